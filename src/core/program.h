@@ -1,0 +1,31 @@
+// The program's one data area: every shared record, built once at start-up and handed by
+// reference to every operation, with the platform services it calls.
+#pragma once
+
+#include "commands/command_records.h"
+#include "core/core_records.h"
+#include "data/data_records.h"
+#include "drive/drive_records.h"
+#include "help/help_records.h"
+#include "platform/platform.h"
+#include "test/test_records.h"
+#include "ui/ui_records.h"
+
+namespace korvel {
+
+struct Program {
+    explicit Program(Platform& platform) : pc(platform) {}
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    Platform& pc;
+    CoreRecords core;
+    UiRecords ui;
+    DriveRecords drive;
+    TestRecords test;
+    DataRecords data;
+    CommandRecords commands;
+    HelpRecords help;
+};
+
+}  // namespace korvel

@@ -1,0 +1,2 @@
+// The host entry: options, machine directory, run.
+int main() { return 0; }
