@@ -1,0 +1,14 @@
+// Reading the help file at start-up and building its section and anchor tables.
+#pragma once
+
+namespace korvel {
+
+struct Program;
+
+// Reads the first 40000 bytes of "hlpa.txt" and builds the section table; sets helpAvailable.
+void loadHelpText(Program& p);
+
+// Builds the anchor tables of sections 0 to 7 (only while help is available).
+void indexHelpAnchors(Program& p);
+
+}  // namespace korvel
