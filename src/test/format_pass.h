@@ -1,0 +1,18 @@
+// One format pass over the test area, with the BIOS's retries allowed while it runs.
+#pragma once
+
+#include <cstdint>
+
+#include "core/program.h"
+
+namespace korvel {
+
+// Keeps both retry switches, turns retries on and makes the parameters active.
+void saveRetrySettings(Program& p);
+// Puts both retry switches back and makes the parameters active.
+void restoreRetrySettings(Program& p);
+
+// Formats every track of the test area once: 0, or the status of the format call that failed.
+std::uint8_t runFormatPass(Program& p, std::uint16_t formatPass, std::uint16_t verifyPass);
+
+}  // namespace korvel

@@ -1,0 +1,7 @@
+#include "test/results_display.h"
+
+namespace korvel {
+
+void showResults(Program&) {}  // TODO: not built yet
+
+}  // namespace korvel

@@ -1,0 +1,30 @@
+// The work on one track: format, mark bad, verify, read and write back, and the decision of what
+// a run does with a track.
+#pragma once
+
+#include <cstdint>
+
+#include "core/program.h"
+#include "test/test_records.h"
+
+namespace korvel {
+
+// True for the statuses that mean the surface failed (02h 04h 0Ah 0Bh 10h 11h 40h BBh).
+bool isSurfaceError(std::uint8_t status);
+
+// Formats the track with the FormatSectorTable as it stands; returns the status.
+std::uint8_t formatTrack(Program& p, std::uint16_t cylinder, std::uint8_t head);
+// Formats the track with every sector flagged bad; the status is not examined.
+void markTrackBad(Program& p, std::uint16_t cylinder, std::uint8_t head);
+// Verifies every sector of the track; returns the status.
+std::uint8_t verifyTrack(Program& p, std::uint16_t cylinder, std::uint8_t head);
+// Reads the track into the TrackBuffer and writes it back: 0 when it passes, otherwise the
+// failing surface-error status.
+std::uint8_t readWriteTrack(Program& p, std::uint16_t cylinder, std::uint8_t head);
+
+// Does with the track what the kind and phase ask; true when it was appended to the
+// ErrorTrackList. A failure also becomes the run's lastStatus.
+bool testTrack(Program& p, TestKind kind, RunPhase phase, std::uint16_t verifyPass,
+               std::uint16_t cylinder, std::uint8_t head);
+
+}  // namespace korvel
