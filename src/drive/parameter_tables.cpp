@@ -1,0 +1,90 @@
+#include "drive/parameter_tables.h"
+
+#include <algorithm>
+
+#include "platform/fixed_disk.h"
+
+namespace korvel {
+namespace {
+
+constexpr std::uint8_t DRIVE_0_TABLE_VECTOR = 0x41;
+constexpr std::uint8_t DRIVE_1_TABLE_VECTOR = 0x46;
+// CMOS register 12h with bit 7 set, which keeps the NMI disabled while the index is selected.
+constexpr std::uint8_t CMOS_DRIVE_TYPES_INDEX = 0x92;
+
+std::uint8_t typeFromNibble(std::uint8_t nibble) { return nibble == 0 ? 1 : nibble; }
+
+std::uint8_t controlByte(const DriveParameters& parameters) {
+    std::uint8_t control = 0;
+    if (parameters.heads() > 8) control |= FixedDiskParameterTable::CONTROL_MORE_THAN_8_HEADS;
+    if (parameters.eccRetriesDisabled() != 0) control |= FixedDiskParameterTable::CONTROL_NO_ECC_RETRIES;
+    if (parameters.retriesDisabled() != 0) control |= FixedDiskParameterTable::CONTROL_NO_RETRIES;
+    return control;
+}
+
+}  // namespace
+
+void initialiseDriveTables(Program& p) {
+    DriveRecords& drive = p.drive;
+    MemoryService& memory = p.pc.memory;
+    drive.savedDiskVectors = {memory.getVector(DRIVE_0_TABLE_VECTOR), memory.getVector(DRIVE_1_TABLE_VECTOR)};
+    useActiveTables(p);
+    for (std::size_t d = 0; d < 2; ++d) memory.read(drive.savedDiskVectors[d], drive.romTables[d].bytes);
+
+    p.core.fixedDriveCount = p.pc.disk.getDriveParameters(0x80).driveCount;
+
+    p.pc.cmos.writeIndex(CMOS_DRIVE_TYPES_INDEX);
+    const std::uint8_t types = p.pc.cmos.readData();
+    const std::uint8_t drive0Nibble = types >> 4;
+    const std::uint8_t drive1Nibble = types & 0x0F;
+
+    // Vector 41h points at drive 0's own entry of the drive-type table; type 1's lies before it.
+    drive.typeTableBase = drive.savedDiskVectors[0];
+    if (drive0Nibble != 0) drive.typeTableBase.offset -= static_cast<std::uint16_t>(16 * (drive0Nibble - 1));
+
+    drive.driveTypes.type = {typeFromNibble(drive0Nibble), typeFromNibble(drive1Nibble)};
+    drive.driveTypes.startupType = drive.driveTypes.type[0];
+    drive.parameters.setTableNumber(drive.driveTypes.type[0]);
+
+    drive.activeTables = drive.romTables;
+}
+
+void makeParametersActive(Program& p) {
+    useActiveTables(p);
+    DriveRecords& drive = p.drive;
+    const DriveParameters& parameters = drive.parameters;
+    const std::size_t d = parameters.driveIndex();
+
+    FixedDiskParameterTable& table = drive.activeTables[d];
+    table.setCylinders(parameters.cylinders());
+    table.setHeads(static_cast<std::uint8_t>(parameters.heads() & 0xFF));
+    table.setReducedWriteCurrentCylinder(0);
+    table.setWritePrecompCylinder(parameters.writePrecompCylinder());
+    table.setEccBurstLength(static_cast<std::uint8_t>(drive.eccBurstLength & 0xFF));
+    table.setControl(controlByte(parameters));
+    table.setLandingZone(parameters.landingZone());
+    // The BIOS never takes more sectors per track than the format sector table holds.
+    table.setSectorsPerTrack(
+        static_cast<std::uint8_t>(std::min<std::size_t>(parameters.sectorsPerTrack(), MAX_SECTORS_PER_TRACK)));
+
+    p.pc.disk.initialiseDrive(static_cast<std::uint8_t>(0x80 + d));
+    useRomTables(p);
+}
+
+void useActiveTables(Program& p) {
+    DriveRecords& drive = p.drive;
+    if (!drive.activeTablesMapped) {
+        for (std::size_t d = 0; d < 2; ++d)
+            drive.activeTableAddress[d] = p.pc.memory.mapProgramData(drive.activeTables[d].bytes);
+        drive.activeTablesMapped = true;
+    }
+    p.pc.memory.setVector(DRIVE_0_TABLE_VECTOR, drive.activeTableAddress[0]);
+    p.pc.memory.setVector(DRIVE_1_TABLE_VECTOR, drive.activeTableAddress[1]);
+}
+
+void useRomTables(Program& p) {
+    p.pc.memory.setVector(DRIVE_0_TABLE_VECTOR, p.drive.savedDiskVectors[0]);
+    p.pc.memory.setVector(DRIVE_1_TABLE_VECTOR, p.drive.savedDiskVectors[1]);
+}
+
+}  // namespace korvel
