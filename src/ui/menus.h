@@ -1,0 +1,44 @@
+// The menus of every screen: item tables, rows and columns, titles and prompt lines, and the
+// loading of one into the shared MenuDefinition.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace korvel {
+
+struct Program;
+
+struct MenuLayout {
+    std::string_view itemTable;  // fixed-stride "$"-ended texts
+    std::uint16_t itemStride = 0;
+    std::uint8_t lastItem = 0;
+    std::uint8_t firstRow = 0;
+    std::uint8_t itemColumn = 0;
+    std::uint8_t selectLimit = 0;
+    bool isMainMenu = false;
+    std::string_view title;  // written by the screen itself; empty where the screen has its own
+    std::uint8_t titleRow = 0;
+    std::uint8_t titleColumn = 0;
+    std::string_view prompt;  // on row 24; begins with the arrow glyphs 18h 19h
+    std::uint8_t promptColumn = 0;
+};
+
+inline constexpr std::uint8_t PROMPT_ROW = 24;
+
+extern const MenuLayout MAIN_MENU;
+extern const MenuLayout PARAMETER_MENU;
+extern const MenuLayout BAD_TRACK_MENU;
+extern const MenuLayout LOAD_MENU;
+extern const MenuLayout SAVE_MENU;
+extern const MenuLayout PERFORM_TEST_MENU;
+extern const MenuLayout RESULTS_MENU;  // no items: only ESC and H act
+
+// Sets every field of the MenuDefinition from the layout except currentItem, and cursorColumn to
+// the item column, as a screen does before drawMenu and runSelector.
+void setMenu(Program& p, const MenuLayout& layout);
+// The layout's title and its prompt line, in normalText.
+void printMenuTitle(Program& p, const MenuLayout& layout);
+void printMenuPrompt(Program& p, const MenuLayout& layout);
+
+}  // namespace korvel

@@ -1,0 +1,83 @@
+#include "ui/screen_output.h"
+
+#include <algorithm>
+
+#include "core/program.h"
+#include "ui/decimal.h"
+
+namespace korvel {
+
+namespace {
+
+VideoService& video(Program& p) { return p.pc.video; }
+
+bool endsText(std::uint8_t character) {
+    return character == '$' || character == 0x00 || character == 0x0D;
+}
+
+// Blanks the cells of one row from `first` through `last` (clamped to the screen).
+void clearRow(Program& p, CursorPosition from, std::uint8_t last) {
+    last = std::min(last, LAST_COLUMN);
+    if (from.column > last) return;
+    video(p).scrollUp(0, p.ui.colours.blank, from, CursorPosition{from.row, last});
+}
+
+}  // namespace
+
+void setCursor(Program& p) {
+    video(p).setCursor(DISPLAY_PAGE, {p.ui.screen.cursorRow, p.ui.screen.cursorColumn});
+}
+
+void setCursorToMenuColumn(Program& p) {
+    video(p).setCursor(DISPLAY_PAGE, {p.ui.screen.cursorRow, MENU_COLUMN});
+}
+
+void setCursorIndented(Program& p) {
+    p.ui.screen.cursorColumn = static_cast<std::uint8_t>(p.ui.screen.cursorColumn + INDENT_COLUMNS);
+    setCursor(p);
+}
+
+void advanceCursor(Program& p) {
+    const CursorPosition at = video(p).getCursor(DISPLAY_PAGE);
+    if (at.column + 1 > LAST_COLUMN) {
+        newLine(p);
+    } else {
+        video(p).setCursor(DISPLAY_PAGE, {at.row, static_cast<std::uint8_t>(at.column + 1)});
+    }
+}
+
+void newLine(Program& p) {
+    p.pc.dos.displayOutput(0x0D);
+    p.pc.dos.displayOutput(0x0A);
+}
+
+void printString(Program& p, std::string_view text, std::uint8_t attribute) {
+    for (const char c : text) {
+        const auto character = static_cast<std::uint8_t>(c);
+        if (endsText(character)) return;
+        video(p).writeCharacter(DISPLAY_PAGE, character, attribute, 1);
+        advanceCursor(p);
+    }
+}
+
+void printNumber(Program& p, std::uint16_t value) {
+    for (const std::uint8_t digit : decimalDigits(value).text()) {
+        video(p).writeCharacter(DISPLAY_PAGE, digit, p.ui.colours.normalText, 1);
+        advanceCursor(p);
+    }
+}
+
+void clearScreen(Program& p) {
+    video(p).scrollUp(0, p.ui.colours.blank, {0, 0}, {LAST_ROW, LAST_COLUMN});
+}
+
+void clearToLineEnd(Program& p) {
+    clearRow(p, video(p).getCursor(DISPLAY_PAGE), LINE_END_COLUMN);
+}
+
+void clearCells(Program& p, std::uint8_t cells) {
+    const CursorPosition at = video(p).getCursor(DISPLAY_PAGE);
+    clearRow(p, at, static_cast<std::uint8_t>(std::min(at.column + cells, int{LAST_COLUMN})));
+}
+
+}  // namespace korvel

@@ -1,0 +1,36 @@
+// Text output at the cursor through the BIOS video service: the cursor, texts and numbers, and
+// clearing the screen or part of a row.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace korvel {
+
+struct Program;
+
+// Places the cursor at (cursorRow, cursorColumn) on page 0.
+void setCursor(Program& p);
+// Places the cursor at (cursorRow, column 12).
+void setCursorToMenuColumn(Program& p);
+// Adds 5 to cursorColumn (the field keeps it) and places the cursor there.
+void setCursorIndented(Program& p);
+// Moves the real cursor one column right, or to the next row past column 79.
+void advanceCursor(Program& p);
+// Carriage return and line feed through DOS console output; scrolls on row 24.
+void newLine(Program& p);
+
+// Writes text at the cursor up to its first "$", NUL or carriage return (or the end of the view),
+// each character in attribute, wrapping to the next row after column 79.
+void printString(Program& p, std::string_view text, std::uint8_t attribute);
+// Writes value in decimal at the cursor in normalText, without leading zeros.
+void printNumber(Program& p, std::uint16_t value);
+
+// Each fills with blanks in the blank attribute and leaves the cursor where it is.
+void clearScreen(Program& p);
+// The cursor's row from the cursor's column through column 75.
+void clearToLineEnd(Program& p);
+// The cursor's row from the cursor's column through that column + cells (cells + 1 cells).
+void clearCells(Program& p, std::uint8_t cells);
+
+}  // namespace korvel
