@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "data/bad_track_list.h"
+#include "data/drive_log.h"
 #include "drive/parameter_tables.h"
 
 namespace korvel {
@@ -72,7 +74,8 @@ void restoreSavedParameters(Program& p) {
     drive.parameters.setCurrentDrive(0);
     makeParametersActive(p);
     drive.parameters.setStartCylinder(0);
-    // TODO: not built yet: openDriveLog, countBadTracks and logBaselineCount := badTrackCount
+    openDriveLog(p);
+    p.data.logBaselineCount = countBadTracks(p);
 }
 
 }  // namespace korvel

@@ -1,11 +1,149 @@
 #include "drive/parameter_screen.h"
 
+#include <array>
+#include <string_view>
+
+#include "drive/drive_parameters.h"
+#include "drive/parameter_tables.h"
+#include "platform/fixed_disk.h"
+#include "test/status_fields.h"
+#include "ui/menu_selector.h"
+#include "ui/menus.h"
+#include "ui/screen_output.h"
+
 namespace korvel {
+namespace {
 
-void runParameterScreen(Program&) {}  // TODO: not built yet
+constexpr std::uint8_t PARAMETER_ITEM_COUNT = 14;
+// Each value item clears its row from its value column through this column before writing.
+constexpr std::uint8_t VALUE_CLEAR_END_COLUMN = 65;
+constexpr std::uint8_t ROM_VALUE_COLUMN = 46;
+constexpr std::uint8_t ACTIVE_VALUE_COLUMN = 63;
+constexpr std::uint8_t CHOICE_COLUMN = 30;
+constexpr std::uint8_t SECOND_DRIVE_COLUMN = 32;
+constexpr std::uint8_t DISABLED_COLUMN = 38;
 
-void showParameterValues(Program&, ParameterRows) {}  // TODO: not built yet
+// The value columns of items F6 to F14.
+constexpr std::array<std::uint8_t, PARAMETER_ITEM_COUNT> VALUE_COLUMN{0, 0, 0, 0, 0, 31, 39, 24, 44, 35, 22, 30, 48, 38};
 
-void refreshParameterScreen(Program&, ParameterRows) {}  // TODO: not built yet
+constexpr std::uint8_t CONTROLLER_MESSAGE_ROW = 12;
+constexpr std::uint8_t CONTROLLER_MESSAGE_COLUMN = 15;
+
+// Test-drive-ready statuses that still let the screen open: ready, time-out, not ready, seek failure.
+bool controllerPasses(std::uint8_t status) {
+    return status == disk_status::OK || status == disk_status::TIME_OUT || status == disk_status::DRIVE_NOT_READY ||
+           status == disk_status::SEEK_FAILED;
+}
+
+void placeCursor(Program& p, std::uint8_t row, std::uint8_t column) {
+    p.ui.screen.cursorRow = row;
+    p.ui.screen.cursorColumn = column;
+    setCursor(p);
+}
+
+void printChoice(Program& p, std::uint8_t row, std::uint8_t column, std::string_view text, bool chosen) {
+    placeCursor(p, row, column);
+    printString(p, text, chosen ? p.ui.colours.highlight : p.ui.colours.normalText);
+}
+
+void printValue(Program& p, std::uint8_t row, std::uint8_t column, std::uint8_t clearedCells, std::uint16_t value) {
+    placeCursor(p, row, column);
+    clearCells(p, clearedCells);
+    printNumber(p, value);
+}
+
+std::uint16_t itemValue(const DriveParameters& parameters, std::uint8_t item) {
+    switch (item) {
+        case 5: return parameters.formatCount();
+        case 6: return parameters.verifiesPerFormat();
+        case 7: return parameters.interleave();
+        case 8: return parameters.startCylinder();
+        case 9: return parameters.cylinders();
+        case 10: return parameters.heads();
+        case 11: return parameters.landingZone();
+        case 12: return parameters.writePrecompCylinder();
+        default: return parameters.tableNumber();
+    }
+}
+
+void showItemValues(Program& p, std::uint8_t item) {
+    const DriveRecords& drive = p.drive;
+    const DriveParameters& parameters = drive.parameters;
+    const auto row = static_cast<std::uint8_t>(PARAMETER_MENU.firstRow + item);
+    switch (item) {
+        case 0:
+            printChoice(p, row, CHOICE_COLUMN, "0$", parameters.driveIndex() == 0);
+            printChoice(p, row, SECOND_DRIVE_COLUMN, "1$", parameters.driveIndex() == 1);
+            break;
+        case 1:
+        case 2: {
+            const bool disabled = (item == 1 ? parameters.retriesDisabled() : parameters.eccRetriesDisabled()) != 0;
+            printChoice(p, row, CHOICE_COLUMN, "ENABLED$", !disabled);
+            printChoice(p, row, DISABLED_COLUMN, "DISABLED$", disabled);
+            break;
+        }
+        case 3:
+            printValue(p, row, ROM_VALUE_COLUMN, 1, drive.romSectorsPerTrack);
+            printValue(p, row, ACTIVE_VALUE_COLUMN, 1, parameters.sectorsPerTrack());
+            break;
+        case 4:
+            placeCursor(p, row, ROM_VALUE_COLUMN);
+            printNumber(p, drive.romWedgeSwitch);
+            printValue(p, row, ACTIVE_VALUE_COLUMN, 1, parameters.wedgeSwitch());
+            break;
+        default:
+            printValue(p, row, VALUE_COLUMN[item], static_cast<std::uint8_t>(VALUE_CLEAR_END_COLUMN - VALUE_COLUMN[item]),
+                       itemValue(parameters, item));
+            break;
+    }
+}
+
+}  // namespace
+
+void runParameterScreen(Program& p) {
+    for (;;) {
+        clearScreen(p);
+        // The controller check always asks the first drive, whatever drive is current.
+        const std::uint8_t status = p.pc.disk.testDriveReady(0x80);
+        if (!controllerPasses(status)) {
+            placeCursor(p, CONTROLLER_MESSAGE_ROW, CONTROLLER_MESSAGE_COLUMN);
+            printString(p, "CONTROLLER ERROR.  HIT ANY KEY TO CONTINUE$", p.ui.colours.normalText);
+            showErrorCodeLine(p, status);
+            p.pc.keyboard.readKey();
+            return;
+        }
+        printMenuTitle(p, PARAMETER_MENU);
+        setMenu(p, PARAMETER_MENU);
+        p.ui.menu.currentItem = 0;
+        drawMenu(p);
+        showParameterValues(p, ParameterRows::ALL);
+        printMenuPrompt(p, PARAMETER_MENU);
+        placeCursor(p, PARAMETER_MENU.firstRow, PARAMETER_MENU.itemColumn);
+        runSelector(p);
+        // A drive log's prompt wrote over the screen: draw it all again, from the controller check.
+        if (p.ui.selectorResult.screenDisturbed) continue;
+        QuickTestState& quickTest = p.drive.quickTest;
+        if (!quickTest.on) {
+            quickTest.normalFormatCount = p.drive.parameters.formatCount();
+            quickTest.normalVerifiesPerFormat = p.drive.parameters.verifiesPerFormat();
+        }
+        return;
+    }
+}
+
+void showParameterValues(Program& p, ParameterRows rows) {
+    if (rows == ParameterRows::CURRENT) {
+        if (p.ui.menu.currentItem < PARAMETER_ITEM_COUNT) showItemValues(p, p.ui.menu.currentItem);
+        return;
+    }
+    for (std::uint8_t item = 0; item < PARAMETER_ITEM_COUNT; ++item) showItemValues(p, item);
+}
+
+void refreshParameterScreen(Program& p, ParameterRows rows) {
+    if (!p.ui.selectorResult.screenDisturbed) showParameterValues(p, rows);
+    selectBiosDrive(p);
+    makeParametersActive(p);
+    placeCursor(p, p.ui.selector.savedRow, p.ui.selector.savedColumn);
+}
 
 }  // namespace korvel
