@@ -1,0 +1,116 @@
+#include "core/main_menu.h"
+
+#include "core/program.h"
+#include "data/bad_track_list.h"
+#include "data/bad_track_screen.h"
+#include "data/data_file_menus.h"
+#include "data/drive_log.h"
+#include "drive/drive_parameters.h"
+#include "drive/head_parking.h"
+#include "drive/parameter_screen.h"
+#include "drive/parameter_tables.h"
+#include "test/perform_test.h"
+#include "test/results_display.h"
+#include "ui/menu_selector.h"
+#include "ui/menus.h"
+#include "ui/screen_output.h"
+
+namespace korvel {
+namespace {
+
+enum MainMenuItem : std::uint8_t {
+    PARAMETERS = 0,
+    BAD_TRACK_DATA = 1,
+    LOAD_FILES = 2,
+    SAVE_FILES = 3,
+    PERFORM_TEST = 4,
+    DISPLAY_RESULTS = 5,
+    PARK_HEADS = 6,
+    QUIT = 7,
+};
+
+void drawMainMenu(Program& p) {
+    clearScreen(p);
+    p.ui.screen.cursorRow = 1;
+    p.ui.screen.cursorColumn = 5;
+    setCursor(p);
+    printString(p, "KORVEL,  AT Version 1.3d$", p.ui.colours.normalText);
+
+    setMenu(p, MAIN_MENU);
+    p.ui.menu.currentItem = p.core.activeFunction;
+    printMenuTitle(p, MAIN_MENU);
+    p.ui.screen.cursorRow = MAIN_MENU.firstRow;
+    p.ui.screen.cursorColumn = MAIN_MENU.itemColumn;
+    drawMenu(p);
+    printMenuPrompt(p, MAIN_MENU);
+
+    p.ui.screen.cursorRow = static_cast<std::uint8_t>(MAIN_MENU.firstRow + p.core.activeFunction);
+    setCursorToMenuColumn(p);
+}
+
+// Scans the menu until the selector hands back a choice (every return but a rescan is one).
+void chooseItem(Program& p) {
+    do {
+        p.ui.screen.cursorColumn = MAIN_MENU.itemColumn;
+        p.ui.menu.selectLimit = MAIN_MENU.selectLimit;
+        runSelector(p);
+    } while (p.ui.selectorResult.rescan);
+    if (p.ui.selectorResult.directChoice) p.ui.menu.currentItem = p.ui.selectorResult.key;
+}
+
+void runItem(Program& p, std::uint8_t item) {
+    switch (item) {
+        case PARAMETERS: return runParameterScreen(p);
+        case BAD_TRACK_DATA: return runBadTrackScreen(p);
+        case LOAD_FILES:
+            runLoadMenu(p);
+            // Whatever the load menu did, the current drive's parameters are made active again.
+            return makeParametersActive(p);
+        case SAVE_FILES: return runSaveMenu(p);
+        case PERFORM_TEST:
+            p.commands.commandMode = false;
+            return performTest(p);
+        case DISPLAY_RESULTS:
+            p.ui.menu.currentItem = 0;
+            return showResults(p);
+        case PARK_HEADS: return parkHeads(p);
+        default: quitProgram(p);
+    }
+}
+
+}  // namespace
+
+void runMainMenu(Program& p) {
+    for (;;) {
+        drawMainMenu(p);
+        chooseItem(p);
+        p.ui.menu.isMainMenu = false;
+        p.core.activeFunction = p.ui.menu.currentItem;
+        runItem(p, p.ui.menu.currentItem);
+    }
+}
+
+void quitProgram(Program& p) {
+    countBadTracks(p);
+    if (p.data.badTrackCount >= p.data.logBaselineCount && !p.data.listFromUserFile) {
+        writeBackDriveLog(p);
+    }
+    parkHeads(p);
+
+    // Each drive is re-initialised with its working type's values and both retries enabled.
+    DriveParameters& parameters = p.drive.parameters;
+    parameters.setRetriesDisabled(0);
+    parameters.setEccRetriesDisabled(0);
+    for (std::uint8_t drive = 0; drive < 2; ++drive) {
+        parameters.setCurrentDrive(drive);
+        loadRomParameters(p);
+        makeParametersActive(p);
+    }
+
+    p.ui.colours.blank = 0x07;
+    clearScreen(p);
+    useRomTables(p);
+    p.pc.programSegment.terminate(0);
+}
+
+}  // namespace korvel

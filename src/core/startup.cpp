@@ -1,0 +1,99 @@
+#include "core/startup.h"
+
+#include "commands/run_commands.h"
+#include "core/config_file.h"
+#include "core/display_selection.h"
+#include "core/main_menu.h"
+#include "core/program.h"
+#include "data/bad_track_list.h"
+#include "drive/drive_control.h"
+#include "drive/drive_parameters.h"
+#include "drive/format_sector_table.h"
+#include "drive/parameter_tables.h"
+#include "help/help_loader.h"
+#include "ui/screen_output.h"
+
+namespace korvel {
+namespace {
+
+// Where the BIOS keeps the value last written to the adapter's mode-select register.
+constexpr FarPointer MODE_SELECT_VALUE_ADDRESS{0x0000, 0x0465};
+
+void printAt(Program& p, std::uint8_t row, std::uint8_t column, std::string_view text) {
+    p.ui.screen.cursorRow = row;
+    p.ui.screen.cursorColumn = column;
+    setCursor(p);
+    printString(p, text, p.ui.colours.normalText);
+}
+
+}  // namespace
+
+void showTitleScreen(Program& p) {
+    clearScreen(p);
+    printAt(p, 3, 20, "           KORVEL$");
+    printAt(p, 4, 20, "A Hard Disk Preparation Utility$");
+    printAt(p, 24, 20, "PRESS ANY KEY TO CONTINUE.$");
+    p.pc.keyboard.readKey();
+}
+
+void startProgram(Program& p) {
+    p.core.defaultDrive = p.pc.dos.defaultDrive();
+
+    p.core.startupConfig = StartupConfig{};
+    readStartupConfig(p);
+
+    setMonochromeDisplay(p);
+    selectDisplay(p);
+    p.ui.screen.boxAttribute = p.ui.colours.menuBox;
+    p.ui.screen.directTextAttribute = p.ui.colours.normalText;
+    p.ui.screen.modeSelectValue = p.pc.memory.readByte(MODE_SELECT_VALUE_ADDRESS);
+
+    initialiseDriveTables(p);
+    buildFormatSectorTable(p);
+
+    p.pc.video.selectPage(DISPLAY_PAGE);
+    p.core.activeFunction = 0;
+
+    // The quick test starts off; its normal counts are those config.txt left.
+    p.drive.quickTest.on = false;
+    p.drive.quickTest.normalFormatCount = p.drive.parameters.formatCount();
+    p.drive.quickTest.normalVerifiesPerFormat = p.drive.parameters.verifiesPerFormat();
+    p.data.listFromUserFile = false;
+    p.data.driveLogActive = false;
+    clearBadTrackList(p);
+    p.test.errorTrackList = emptyErrorTrackList();
+
+    loadStartupParameters(p);
+
+    loadHelpText(p);
+    indexHelpAnchors(p);
+
+    p.core.commandTail = p.pc.programSegment.commandTail();
+    p.commands.tailPosition = 1;
+    const std::uint8_t tailLength = p.core.commandTail[0];
+    // Only a tail of at most one character shows the title; one character still runs the commands.
+    if (tailLength <= 1) showTitleScreen(p);
+
+    // Both drives are reset whatever the drive count says; 80h stays selected.
+    p.drive.biosDrive = 0x81;
+    resetDrive(p);
+    p.drive.biosDrive = 0x80;
+    resetDrive(p);
+
+    p.test.run.phase = RunPhase::PHASE_TEST;
+    p.test.run.lastStatus = 0;
+    p.test.run.verifyPass = 0;
+    p.core.activeFunction = 0;
+    clearBadTrackList(p);
+    p.data.badTrackCount = 0;
+
+    if (tailLength != 0) {
+        clearScreen(p);
+        p.commands.commandMode = true;
+        runCommands(p);
+        p.commands.commandMode = false;
+    }
+    runMainMenu(p);
+}
+
+}  // namespace korvel
