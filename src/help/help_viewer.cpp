@@ -1,15 +1,222 @@
 #include "help/help_viewer.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "core/program.h"
+#include "help/help_text.h"
+#include "ui/direct_video.h"
+#include "ui/key_codes.h"
+#include "ui/screen_output.h"
 
 namespace korvel {
 
-bool helpKeyHook(Program&, std::uint8_t key) {
-    return key == 'H' || key == 'h';  // TODO: not built yet
+namespace {
+
+constexpr BoxGeometry HELP_FRAME{2, 38, 40, 22};
+constexpr std::uint8_t TITLE_ROW = 3;
+constexpr std::uint8_t TITLE_COLUMN = 50;
+constexpr std::uint8_t FIRST_TEXT_ROW = 4;
+constexpr std::uint8_t TEXT_COLUMN = 40;
+// The interior ends here: longer lines are cut at the window's edge.
+constexpr std::uint8_t LAST_TEXT_COLUMN = HELP_FRAME.left + HELP_FRAME.innerWidth;
+constexpr std::uint8_t MORE_ROW = 22;
+constexpr std::uint8_t MORE_COLUMN = 63;
+constexpr std::uint8_t KEY_LINE_ROW = 24;
+
+constexpr std::string_view HELP_TITLE = "ON-LINE HELP$";
+constexpr std::string_view MORE_MARKER = "more...$";
+constexpr std::string_view KEY_LINE =
+    "           ESC - exit, t - top, b - bottom, \x18\x19 to page through text             $";
+static_assert(KEY_LINE.size() == SCREEN_COLUMNS + 1);
+
+void writeTextAt(Program& p, std::uint8_t row, std::uint8_t column, std::string_view text) {
+    p.ui.screen.cursorRow = row;
+    p.ui.screen.cursorColumn = column;
+    writeStringDirect(p, text);
 }
 
-void showHelp(Program&) {}  // TODO: not built yet
+// Page 0 in one copy while the picture is off.
+void saveScreen(Program& p) {
+    const std::uint16_t segment = p.ui.screen.videoSegment;
+    waitForRetrace(p);
+    videoOff(p);
+    for (std::uint16_t offset = 0; offset < SCREEN_SAVE_BYTES; offset += 2) {
+        const std::uint16_t cell = p.pc.video.loadWord(segment, offset);
+        p.help.screenSave[offset] = static_cast<std::uint8_t>(cell & 0xFF);
+        p.help.screenSave[offset + 1] = static_cast<std::uint8_t>(cell >> 8);
+    }
+    videoOn(p);
+}
 
-void showHelpPage(Program&) {}  // TODO: not built yet
+void restoreScreen(Program& p) {
+    const std::uint16_t segment = p.ui.screen.videoSegment;
+    waitForRetrace(p);
+    videoOff(p);
+    for (std::uint16_t offset = 0; offset < SCREEN_SAVE_BYTES; offset += 2) {
+        const auto cell = static_cast<std::uint16_t>(p.help.screenSave[offset] |
+                                                     (p.help.screenSave[offset + 1] << 8));
+        p.pc.video.storeWord(segment, offset, cell);
+    }
+    videoOn(p);
+}
+
+// DOS character input; an extended key's code replaces its 00h.
+std::uint8_t readHelpKey(Program& p) {
+    const std::uint8_t character = p.pc.keyboard.readCharacter();
+    return character == keys::EXTENDED ? p.pc.keyboard.readCharacter() : character;
+}
+
+bool fitsOnOnePage(const HelpView& view) { return view.section.lineCount <= HELP_LINES_PER_PAGE; }
+
+void pageForward(Program& p) {
+    HelpView& view = p.help.view;
+    if (view.nextLine.number > view.section.lineCount) {
+        return;  // the page shows the section's end
+    }
+    view.pageTop = view.nextLine;
+    showHelpPage(p);
+}
+
+// Pages follow each other without overlap; the first page starts at the section's start.
+void showPageEndingBefore(Program& p, std::uint16_t lineNumber) {
+    HelpView& view = p.help.view;
+    const auto top = static_cast<std::uint16_t>(
+        lineNumber > HELP_LINES_PER_PAGE ? lineNumber - HELP_LINES_PER_PAGE : 1);
+    view.pageTop = findHelpLine(p.help.document, view.section, top);
+    showHelpPage(p);
+}
+
+void pageBack(Program& p) {
+    if (!fitsOnOnePage(p.help.view)) {
+        showPageEndingBefore(p, p.help.view.pageTop.number);
+    }
+}
+
+void showTop(Program& p) {
+    HelpView& view = p.help.view;
+    view.pageTop = {view.section.start, 1};
+    showHelpPage(p);
+}
+
+// The last page shows the section's last 18 lines.
+void showBottom(Program& p) {
+    const HelpView& view = p.help.view;
+    if (!fitsOnOnePage(view)) {
+        showPageEndingBefore(p, static_cast<std::uint16_t>(view.section.lineCount + 1));
+    }
+}
+
+// The section of the menu now running and the line where its highlighted item's help begins.
+// An item without an anchor shows its section from the top.
+bool lookUpTopic(Program& p) {
+    const HelpDocument& document = p.help.document;
+    const MenuDefinition& menu = p.ui.menu;
+    const std::size_t section = menu.isMainMenu ? 0 : std::size_t{p.core.activeFunction} + 1;
+    if (section >= ANCHORED_SECTIONS || section >= document.sectionCount ||
+        document.sections[section].lineCount == 0) {
+        return false;
+    }
+    HelpView& view = p.help.view;
+    view.section = document.sections[section];
+    view.pageTop = {view.section.start, 1};
+    const std::size_t anchor = menu.currentItem;
+    if (anchor < MAX_HELP_ANCHORS && document.anchors[section][anchor].line != 0) {
+        view.pageTop = {document.anchors[section][anchor].position,
+                        document.anchors[section][anchor].line};
+    }
+    return true;
+}
+
+}  // namespace
+
+bool helpKeyHook(Program& p, std::uint8_t key) {
+    if (key != 'H' && key != 'h') {
+        return false;
+    }
+    if (p.help.document.helpAvailable) {
+        const std::uint8_t row = p.ui.screen.cursorRow;
+        const std::uint8_t column = p.ui.screen.cursorColumn;
+        showHelp(p);
+        p.ui.screen.cursorRow = row;
+        p.ui.screen.cursorColumn = column;
+        setCursor(p);
+    }
+    return true;
+}
+
+void showHelp(Program& p) {
+    if (!lookUpTopic(p)) {
+        return;
+    }
+    saveScreen(p);
+    ScreenState& screen = p.ui.screen;
+    screen.boxGeometry = HELP_FRAME;
+    screen.boxAttribute = p.ui.colours.helpBorder;
+    screen.directTextAttribute = p.ui.colours.helpText;
+    screen.fillAttribute = p.ui.colours.helpWindow;
+    writeTextAt(p, KEY_LINE_ROW, 0, KEY_LINE);
+    drawBox(p);
+    showHelpPage(p);
+    // The code alone decides: "H" pages back like Up, "P" forward like Down.
+    for (std::uint8_t key = readHelpKey(p); key != keys::ESCAPE; key = readHelpKey(p)) {
+        switch (key) {
+            case keys::UP:
+                pageBack(p);
+                break;
+            case keys::DOWN:
+                pageForward(p);
+                break;
+            case 't':
+            case 'T':
+                showTop(p);
+                break;
+            case 'b':
+            case 'B':
+                showBottom(p);
+                break;
+            default:
+                break;
+        }
+    }
+    restoreScreen(p);
+    screen.directTextAttribute = p.ui.colours.normalText;
+}
+
+void showHelpPage(Program& p) {
+    const HelpDocument& document = p.help.document;
+    HelpView& view = p.help.view;
+    const std::uint16_t end = view.section.end;
+    const std::uint8_t attribute = p.ui.colours.helpText;
+    fillWindow(p);
+    writeTextAt(p, TITLE_ROW, TITLE_COLUMN, HELP_TITLE);
+    std::size_t position = view.pageTop.position;
+    std::uint16_t line = view.pageTop.number;
+    std::size_t rowsWritten = 0;
+    std::uint8_t column = TEXT_COLUMN;
+    while (position < end && line <= view.section.lineCount &&
+           rowsWritten < HELP_LINES_PER_PAGE) {
+        const std::uint8_t character = document.text[position];
+        if (character == CARRIAGE_RETURN) {
+            ++line;
+            ++rowsWritten;
+            column = TEXT_COLUMN;
+            position += LINE_END_BYTES;
+        } else if (isHelpPairAt(document, position, end, HELP_MARKER_BYTE)) {
+            position = helpLineEnd(document, position, end);  // a marker line uses no row
+        } else {
+            if (column <= LAST_TEXT_COLUMN) {
+                const auto row = static_cast<std::uint8_t>(FIRST_TEXT_ROW + rowsWritten);
+                writeCellSynced(p, videoCellOffset(row, column), character, attribute);
+                ++column;
+            }
+            ++position;
+        }
+    }
+    view.nextLine = {static_cast<std::uint16_t>(std::min<std::size_t>(position, end)), line};
+    if (line <= view.section.lineCount) {
+        writeTextAt(p, MORE_ROW, MORE_COLUMN, MORE_MARKER);
+    }
+}
 
 }  // namespace korvel
