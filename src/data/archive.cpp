@@ -1,9 +1,81 @@
 #include "data/archive.h"
 
+#include "data/file_services.h"
+#include "data/screen_text.h"
+#include "ui/key_codes.h"
+#include "ui/menu_selector.h"
+
 namespace korvel {
 
+namespace {
+
+constexpr std::string_view ARCHIVE_PATH = "B:ARCHV.BTK";
+constexpr std::uint8_t DRIVE_B = 1;  // interrupt 25h numbering, 0 = A:
+constexpr std::uint8_t DRIVE_B_FREE_SPACE = 2;  // function 36h numbering, 1 = A:
+constexpr std::uint8_t MESSAGE_ROW_ARCHIVE = 20;
+constexpr std::uint8_t MESSAGE_COLUMN_ARCHIVE = 15;
+
+// Shows the message with the continue-or-exit line below; true when the user pressed Escape.
+bool askGiveUp(Program& p, std::string_view message) {
+    printAt(p, MESSAGE_ROW_ARCHIVE, MESSAGE_COLUMN_ARCHIVE, message);
+    printAt(p, MESSAGE_ROW_ARCHIVE + 1, MESSAGE_COLUMN_ARCHIVE,
+            "PRESS ANY KEY TO CONTINUE OR ESC TO EXIT$");
+    return p.pc.keyboard.readKey().character == keys::ESCAPE;
+}
+
+// Writes one record at the end of the open archive. A record written only in part is cut off
+// again, so that the archive holds whole records only.
+bool appendRecord(Program& p, std::uint16_t handle) {
+    const DosService::SeekResult end = p.pc.dos.seekFile(handle, SeekMethod::FROM_END, 0);
+    const bool whole = !end.result.failed() &&
+                       writeBlock(p, handle, p.data.badTrackImage.bytes) == WRITE_COMPLETE;
+    if (!whole && !end.result.failed()) {
+        p.pc.dos.seekFile(handle, SeekMethod::FROM_START, static_cast<std::int32_t>(end.position));
+        p.pc.dos.writeFile(handle, {});  // a write of 0 bytes sets the length there
+    }
+    p.pc.dos.closeFile(handle);
+    return whole;
+}
+
+enum class Outcome : std::uint8_t { DONE, DRIVE_ERROR };
+
+// Creates the archive with its first record; any key retries the creation, Escape gives up.
+Outcome createArchive(Program& p) {
+    for (;;) {
+        const DosResult created = p.pc.dos.createFile(ARCHIVE_PATH, NORMAL_FILE);
+        if (!created.failed()) {
+            return appendRecord(p, created.ax) ? Outcome::DONE : Outcome::DRIVE_ERROR;
+        }
+        if (askGiveUp(p, "UNABLE TO CREATE FILE.  PLEASE CHECK DRIVE.$")) return Outcome::DONE;
+    }
+}
+
+// Probes drive B: and appends the image; DRIVE_ERROR when the drive or the file fails.
+Outcome tryAppend(Program& p) {
+    if (!p.pc.dos.absoluteDiskRead(DRIVE_B, 1, 0, p.data.probeBuffer)) return Outcome::DRIVE_ERROR;
+    const DosResult opened = p.pc.dos.openFile(ARCHIVE_PATH, ACCESS_READ_WRITE);
+    if (!opened.failed()) return appendRecord(p, opened.ax) ? Outcome::DONE : Outcome::DRIVE_ERROR;
+    if (opened.errorCode() == dos_error::FILE_NOT_FOUND) return createArchive(p);
+    return Outcome::DRIVE_ERROR;
+}
+
+}  // namespace
+
 void appendArchive(Program& p) {
-    (void)p;  // TODO: not built yet
+    saveCursor(p);
+    if (checkFreeSpace(p, DRIVE_B_FREE_SPACE, BadTrackImage::BYTES, MESSAGE_ROW_ARCHIVE,
+                       MESSAGE_COLUMN_ARCHIVE)) {
+        const auto identification = p.data.badTrackImage.identification();
+        identification[DriveIdentification::END] = '\r';
+        identification[DriveIdentification::END + 1] = '\n';
+        // Any key probes drive B: again, Escape gives up.
+        while (tryAppend(p) == Outcome::DRIVE_ERROR) {
+            if (askGiveUp(p, "ERROR WRITING TO DRIVE B.  CHECK DRIVE.$")) break;
+        }
+    }
+    clearRowFrom(p, MESSAGE_ROW_ARCHIVE, MESSAGE_COLUMN_ARCHIVE);
+    clearRowFrom(p, MESSAGE_ROW_ARCHIVE + 1, MESSAGE_COLUMN_ARCHIVE);
+    restoreCursor(p);
 }
 
 }  // namespace korvel

@@ -1,15 +1,141 @@
 #include "data/data_files.h"
 
+#include "data/drive_identification.h"
+#include "data/drive_log.h"
+#include "data/file_services.h"
+#include "data/screen_text.h"
+#include "drive/drive_parameters.h"
+#include "drive/parameter_tables.h"
+#include "ui/screen_output.h"
+
 namespace korvel {
 
+namespace {
+
+// The memory block a kind of file holds, byte for byte.
+std::span<std::uint8_t> blockOf(Program& p, FileKind kind) {
+    switch (kind) {
+        case FileKind::BAD_TRACKS:
+            return p.data.badTrackImage.bytes;
+        case FileKind::DRIVE_PARAMETERS:
+            return p.drive.parameters.bytes;
+        case FileKind::ERROR_LOG:
+            break;
+    }
+    return p.test.errorTrackList;
+}
+
+// The path and the drive it names; on failure "DRIVE ACCESS ERROR" has been shown.
+bool preparePath(Program& p, FileKind kind) {
+    // A base name too long for the path is refused like a drive that does not answer.
+    if (buildFilePath(p, kind) && probeDrive(p)) return true;
+    reportFileError(p, dos_error::INVALID_DRIVE);
+    return false;
+}
+
+void showSuccess(Program& p, std::string_view message) {
+    if (!p.commands.commandMode) printAt(p, MESSAGE_ROW, MESSAGE_COLUMN, message);
+}
+
+// A missing .BTK file on LOAD is created, with its identification and an empty list.
+FileResult createBadTrackFileForLoad(Program& p) {
+    if (!checkFreeSpace(p, p.data.probedDrive, BadTrackImage::BYTES, MESSAGE_ROW, MESSAGE_COLUMN)) {
+        return FileResult::FAILED;
+    }
+    clearScreen(p);
+    p.data.listFromUserFile = true;
+    const DosResult created = p.pc.dos.createFile(filePathText(p), NORMAL_FILE);
+    if (created.failed()) {
+        reportFileError(p, created.errorCode());
+        return FileResult::FAILED_SCREEN_CLEARED;
+    }
+    rememberBadTrackFile(p);
+    promptDriveIdentification(p, created.ax, ListChoice::START_EMPTY);
+    return FileResult::NEW_BAD_TRACK_FILE;
+}
+
+}  // namespace
+
 FileResult loadDataFile(Program& p, FileKind kind) {
-    (void)p, (void)kind;  // TODO: not built yet
-    return FileResult::FAILED;
+    if (!preparePath(p, kind)) return FileResult::FAILED;
+    const DosResult opened = p.pc.dos.openFile(filePathText(p), ACCESS_READ_WRITE);
+    if (opened.failed()) {
+        if (kind == FileKind::BAD_TRACKS && opened.errorCode() == dos_error::FILE_NOT_FOUND) {
+            return createBadTrackFileForLoad(p);
+        }
+        reportFileError(p, opened.errorCode());
+        return FileResult::FAILED;
+    }
+    const std::uint16_t handle = opened.ax;
+    if (kind == FileKind::BAD_TRACKS) {
+        rememberBadTrackFile(p);
+        p.data.listFromUserFile = true;
+    }
+    // DOS moves at most the block's size; a shorter file changes only as many bytes as it holds.
+    const DosResult read = p.pc.dos.readFile(handle, blockOf(p, kind));
+    p.pc.dos.closeFile(handle);
+    if (read.failed()) {
+        reportFileError(p, read.errorCode());
+        return FileResult::FAILED;
+    }
+    if (kind == FileKind::DRIVE_PARAMETERS) {
+        syncTableNumber(p);
+        reloadDriveLog(p);  // the file may name the other drive
+        makeParametersActive(p);
+    }
+    showSuccess(p, "FILE WAS LOADED SUCCESSFULLY$");
+    return FileResult::DONE;
 }
 
 FileResult saveDataFile(Program& p, FileKind kind) {
-    (void)p, (void)kind;  // TODO: not built yet
-    return FileResult::FAILED;
+    if (!preparePath(p, kind)) return FileResult::FAILED;
+    const std::span<const std::uint8_t> block = blockOf(p, kind);
+    DosResult opened = p.pc.dos.openFile(filePathText(p), ACCESS_READ_WRITE);
+    bool existing = true;
+    if (opened.failed()) {
+        if (opened.errorCode() != dos_error::FILE_NOT_FOUND) {
+            reportFileError(p, opened.errorCode());
+            return FileResult::FAILED;
+        }
+        if (!checkFreeSpace(p, p.data.probedDrive, static_cast<std::uint32_t>(block.size()),
+                            MESSAGE_ROW, MESSAGE_COLUMN)) {
+            return FileResult::FAILED;
+        }
+        opened = p.pc.dos.createFile(filePathText(p), NORMAL_FILE);
+        if (opened.failed()) {
+            reportFileError(p, opened.errorCode());
+            return FileResult::FAILED;
+        }
+        existing = false;
+    }
+    const std::uint16_t handle = opened.ax;
+    if (kind == FileKind::BAD_TRACKS && !existing) {
+        // A new bad-track file gets its identification once, with the current list.
+        clearScreen(p);
+        rememberBadTrackFile(p);
+        promptDriveIdentification(p, handle, ListChoice::KEEP_CURRENT);
+        return FileResult::NEW_BAD_TRACK_FILE;
+    }
+    std::span<const std::uint8_t> written = block;
+    if (kind == FileKind::BAD_TRACKS) {
+        // An existing file keeps the identification it was created with.
+        rememberBadTrackFile(p);
+        p.pc.dos.seekFile(handle, SeekMethod::FROM_START, BadTrackImage::LIST);
+        written = block.subspan(BadTrackImage::LIST);
+    }
+    // The file is not shortened: bytes beyond those written stay.
+    const std::uint16_t error = writeBlock(p, handle, written);
+    p.pc.dos.closeFile(handle);
+    if (error != WRITE_COMPLETE) {
+        reportFileError(p, error);
+        return FileResult::FAILED;
+    }
+    if (kind == FileKind::BAD_TRACKS) {
+        p.data.listFromUserFile = false;
+        reloadDriveLog(p);
+    }
+    showSuccess(p, "FILE WAS SAVED SUCCESSFULLY$");
+    return FileResult::DONE;
 }
 
 }  // namespace korvel

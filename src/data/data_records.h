@@ -99,8 +99,9 @@ static_assert(BadTrackImage::FILLER_BYTES == 10);
 enum class FileKind : std::uint8_t { BAD_TRACKS = 0, DRIVE_PARAMETERS = 1, ERROR_LOG = 2 };
 inline constexpr std::size_t FILE_KIND_COUNT = 3;
 
-// What a load or save of a data file ended with.
-enum class FileResult : std::uint8_t { DONE, NEW_BAD_TRACK_FILE, FAILED };
+// What a load or save of a data file ended with. FAILED_SCREEN_CLEARED: the screen had been
+// cleared for a new bad-track file whose creation then failed, so the menu draws itself again.
+enum class FileResult : std::uint8_t { DONE, NEW_BAD_TRACK_FILE, FAILED, FAILED_SCREEN_CLEARED };
 
 // One base name per file kind (all three always equal): up to 40 characters.
 inline constexpr std::size_t MAX_BASE_NAME = 40;
@@ -116,9 +117,10 @@ inline constexpr std::size_t FILE_PATH_BYTES = 40;
 inline constexpr std::size_t EXTENSION_BYTES = 4;  // ".BTK", ".DPR", ".ELG"
 inline constexpr std::size_t MAX_PATH_BASE_NAME = FILE_PATH_BYTES - EXTENSION_BYTES - 1;
 
-// The first bytes of the path of the bad-track file last loaded, created or saved (or the drive
-// log's name), shown up to its first NUL.
-inline constexpr std::size_t BAD_TRACK_FILE_NAME_BYTES = 15;
+// The bad-track file last loaded, created or saved (or the drive log): its whole path is kept so
+// that the drive log's write-back opens the file that was named, and its first 15 bytes are
+// shown, up to the first NUL.
+inline constexpr std::size_t BAD_TRACK_FILE_NAME_SHOWN = 15;
 
 // The scratch buffer that receives the sector read by the drive probe.
 inline constexpr std::size_t PROBE_BUFFER_BYTES = 512;
@@ -126,7 +128,7 @@ inline constexpr std::size_t PROBE_BUFFER_BYTES = 512;
 struct DataRecords {
     BadTrackImage badTrackImage;
     std::uint16_t badTrackCount = 0;  // recounted by countBadTracks before every use
-    std::array<char, BAD_TRACK_FILE_NAME_BYTES> badTrackFileName{};
+    std::array<char, FILE_PATH_BYTES> badTrackFileName{};
 
     std::array<BaseName, FILE_KIND_COUNT> baseNames{};
     std::array<char, FILE_PATH_BYTES> filePath{};

@@ -1,17 +1,82 @@
 #include "data/drive_log.h"
 
+#include <algorithm>
+#include <array>
+
+#include "data/bad_track_list.h"
+#include "data/drive_identification.h"
+#include "data/file_services.h"
+#include "data/screen_text.h"
+#include "ui/key_codes.h"
+#include "ui/screen_output.h"
+
 namespace korvel {
 
+namespace {
+
+constexpr std::array<std::string_view, 2> LOG_NAMES{"LOG0.BTK", "LOG1.BTK"};
+constexpr std::uint8_t MESSAGE_COLUMN_LOG = 15;
+
+// The name of the current drive's log, without drive or directory; a drive number above 1 from a
+// file or a command counts as drive 1.
+std::string_view logName(const Program& p) { return LOG_NAMES[p.drive.parameters.driveIndex()]; }
+
+void setBadTrackFileName(Program& p, std::string_view name) {
+    p.data.badTrackFileName.fill(0);
+    std::copy(name.begin(), name.end(), p.data.badTrackFileName.begin());
+}
+
+// A new log: created and given its identification and an empty list, unless the user gives up.
+void createDriveLog(Program& p) {
+    for (;;) {
+        p.ui.selectorResult.screenDisturbed = true;
+        clearScreen(p);
+        const DosResult created = p.pc.dos.createFile(logName(p), NORMAL_FILE);
+        if (!created.failed()) {
+            promptDriveIdentification(p, created.ax, ListChoice::START_EMPTY);
+            return;
+        }
+        printAt(p, 12, MESSAGE_COLUMN_LOG, "UNABLE TO CREATE FILE.  PLEASE CHECK DRIVE.$");
+        printAt(p, 24, MESSAGE_COLUMN_LOG, "PRESS ANY KEY TO CONTINUE OR ESC TO EXIT$");
+        if (p.pc.keyboard.readKey().character == keys::ESCAPE) return;
+        clearRowFrom(p, 12, MESSAGE_COLUMN_LOG);
+        clearRowFrom(p, 24, MESSAGE_COLUMN_LOG);
+    }
+}
+
+}  // namespace
+
 void openDriveLog(Program& p) {
-    p.data.listFromUserFile = false;  // TODO: not built yet (the log is not read)
+    p.data.listFromUserFile = false;
+    if (!p.data.driveLogActive) return;
+    setBadTrackFileName(p, logName(p));
+    const DosResult opened = p.pc.dos.openFile(logName(p), ACCESS_READ_WRITE);
+    if (opened.failed()) {
+        createDriveLog(p);
+        return;
+    }
+    p.pc.dos.readFile(opened.ax, p.data.badTrackImage.bytes);
+    p.pc.dos.closeFile(opened.ax);
 }
 
 void reloadDriveLog(Program& p) {
-    (void)p;  // TODO: not built yet
+    if (!p.data.driveLogActive) return;
+    // The model and serial fields show empty until the log's own are read.
+    const auto identification = p.data.badTrackImage.identification();
+    for (const std::size_t field : {DriveIdentification::MODEL, DriveIdentification::SERIAL}) {
+        identification[field] = '\r';
+        identification[field + 1] = '\n';
+    }
+    openDriveLog(p);
+    p.data.logBaselineCount = countBadTracks(p);
 }
 
 void writeBackDriveLog(Program& p) {
-    (void)p;  // TODO: not built yet
+    if (!p.data.driveLogActive) return;
+    const DosResult opened = p.pc.dos.openFile(untilNul(p.data.badTrackFileName), ACCESS_WRITE);
+    if (opened.failed()) return;  // nothing is written and nothing shown
+    (void)writeBlock(p, opened.ax, p.data.badTrackImage.bytes);
+    p.pc.dos.closeFile(opened.ax);
 }
 
 }  // namespace korvel

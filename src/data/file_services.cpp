@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <array>
 
+#include "data/screen_text.h"
+#include "ui/screen_output.h"
+
 namespace korvel {
 
 namespace {
 
 constexpr std::array<std::string_view, FILE_KIND_COUNT> EXTENSIONS{".BTK", ".DPR", ".ELG"};
+constexpr std::uint16_t INVALID_DRIVE_MARK = 0xFFFF;  // function 36h's AX for an invalid drive
 
 }  // namespace
 
@@ -32,10 +36,11 @@ bool buildFilePath(Program& p, FileKind kind) {
     return true;
 }
 
-std::string_view filePathText(const Program& p) {
-    const auto& path = p.data.filePath;
-    return {path.data(), static_cast<std::size_t>(std::find(path.begin(), path.end(), '\0') - path.begin())};
+std::string_view untilNul(std::span<const char> name) {
+    return {name.data(), static_cast<std::size_t>(std::find(name.begin(), name.end(), '\0') - name.begin())};
 }
+
+std::string_view filePathText(const Program& p) { return untilNul(p.data.filePath); }
 
 bool probeDrive(Program& p) {
     const std::string_view path = filePathText(p);
@@ -55,12 +60,50 @@ bool probeDrive(Program& p) {
 
 bool checkFreeSpace(Program& p, std::uint8_t drive, std::uint32_t bytes, std::uint8_t row,
                     std::uint8_t column) {
-    (void)p, (void)drive, (void)bytes, (void)row, (void)column;  // TODO: not built yet
-    return true;
+    const FreeSpace space = p.pc.dos.getFreeSpace(drive);
+    // A drive DOS calls invalid is left to the probe that follows, which reports it.
+    if (space.sectorsPerCluster == INVALID_DRIVE_MARK) return true;
+    // Computed wide so that a large drive never wraps round to "too small".
+    const std::uint64_t free = std::uint64_t{space.sectorsPerCluster} * space.bytesPerSector *
+                               space.freeClusters;
+    if (free >= bytes) return true;
+    printAt(p, row, column, "INSUFFICENT DISK SPACE FOR SAVE.$");
+    printAt(p, static_cast<std::uint8_t>(row + 1), column, PRESS_ANY_KEY);
+    p.pc.keyboard.readKey();
+    clearRowFrom(p, row, column);
+    clearRowFrom(p, static_cast<std::uint8_t>(row + 1), column);
+    return false;
 }
 
 void reportFileError(Program& p, std::uint16_t errorCode) {
-    (void)p, (void)errorCode;  // TODO: not built yet
+    if (p.commands.commandMode) clearScreen(p);
+    switch (errorCode) {
+        case dos_error::FILE_NOT_FOUND:
+            printAt(p, MESSAGE_ROW, MESSAGE_COLUMN, filePathText(p));
+            printString(p, " NOT FOUND$", p.ui.colours.normalText);
+            break;
+        case dos_error::NO_MORE_FILES:
+            printAt(p, MESSAGE_ROW, MESSAGE_COLUMN, "INSUFFICIENT STORAGE SPACE$");
+            break;
+        default:
+            printAt(p, MESSAGE_ROW, MESSAGE_COLUMN, "DRIVE ACCESS ERROR$");
+            break;
+    }
+    printAt(p, MESSAGE_ROW + 1, MESSAGE_COLUMN, PRESS_ANY_KEY);
+    p.pc.keyboard.readKey();
+    clearRowFrom(p, MESSAGE_ROW + 1, MESSAGE_COLUMN);
+    clearRowFrom(p, MESSAGE_ROW, MESSAGE_COLUMN);
+}
+
+void rememberBadTrackFile(Program& p) {
+    p.data.badTrackFileName = p.data.filePath;
+}
+
+std::uint16_t writeBlock(Program& p, std::uint16_t handle, std::span<const std::uint8_t> block) {
+    const DosResult written = p.pc.dos.writeFile(handle, block);
+    if (written.failed()) return written.errorCode();
+    if (written.ax < block.size()) return dos_error::NO_MORE_FILES;
+    return WRITE_COMPLETE;
 }
 
 }  // namespace korvel

@@ -3,12 +3,18 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "core/program.h"
 #include "data/data_records.h"
 
 namespace korvel {
+
+// Where the data files' messages stand: the message at row 15, "PRESS ANY KEY TO CONTINUE." below.
+inline constexpr std::uint8_t MESSAGE_ROW = 15;
+inline constexpr std::uint8_t MESSAGE_COLUMN = 20;
+inline constexpr std::string_view PRESS_ANY_KEY = "PRESS ANY KEY TO CONTINUE.$";
 
 // Sets all three base names to the text, cut to the 40 characters a base name holds.
 void setBaseNames(Program& p, std::string_view text);
@@ -17,6 +23,8 @@ void setBaseNames(Program& p, std::string_view text);
 // base name is too long for the path and its NUL.
 [[nodiscard]] bool buildFilePath(Program& p, FileKind kind);
 
+// A NUL-terminated name (filePath, badTrackFileName) up to its NUL or the end of its buffer.
+std::string_view untilNul(std::span<const char> name);
 // filePath up to its NUL.
 std::string_view filePathText(const Program& p);
 
@@ -32,5 +40,20 @@ std::string_view filePathText(const Program& p);
 // The message for a DOS error code (2 and 18 have their own; a failed probe passes
 // dos_error::INVALID_DRIVE) at row 15, column 20, then a key.
 void reportFileError(Program& p, std::uint16_t errorCode);
+
+// Copies the first bytes of filePath (with its NUL) into badTrackFileName.
+void rememberBadTrackFile(Program& p);
+
+// The DOS access codes of function 3Dh the data files use.
+inline constexpr std::uint8_t ACCESS_WRITE = 1;
+inline constexpr std::uint8_t ACCESS_READ_WRITE = 2;
+inline constexpr std::uint16_t NORMAL_FILE = 0;  // attribute of function 3Ch
+
+// Writes the whole block at the file pointer. Returns 0, the DOS error code, or NO_MORE_FILES
+// (18, shown as "INSUFFICIENT STORAGE SPACE") when DOS wrote fewer bytes than asked, as it does
+// on a full disk.
+inline constexpr std::uint16_t WRITE_COMPLETE = 0;
+[[nodiscard]] std::uint16_t writeBlock(Program& p, std::uint16_t handle,
+                                       std::span<const std::uint8_t> block);
 
 }  // namespace korvel
