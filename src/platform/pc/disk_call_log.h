@@ -1,0 +1,45 @@
+// The interrupt 13h calls a FixedDiskBios received, the latest ones kept in a fixed ring, so that
+// tests can see what the program asked of the drives and what it was told.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace korvel::pc {
+
+struct DiskCall {
+    std::uint8_t function = 0;  // AH: 00h, 02h, 03h, 04h, 05h, 08h, 09h, 0Ch, 10h, 11h
+    std::uint8_t drive = 0;     // DL
+    std::uint16_t cylinder = 0;
+    std::uint8_t head = 0;
+    std::uint8_t sector = 0;
+    std::uint8_t count = 0;
+    std::uint8_t status = 0;
+    std::uint8_t controlByte = 0;  // transfers and formats: the table's control byte at the call
+    bool precompensated = false;   // writes and formats: at or beyond the precompensation cylinder
+};
+
+class DiskCallLog {
+public:
+    static constexpr std::size_t CAPACITY = 4096;
+
+    void record(const DiskCall& call) {
+        ring_[total_ % CAPACITY] = call;
+        ++total_;
+    }
+    void clear() { total_ = 0; }
+    // The calls kept, oldest first: the last CAPACITY at most.
+    std::size_t size() const { return total_ < CAPACITY ? total_ : CAPACITY; }
+    const DiskCall& operator[](std::size_t i) const { return ring_[(total_ - size() + i) % CAPACITY]; }
+    const DiskCall& back() const { return (*this)[size() - 1]; }
+    bool empty() const { return total_ == 0; }
+    // All calls since the last clear, also those no longer kept.
+    std::size_t total() const { return total_; }
+
+private:
+    std::array<DiskCall, CAPACITY> ring_{};
+    std::size_t total_ = 0;
+};
+
+}  // namespace korvel::pc

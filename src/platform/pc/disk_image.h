@@ -1,0 +1,58 @@
+// One fixed disk's medium: the bytes of its raw CHS image and the low-level format state of each
+// track. The controller (FixedDiskBios) knows registers and statuses; the image knows geometry and
+// bytes. Backends: MemoryDiskImage for tests, host ImageFile for people.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/pc/disk_geometry.h"
+#include "platform/pc/disk_track_format.h"
+
+namespace korvel::pc {
+
+// The host could not read or write an image or its format state: nothing of the emulated machine
+// can stand in for it, so it ends the run with a message naming the file and the problem.
+class DiskImageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class DiskImage {
+public:
+    virtual ~DiskImage() = default;
+
+    const DiskGeometry& geometry() const { return geometry_; }
+
+    // Bytes at a byte offset of the raw image, whole sectors; the range lies inside the image.
+    virtual void readData(std::uint64_t offset, std::span<std::uint8_t> into) = 0;
+    virtual void writeData(std::uint64_t offset, std::span<const std::uint8_t> from) = 0;
+    // Fills a range with zeros, as a format does to the data fields it lays down.
+    virtual void zeroData(std::uint64_t offset, std::uint64_t length) = 0;
+
+    // The format state of a track (the track lies on the drive).
+    const TrackFormat& track(std::uint32_t index) const { return tracks_[index]; }
+    // Replaces a track's format state; a persistent backend keeps it before it returns.
+    void setTrack(std::uint32_t index, const TrackFormat& format) {
+        tracks_[index] = format;
+        trackChanged(index);
+    }
+    // Makes everything kept so far durable (the persistent backends; nothing for memory).
+    virtual void flush() {}
+
+protected:
+    explicit DiskImage(DiskGeometry geometry) : geometry_(geometry), tracks_(geometry.tracks()) {}
+    // Called after a track's state changed, for the backend to keep it.
+    virtual void trackChanged(std::uint32_t index) = 0;
+    // Every track's state, for a backend loading what it kept.
+    std::vector<TrackFormat>& tracks() { return tracks_; }
+
+private:
+    DiskGeometry geometry_;
+    std::vector<TrackFormat> tracks_;
+};
+
+}  // namespace korvel::pc

@@ -1,0 +1,60 @@
+// The low-level format of one track: the sector IDs in rotational order with their bad flags, as
+// the controller laid them down. Kept byte-exact, since it is stored beside the image as it stands.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "platform/pc/disk_geometry.h"
+
+namespace korvel::pc {
+
+// One sector's ID field and its flag, as a format call wrote it.
+struct SectorId {
+    std::uint16_t cylinder = 0;
+    std::uint8_t head = 0;
+    std::uint8_t sector = 0;
+    std::uint8_t flag = 0;  // 00h good, 80h bad (bit 7)
+
+    constexpr bool bad() const { return (flag & 0x80) != 0; }
+    friend constexpr bool operator==(SectorId, SectorId) = default;
+};
+
+inline constexpr std::uint8_t SECTOR_GOOD = 0x00;
+inline constexpr std::uint8_t SECTOR_BAD = 0x80;
+
+// Byte 0: 1 when the track is formatted; byte 1: the number of sectors laid down; then 17 IDs of
+// 5 bytes (cylinder low, cylinder high, head, sector number, flag); byte 87 reserved.
+class TrackFormat {
+public:
+    static constexpr std::size_t SIZE = 88;
+    static constexpr std::size_t ID_BYTES = 5;
+
+    // A track never formatted.
+    TrackFormat() = default;
+    // A formatted track holding `ids` in rotational order (at most 17; the rest are ignored).
+    static TrackFormat formatted(std::span<const SectorId> ids);
+    // A track formatted with sectors 1 to count in the order of `interleave`, all good, the way a
+    // maker formats a drive.
+    static TrackFormat interleaved(unsigned cylinder, unsigned head, unsigned count, unsigned interleave);
+    static TrackFormat fromBytes(std::span<const std::uint8_t, SIZE> bytes);
+
+    bool isFormatted() const { return bytes_[0] == 1; }
+    unsigned sectorCount() const { return bytes_[1] <= IMAGE_SECTOR_SLOTS ? bytes_[1] : IMAGE_SECTOR_SLOTS; }
+    SectorId id(unsigned position) const;
+    // The rotational position of the first ID that names this cylinder, head and sector, if any.
+    int find(unsigned cylinder, unsigned head, unsigned sector) const;
+    const std::array<std::uint8_t, SIZE>& bytes() const { return bytes_; }
+    friend bool operator==(const TrackFormat&, const TrackFormat&) = default;
+
+private:
+    std::array<std::uint8_t, SIZE> bytes_{};
+};
+static_assert(sizeof(TrackFormat) == TrackFormat::SIZE);
+
+// The sector numbers 1 to count in rotational order for an interleave: each next number `interleave`
+// positions on, moved to the next free position when that one is taken. Interleave 0 counts as 1.
+std::array<std::uint8_t, IMAGE_SECTOR_SLOTS> interleaveOrder(unsigned count, unsigned interleave);
+
+}  // namespace korvel::pc

@@ -1,0 +1,350 @@
+#include "platform/pc/fixed_disk_bios.h"
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+#include <tuple>
+
+namespace korvel::pc {
+
+namespace {
+
+constexpr std::uint8_t FN_RESET = 0x00;
+constexpr std::uint8_t FN_READ = 0x02;
+constexpr std::uint8_t FN_WRITE = 0x03;
+constexpr std::uint8_t FN_VERIFY = 0x04;
+constexpr std::uint8_t FN_FORMAT = 0x05;
+constexpr std::uint8_t FN_PARAMETERS = 0x08;
+constexpr std::uint8_t FN_INITIALISE = 0x09;
+constexpr std::uint8_t FN_SEEK = 0x0C;
+constexpr std::uint8_t FN_READY = 0x10;
+constexpr std::uint8_t FN_RECALIBRATE = 0x11;
+
+constexpr std::uint8_t CONTROL_NO_RETRIES = 0x80;
+constexpr std::uint8_t CONTROL_NO_ECC_RETRIES = 0x40;
+
+std::uint64_t mix(std::uint64_t x) {
+    x += 0x9E3779B97F4A7C15ULL;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+    return x ^ (x >> 31);
+}
+
+// Defects ordered by track; a seek defect (all heads) after the cylinder's tracks.
+bool byTrack(const Defect& a, const Defect& b) {
+    return std::tie(a.cylinder, a.head) < std::tie(b.cylinder, b.head);
+}
+
+}  // namespace
+
+// The fields of the parameter table a vector points at that the controller uses.
+struct FixedDiskBios::Table {
+    std::uint8_t heads = 0;
+    std::uint16_t precompensation = 0;
+    std::uint8_t control = 0;
+    std::uint8_t sectorsPerTrack = 0;
+};
+
+FixedDiskBios::FixedDiskBios(MemoryService& memory, std::vector<FixedDiskDrive> drives, std::uint64_t seed)
+    : memory_(memory), seed_(seed) {
+    if (drives.size() > MAX_DRIVES) throw std::invalid_argument("an AT controller serves at most two drives");
+    for (FixedDiskDrive& drive : drives) {
+        if (drive.image == nullptr) throw std::invalid_argument("a fixed drive needs its image");
+        Unit& unit = units_[driveCount_++];
+        std::stable_sort(drive.defects.begin(), drive.defects.end(), byTrack);
+        unit.tries.assign(drive.defects.size(), 0);
+        unit.drive = std::move(drive);
+    }
+}
+
+FixedDiskBios::Unit* FixedDiskBios::unitOf(std::uint8_t drive) {
+    if (drive < FIRST_FIXED_DRIVE || drive - FIRST_FIXED_DRIVE >= static_cast<int>(driveCount_)) return nullptr;
+    return &units_[drive - FIRST_FIXED_DRIVE];
+}
+
+std::optional<std::uint8_t> FixedDiskBios::refusal(std::uint8_t drive, Unit*& unit) {
+    unit = unitOf(drive);
+    if (unit == nullptr) return disk_status::BAD_COMMAND;  // no such drive installed
+    if (!unit->drive.responding) return disk_status::TIME_OUT;
+    return std::nullopt;
+}
+
+FixedDiskBios::Table FixedDiskBios::tableOf(std::uint8_t drive) {
+    std::array<std::uint8_t, 16> bytes{};
+    const std::uint8_t vector = drive == FIRST_FIXED_DRIVE ? DRIVE0_TABLE_VECTOR : DRIVE1_TABLE_VECTOR;
+    memory_.read(memory_.getVector(vector), bytes);
+    return Table{bytes[2], static_cast<std::uint16_t>(bytes[5] | (bytes[6] << 8)), bytes[8], bytes[14]};
+}
+
+std::uint8_t FixedDiskBios::program(std::uint8_t drive, Unit& unit) {
+    const Table table = tableOf(drive);
+    unit.geometry = ControllerGeometry{true, table.sectorsPerTrack, table.heads};
+    return disk_status::OK;
+}
+
+std::uint8_t FixedDiskBios::log(DiskCall call) {
+    calls_.record(call);
+    return call.status;
+}
+
+std::uint8_t FixedDiskBios::reset(std::uint8_t drive) {
+    DiskCall call{FN_RESET, drive};
+    Unit* unit = nullptr;
+    if (const auto refused = refusal(drive, unit)) {
+        call.status = *refused;
+        return log(call);
+    }
+    // Resetting the controller loses its drive parameters: the BIOS initialises every drive again.
+    for (unsigned index = 0; index < driveCount_; ++index) {
+        if (units_[index].drive.responding) program(static_cast<std::uint8_t>(FIRST_FIXED_DRIVE + index), units_[index]);
+    }
+    return log(call);
+}
+
+std::uint8_t FixedDiskBios::initialiseDrive(std::uint8_t drive) {
+    DiskCall call{FN_INITIALISE, drive};
+    Unit* unit = nullptr;
+    if (const auto refused = refusal(drive, unit)) {
+        call.status = *refused;
+        return log(call);
+    }
+    call.status = program(drive, *unit);
+    return log(call);
+}
+
+FixedDiskService::DriveParametersResult FixedDiskBios::getDriveParameters(std::uint8_t drive) {
+    // Answered from the BIOS's own data: the count of installed drives, whatever drive is named.
+    log(DiskCall{FN_PARAMETERS, drive});
+    return DriveParametersResult{disk_status::OK, static_cast<std::uint8_t>(driveCount_)};
+}
+
+std::uint8_t FixedDiskBios::seek(std::uint8_t drive, DiskAddress at) {
+    DiskCall call{FN_SEEK, drive, at.cylinder(), at.head, at.sector()};
+    Unit* unit = nullptr;
+    // The AT reports no seek errors here, even where the heads cannot reach.
+    if (const auto refused = refusal(drive, unit)) call.status = *refused;
+    return log(call);
+}
+
+std::uint8_t FixedDiskBios::testDriveReady(std::uint8_t drive) {
+    DiskCall call{FN_READY, drive};
+    Unit* unit = nullptr;
+    if (const auto refused = refusal(drive, unit)) call.status = *refused;
+    return log(call);
+}
+
+std::uint8_t FixedDiskBios::recalibrate(std::uint8_t drive) {
+    DiskCall call{FN_RECALIBRATE, drive};
+    Unit* unit = nullptr;
+    if (const auto refused = refusal(drive, unit)) call.status = *refused;
+    return log(call);
+}
+
+std::uint8_t FixedDiskBios::readSectors(std::uint8_t drive, DiskAddress at, std::uint8_t count,
+                                        std::span<std::uint8_t> buffer) {
+    return transfer(Transfer::READ, drive, at, count, buffer, {});
+}
+
+std::uint8_t FixedDiskBios::writeSectors(std::uint8_t drive, DiskAddress at, std::uint8_t count,
+                                         std::span<const std::uint8_t> buffer) {
+    return transfer(Transfer::WRITE, drive, at, count, {}, buffer);
+}
+
+std::uint8_t FixedDiskBios::verifySectors(std::uint8_t drive, DiskAddress at, std::uint8_t count) {
+    return transfer(Transfer::VERIFY, drive, at, count, {}, {});
+}
+
+bool FixedDiskBios::intermittentStrikes(Unit& unit, std::size_t defect, unsigned cylinder, unsigned head,
+                                        unsigned sector) {
+    const std::uint64_t place = (std::uint64_t{cylinder} << 16) | (std::uint64_t{head} << 8) | sector;
+    const std::uint64_t draw = mix(seed_ ^ mix(place ^ (std::uint64_t{unit.tries[defect]++} << 32)));
+    const double chance = static_cast<double>(draw >> 11) * 0x1p-53;  // uniform in [0, 1)
+    return chance < unit.drive.defects[defect].share;
+}
+
+std::uint8_t FixedDiskBios::sectorStatus(Unit& unit, Transfer kind, unsigned cylinder, unsigned head,
+                                         unsigned sector, bool retries) {
+    const DiskImage& image = *unit.drive.image;
+    const auto track = trackIndex(image.geometry(), cylinder, head);
+    // A cylinder or head the drive lacks, or a sector with no place in the image: no ID to find.
+    if (!track || !sectorOffset(image.geometry(), cylinder, head, sector)) return disk_status::RECORD_NOT_FOUND;
+
+    const auto& defects = unit.drive.defects;
+    const Defect seekKey{static_cast<std::uint16_t>(cylinder), ALL_HEADS};
+    // A seek failure keeps the heads from the cylinder: nothing on the track is read.
+    if (std::binary_search(defects.begin(), defects.end(), seekKey, byTrack)) return disk_status::SEEK_FAILED;
+
+    const int position = image.track(*track).find(cylinder, head, sector);
+    if (position < 0) return disk_status::RECORD_NOT_FOUND;
+    // A sector formatted bad reports its flag before any defect.
+    if (image.track(*track).id(static_cast<unsigned>(position)).bad()) return disk_status::BAD_SECTOR;
+
+    const Defect trackKey{static_cast<std::uint16_t>(cylinder), static_cast<std::uint8_t>(head)};
+    const auto [first, last] = std::equal_range(defects.begin(), defects.end(), trackKey, byTrack);
+    for (auto it = first; it != last; ++it) {
+        if (!it->wholeTrack() && it->sector != sector) continue;
+        switch (it->kind) {
+            case DefectKind::NOFORMAT:
+            case DefectKind::SEEK:
+                break;
+            case DefectKind::ECC:
+            case DefectKind::CORRECTED:
+            case DefectKind::AMNF:
+                // A write lays down a new data field and reads nothing back.
+                if (kind != Transfer::WRITE) return defectStatus(*it);
+                break;
+            case DefectKind::INTERMITTENT: {
+                if (kind == Transfer::WRITE) break;
+                const unsigned tries = retries ? RETRY_TRIES : 1;
+                const auto index = static_cast<std::size_t>(it - defects.begin());
+                bool failedEveryTry = true;
+                for (unsigned attempt = 0; attempt < tries && failedEveryTry; ++attempt) {
+                    failedEveryTry = intermittentStrikes(unit, index, cylinder, head, sector);
+                }
+                if (failedEveryTry) return defectStatus(*it);
+                break;
+            }
+            case DefectKind::IDNF:
+            case DefectKind::TIMEOUT:
+            case DefectKind::STATUS:
+                return defectStatus(*it);
+        }
+    }
+    return disk_status::OK;
+}
+
+std::uint8_t FixedDiskBios::transfer(Transfer kind, std::uint8_t drive, DiskAddress at, std::uint8_t count,
+                                     std::span<std::uint8_t> into, std::span<const std::uint8_t> from) {
+    const std::uint8_t function = kind == Transfer::READ ? FN_READ : kind == Transfer::WRITE ? FN_WRITE : FN_VERIFY;
+    DiskCall call{function, drive, at.cylinder(), at.head, at.sector(), count};
+    Unit* unit = nullptr;
+    if (const auto refused = refusal(drive, unit)) {
+        call.status = *refused;
+        return log(call);
+    }
+    const Table table = tableOf(drive);
+    unit->lastControlByte = table.control;
+    call.controlByte = table.control;
+    call.precompensated = kind == Transfer::WRITE && call.cylinder >= table.precompensation;
+    const std::size_t bytes = std::size_t{count} * SECTOR_BYTES;
+    const std::size_t bufferBytes = kind == Transfer::READ ? into.size() : from.size();
+    // Nothing is moved outside the caller's buffer; no sectors is no transfer.
+    if (count == 0 || (kind != Transfer::VERIFY && bufferBytes < bytes)) {
+        call.status = disk_status::BAD_COMMAND;
+        return log(call);
+    }
+    const bool retries = (table.control & (CONTROL_NO_RETRIES | CONTROL_NO_ECC_RETRIES)) == 0;
+    DiskImage& image = *unit->drive.image;
+    // Until the controller is programmed it takes the drive's own geometry.
+    const unsigned lastSector = unit->geometry.programmed ? unit->geometry.sectorsPerTrack : image.geometry().sectorsPerTrack;
+    const unsigned heads = unit->geometry.programmed ? unit->geometry.heads : image.geometry().heads;
+
+    // Consecutive sectors lie side by side in the image: they move in one piece.
+    std::uint64_t runOffset = 0;
+    std::size_t runStart = 0;
+    std::size_t runBytes = 0;
+    const auto flush = [&] {
+        if (runBytes == 0) return;
+        if (kind == Transfer::READ) image.readData(runOffset, into.subspan(runStart, runBytes));
+        if (kind == Transfer::WRITE) image.writeData(runOffset, from.subspan(runStart, runBytes));
+        runBytes = 0;
+    };
+
+    unsigned cylinder = call.cylinder;
+    unsigned head = at.head;
+    unsigned sector = at.sector();
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t status = sectorStatus(*unit, kind, cylinder, head, sector, retries);
+        if (status != disk_status::OK) {
+            flush();
+            call.status = status;
+            return log(call);
+        }
+        if (kind != Transfer::VERIFY) {
+            const std::uint64_t offset = *sectorOffset(image.geometry(), cylinder, head, sector);
+            if (runBytes != 0 && runOffset + runBytes != offset) flush();
+            if (runBytes == 0) {
+                runOffset = offset;
+                runStart = i * SECTOR_BYTES;
+            }
+            runBytes += SECTOR_BYTES;
+        }
+        // Past the programmed last sector the controller goes on at sector 1 of the next head.
+        if (sector >= lastSector) {
+            sector = 1;
+            if (++head >= heads) {
+                head = 0;
+                ++cylinder;
+            }
+        } else {
+            ++sector;
+        }
+    }
+    flush();
+    return log(call);
+}
+
+std::uint8_t FixedDiskBios::formatTrack(std::uint8_t drive, DiskAddress at, std::uint8_t,
+                                        std::span<const std::uint8_t> table) {
+    DiskCall call{FN_FORMAT, drive, at.cylinder(), at.head, at.sector()};
+    Unit* unit = nullptr;
+    if (const auto refused = refusal(drive, unit)) {
+        call.status = *refused;
+        return log(call);
+    }
+    // The interleave in AL is for XT controllers; the AT lays the sectors in the table's order.
+    const Table parameters = tableOf(drive);
+    unit->lastControlByte = parameters.control;
+    call.controlByte = parameters.control;
+    call.count = parameters.sectorsPerTrack;
+    call.precompensated = call.cylinder >= parameters.precompensation;
+    if (table.size() < std::size_t{parameters.sectorsPerTrack} * 2) {
+        call.status = disk_status::BAD_COMMAND;
+        return log(call);
+    }
+    DiskImage& image = *unit->drive.image;
+    const DiskGeometry& geometry = image.geometry();
+    const unsigned cylinder = call.cylinder;
+    const unsigned head = at.head;
+    const auto track = trackIndex(geometry, cylinder, head);
+    if (!track) {
+        call.status = disk_status::RECORD_NOT_FOUND;
+        return log(call);
+    }
+    const auto& defects = unit->drive.defects;
+    if (std::binary_search(defects.begin(), defects.end(), Defect{call.cylinder, ALL_HEADS}, byTrack)) {
+        call.status = disk_status::SEEK_FAILED;
+        return log(call);
+    }
+    const auto [first, last] =
+        std::equal_range(defects.begin(), defects.end(), Defect{call.cylinder, static_cast<std::uint8_t>(head)}, byTrack);
+    for (auto it = first; it != last; ++it) {
+        const bool failsFormat = it->kind == DefectKind::NOFORMAT ||
+                                 (it->wholeTrack() && (it->kind == DefectKind::TIMEOUT || it->kind == DefectKind::STATUS));
+        if (failsFormat) {
+            call.status = defectStatus(*it);
+            return log(call);
+        }
+    }
+
+    // The track holds as many sectors as fit on it, however many the table says.
+    const unsigned laid = std::min<unsigned>(parameters.sectorsPerTrack, geometry.sectorsPerTrack);
+    std::array<SectorId, IMAGE_SECTOR_SLOTS> ids{};
+    std::array<bool, IMAGE_SECTOR_SLOTS + 1> zeroed{};
+    for (unsigned i = 0; i < laid; ++i) {
+        ids[i] = SectorId{call.cylinder, static_cast<std::uint8_t>(head), table[2 * i + 1], table[2 * i]};
+        if (ids[i].sector >= 1 && ids[i].sector <= geometry.sectorsPerTrack) zeroed[ids[i].sector] = true;
+    }
+    // Data fields written by a format hold zeros; runs of consecutive sectors are zeroed in one piece.
+    for (unsigned sector = 1; sector <= geometry.sectorsPerTrack; ++sector) {
+        if (!zeroed[sector]) continue;
+        unsigned end = sector;
+        while (end + 1 <= geometry.sectorsPerTrack && zeroed[end + 1]) ++end;
+        image.zeroData(*sectorOffset(geometry, cylinder, head, sector), std::uint64_t{end - sector + 1} * SECTOR_BYTES);
+        sector = end;
+    }
+    image.setTrack(*track, TrackFormat::formatted(std::span(ids).first(laid)));
+    return log(call);
+}
+
+}  // namespace korvel::pc

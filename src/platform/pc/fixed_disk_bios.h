@@ -1,0 +1,119 @@
+// The AT BIOS fixed-disk service (interrupt 13h) and the controller behind it, over one or two
+// drive images with their physical defects.
+//
+// - A drive number at or above the installed drives gives 01h from every function but 08h, which
+//   reports the count in DL; an installed drive that does not respond times out with 80h.
+// - 09h (and 00h, which re-initialises every drive) programs the controller's sectors per track and
+//   heads from the table vector 41h (drive 80h) or 46h (drive 81h) points at at that moment; a
+//   transfer that runs past the programmed last sector goes on at sector 1 of the next head.
+// - Read, write, verify and format read that table at each call: control byte bit 7 turns the
+//   controller's retries off, bit 6 its ECC retries; the precompensation cylinder is noted.
+// - A sector: a cylinder or head the drive lacks, an unformatted track or an ID not on the track
+//   gives 04h; a seek defect 40h before the track is read; a sector formatted bad 0Ah before any
+//   other defect; then the track's and the sector's defects. Data-field faults (ecc, corrected,
+//   amnf, intermittent) show on reads and verifies, not on writes.
+// - Intermittent faults fail a share of tries, drawn from the machine's seed, the sector and its
+//   try count; with both retry kinds on a sector is tried up to RETRY_TRIES times.
+// - Format lays down the table's sectors per track (at most the drive's) from the 2-byte entries,
+//   zeroes their data fields, and fails only for a seek defect, a noformat track, or a whole-track
+//   time-out or status defect.
+// - Seek and recalibrate report no seek errors, as on the AT.
+// - Verify checks IDs, flags and defects only: it reads no data.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "platform/fixed_disk.h"
+#include "platform/memory.h"
+#include "platform/pc/defect_list.h"
+#include "platform/pc/disk_call_log.h"
+#include "platform/pc/disk_image.h"
+
+namespace korvel::pc {
+
+// One installed drive as the machine wires it to the controller.
+struct FixedDiskDrive {
+    DiskImage* image = nullptr;
+    DefectList defects;
+    bool responding = true;
+};
+
+// What 09h last programmed into the controller for a drive.
+struct ControllerGeometry {
+    bool programmed = false;
+    std::uint8_t sectorsPerTrack = 0;
+    std::uint8_t heads = 0;
+    friend constexpr bool operator==(ControllerGeometry, ControllerGeometry) = default;
+};
+
+inline constexpr std::uint8_t FIRST_FIXED_DRIVE = 0x80;
+inline constexpr std::uint8_t DRIVE0_TABLE_VECTOR = 0x41;
+inline constexpr std::uint8_t DRIVE1_TABLE_VECTOR = 0x46;
+
+class FixedDiskBios : public FixedDiskService {
+public:
+    static constexpr unsigned MAX_DRIVES = 2;
+    // Tries of one sector while the controller retries (the first try included).
+    static constexpr unsigned RETRY_TRIES = 8;
+
+    // Drives 80h and 81h in order (at most two); `memory` holds the vectors and tables.
+    FixedDiskBios(MemoryService& memory, std::vector<FixedDiskDrive> drives, std::uint64_t seed);
+
+    std::uint8_t reset(std::uint8_t drive) override;
+    std::uint8_t readSectors(std::uint8_t drive, DiskAddress at, std::uint8_t count,
+                             std::span<std::uint8_t> buffer) override;
+    std::uint8_t writeSectors(std::uint8_t drive, DiskAddress at, std::uint8_t count,
+                              std::span<const std::uint8_t> buffer) override;
+    std::uint8_t verifySectors(std::uint8_t drive, DiskAddress at, std::uint8_t count) override;
+    std::uint8_t formatTrack(std::uint8_t drive, DiskAddress at, std::uint8_t interleave,
+                             std::span<const std::uint8_t> table) override;
+    DriveParametersResult getDriveParameters(std::uint8_t drive) override;
+    std::uint8_t initialiseDrive(std::uint8_t drive) override;
+    std::uint8_t seek(std::uint8_t drive, DiskAddress at) override;
+    std::uint8_t testDriveReady(std::uint8_t drive) override;
+    std::uint8_t recalibrate(std::uint8_t drive) override;
+
+    // What tests look at, by drive index (0 for 80h, 1 for 81h).
+    unsigned installedDrives() const { return driveCount_; }
+    ControllerGeometry controllerGeometry(unsigned index) const { return units_[index].geometry; }
+    // The control byte the drive's table held at its last transfer or format call.
+    std::uint8_t lastControlByte(unsigned index) const { return units_[index].lastControlByte; }
+    DiskImage& image(unsigned index) { return *units_[index].drive.image; }
+    const DefectList& defects(unsigned index) const { return units_[index].drive.defects; }
+    void setResponding(unsigned index, bool responding) { units_[index].drive.responding = responding; }
+    const DiskCallLog& calls() const { return calls_; }
+    void clearCalls() { calls_.clear(); }
+
+private:
+    struct Unit {
+        FixedDiskDrive drive;
+        std::vector<std::uint32_t> tries;  // per defect: the tries it has seen (intermittent faults)
+        ControllerGeometry geometry;
+        std::uint8_t lastControlByte = 0;
+    };
+    enum class Transfer : std::uint8_t { READ, WRITE, VERIFY };
+    struct Table;
+
+    Unit* unitOf(std::uint8_t drive);
+    std::optional<std::uint8_t> refusal(std::uint8_t drive, Unit*& unit);
+    Table tableOf(std::uint8_t drive);
+    std::uint8_t program(std::uint8_t drive, Unit& unit);
+    std::uint8_t transfer(Transfer kind, std::uint8_t drive, DiskAddress at, std::uint8_t count,
+                          std::span<std::uint8_t> into, std::span<const std::uint8_t> from);
+    std::uint8_t sectorStatus(Unit& unit, Transfer kind, unsigned cylinder, unsigned head, unsigned sector,
+                              bool retries);
+    bool intermittentStrikes(Unit& unit, std::size_t defect, unsigned cylinder, unsigned head, unsigned sector);
+    std::uint8_t log(DiskCall call);
+
+    MemoryService& memory_;
+    std::array<Unit, MAX_DRIVES> units_{};
+    unsigned driveCount_ = 0;
+    std::uint64_t seed_;
+    DiskCallLog calls_;
+};
+
+}  // namespace korvel::pc

@@ -1,0 +1,37 @@
+// A drive image held in memory, for tests and benchmarks: zero-filled data (untouched pages cost
+// nothing), every track unformatted until told otherwise.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <span>
+
+#include "platform/pc/disk_image.h"
+
+namespace korvel::pc {
+
+class MemoryDiskImage : public DiskImage {
+public:
+    explicit MemoryDiskImage(DiskGeometry geometry);
+
+    void readData(std::uint64_t offset, std::span<std::uint8_t> into) override;
+    void writeData(std::uint64_t offset, std::span<const std::uint8_t> from) override;
+    void zeroData(std::uint64_t offset, std::uint64_t length) override;
+
+    // The whole raw image, for tests that look at a sector at its CHS offset.
+    std::span<std::uint8_t> data() { return {data_.get(), size_}; }
+    std::span<const std::uint8_t> data() const { return {data_.get(), size_}; }
+
+protected:
+    void trackChanged(std::uint32_t) override {}
+
+private:
+    struct FreeBytes {
+        void operator()(std::uint8_t* bytes) const { std::free(bytes); }
+    };
+    std::uint64_t size_;
+    std::unique_ptr<std::uint8_t, FreeBytes> data_;
+};
+
+}  // namespace korvel::pc
