@@ -1,0 +1,69 @@
+// A DOS drive over a host directory.
+//
+// Names: each DOS name is matched against the host directory's entries without regard to case
+// (an exact upper-case match first, then the first in sorted order); a new file gets the
+// upper-case name. Host entries that are not 8.3 names stay out of reach, and so does anything
+// outside the directory.
+//
+// Writes: a file is never changed in place. The first change to an open file (a write or a new
+// length) copies it to a hidden temporary file in the same directory, and every later read and
+// write of that handle goes there; a created file starts as an empty temporary file. Closing the
+// handle flushes the temporary file to the disk and renames it over the file, so that the file
+// holds either its old bytes or all of the new ones, even when the host stops in between (a
+// stopped run leaves only a hidden ".korvel-" file behind). Reads and writes go through the page
+// cache (pread/pwrite). Files still open when the store is destroyed are closed the same way.
+// Two handles writing the same file each replace it whole, the last to close winning.
+//
+// Read-only: a host file without the owner's write bit is a DOS read-only file (root included).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+#include "platform/pc/file_store.h"
+
+namespace korvel::host {
+
+class HostDirectory : public pc::FileStore {
+public:
+    explicit HostDirectory(std::string root);
+    ~HostDirectory() override;
+    HostDirectory(const HostDirectory&) = delete;
+    HostDirectory& operator=(const HostDirectory&) = delete;
+
+    const std::string& root() const;
+
+    pc::StoreOpen open(std::string_view path, bool forWriting) override;
+    pc::StoreOpen create(std::string_view path, bool readOnly) override;
+    std::size_t read(pc::StoreFile file, std::uint32_t position, std::span<std::uint8_t> into) override;
+    std::size_t write(pc::StoreFile file, std::uint32_t position, std::span<const std::uint8_t> from) override;
+    std::uint32_t length(pc::StoreFile file) override;
+    bool setLength(pc::StoreFile file, std::uint32_t length) override;
+    std::uint16_t close(pc::StoreFile file) override;
+    FreeSpace freeSpace() override;
+
+    static constexpr std::size_t MAX_OPEN = 20;
+
+private:
+    struct OpenFile {
+        bool inUse = false;
+        int fd = -1;              // the file as it was, or the temporary file once changed
+        bool replacing = false;   // fd is the temporary file, renamed over `target` at close
+        bool readOnlyAtClose = false;
+        unsigned mode = 0644;     // the permissions the file gets back at close
+        std::string target;       // host path of the file
+        std::string temporary;    // host path of the temporary file
+    };
+
+    struct Found;
+    Found find(std::string_view path) const;
+    pc::StoreOpen allocate(OpenFile file);
+    OpenFile* openedFile(pc::StoreFile file);
+    bool startReplacing(OpenFile& file);
+
+    std::string root_;
+    std::array<OpenFile, MAX_OPEN> open_{};
+};
+
+}  // namespace korvel::host

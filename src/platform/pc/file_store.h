@@ -1,0 +1,57 @@
+// One DOS drive's directory as the emulated DOS sees it. Paths reach a store already reduced by
+// the DOS path rules: components separated by '\', each an upper-case 8.3 name, no drive letter,
+// no leading '\', no "." or "..". Lookups match names without regard to case.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "platform/dos.h"
+
+namespace korvel::pc {
+
+// A file the store has open, as the store numbers it.
+using StoreFile = std::uint16_t;
+
+// A store file, or the DOS error code that says why there is none.
+struct StoreOpen {
+    std::uint16_t error = 0;  // 0: `file` is open
+    StoreFile file = 0;
+
+    constexpr bool ok() const { return error == 0; }
+};
+
+class FileStore {
+public:
+    virtual ~FileStore() = default;
+
+    // An existing file: error 2 when it is missing, 3 when a directory on the way is, 5 when it is
+    // a directory or read-only and `forWriting` is set.
+    virtual StoreOpen open(std::string_view path, bool forWriting) = 0;
+    // A new, empty file, replacing one of the same name; error 3 when a directory on the way is
+    // missing, 5 when the name is a directory or a read-only file. `readOnly` marks the file
+    // read-only once it is closed; the handle returned still writes.
+    virtual StoreOpen create(std::string_view path, bool readOnly) = 0;
+
+    // Byte counts moved; fewer than asked at the end of the file or when the host fails.
+    virtual std::size_t read(StoreFile file, std::uint32_t position, std::span<std::uint8_t> into) = 0;
+    virtual std::size_t write(StoreFile file, std::uint32_t position, std::span<const std::uint8_t> from) = 0;
+    virtual std::uint32_t length(StoreFile file) = 0;
+    // Cuts or extends (with zeros) the file to `length`; false when the host fails.
+    virtual bool setLength(StoreFile file, std::uint32_t length) = 0;
+    // Makes everything written lasting; the DOS error code (0 when it worked).
+    virtual std::uint16_t close(StoreFile file) = 0;
+
+    virtual FreeSpace freeSpace() = 0;
+};
+
+// The space of a volume in DOS terms: 512-byte sectors, the smallest cluster (1 to 64 sectors)
+// that keeps the volume within 65535 clusters, the counts capped at 65535.
+FreeSpace freeSpaceOfBytes(std::uint64_t freeBytes, std::uint64_t totalBytes);
+
+// The bytes `space` says are free (sectors per cluster x bytes per sector x free clusters).
+std::uint32_t freeBytesOf(const FreeSpace& space);
+
+}  // namespace korvel::pc

@@ -1,0 +1,52 @@
+// Keys from a key script: typed keys handed out when the program waits, BREAK keys that a
+// poll finds waiting, snapshots of the screen, and the end of the program when the script is used
+// up while the program waits.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "platform/pc/key_source.h"
+
+namespace korvel::pc {
+
+// The key that a BREAK puts in the buffer: a blank, which stops a run and is flushed with it.
+inline constexpr Key BREAK_KEY{0x20, 0x39};
+
+class ScriptedKeys : public KeySource {
+public:
+    void addKey(Key key);
+    void addText(std::string_view text);  // one key per character
+    void addSnapshot();
+    // A key first seen by the n-th poll counted from when the script reaches it (n >= 1).
+    void addBreak(unsigned n = 1);
+
+    void setSnapshotHandler(std::function<void()> handler);
+    // Called when the program waits for a key and the script is used up; waitForKey then throws
+    // ProgramExit{3}.
+    void setExhaustedHandler(std::function<void()> handler);
+
+    Key waitForKey() override;
+    std::optional<Key> pollKey() override;
+
+    bool exhausted() const;
+
+private:
+    enum class Kind : std::uint8_t { KEY, SNAPSHOT, BREAK };
+    struct Item {
+        Kind kind;
+        Key key;
+        unsigned pollsLeft;  // BREAK: polls still to come before the one that sees it
+    };
+
+    void takeSnapshots();
+
+    std::deque<Item> items_;
+    std::function<void()> snapshotHandler_;
+    std::function<void()> exhaustedHandler_;
+};
+
+}  // namespace korvel::pc
