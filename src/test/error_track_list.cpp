@@ -1,17 +1,65 @@
 #include "test/error_track_list.h"
 
+#include <algorithm>
+#include <span>
+
+#include "ui/decimal.h"
+
 namespace korvel {
 
-bool findListedTrack(Program&, std::uint16_t, std::uint8_t) {
-    return false;  // TODO: not built yet
+namespace {
+
+// The head field is read over bytes 0-3 of a slot, the cylinder field over bytes 4-10.
+constexpr std::size_t HEAD_FIELD_WIDTH = 4;
+constexpr std::size_t CYLINDER_FIELD = 4;
+constexpr std::size_t CYLINDER_FIELD_WIDTH = 7;
+constexpr std::uint8_t BLANK = ' ';
+
+// Whole slots inside the 900-byte area: a list image without an end mark (an .ELG or .BTK file
+// can hold anything) is scanned no further than these.
+constexpr std::size_t AREA_SLOTS = TRACK_LIST_BYTES / BadTrackEntry::BYTES;
+
+std::span<std::uint8_t, BadTrackEntry::BYTES> slot(ErrorTrackList& list, std::size_t index) {
+    return std::span(list).subspan(trackSlotOffset(index)).first<BadTrackEntry::BYTES>();
 }
 
-bool appendErrorTrack(Program&, std::uint16_t, std::uint8_t) {
-    return false;  // TODO: not built yet
+// The value of a field's leading digits, whatever follows them.
+std::uint16_t fieldValue(Program& p, std::span<const std::uint8_t> field) {
+    return parseDecimal(p, field, field.size()).value;
 }
 
-std::uint16_t countErrorTracks(Program&) {
-    return 0;  // TODO: not built yet
+}  // namespace
+
+bool findListedTrack(Program& p, std::uint16_t cylinder, std::uint8_t head) {
+    ErrorTrackList& list = p.test.errorTrackList;
+    for (std::size_t index = 0; index < AREA_SLOTS; ++index) {
+        const auto entry = slot(list, index);
+        if (entry[0] == LIST_END_MARK) return false;
+        if (static_cast<std::uint8_t>(fieldValue(p, entry.first<HEAD_FIELD_WIDTH>())) != head) continue;
+        if (fieldValue(p, entry.subspan<CYLINDER_FIELD, CYLINDER_FIELD_WIDTH>()) == cylinder) return true;
+    }
+    return false;
+}
+
+bool appendErrorTrack(Program& p, std::uint16_t cylinder, std::uint8_t head) {
+    std::uint16_t& count = p.test.run.errorTrackCount;
+    // Room for one entry beyond 70 only: the 71st slot ends at byte 780, its end mark at 781.
+    if (count > MAX_ERROR_TRACKS) return false;
+    ErrorTrackList& list = p.test.errorTrackList;
+    const auto entry = slot(list, count);
+    std::fill(entry.begin(), entry.end(), BLANK);
+    formatNumber(head, entry.first<HEAD_FIELD_WIDTH>(), HEAD_FIELD_WIDTH);
+    formatNumber(cylinder, entry.subspan<CYLINDER_FIELD, CYLINDER_FIELD_WIDTH>(), CYLINDER_FIELD_WIDTH);
+    list[trackSlotOffset(count + 1u)] = LIST_END_MARK;
+    ++count;
+    return true;
+}
+
+std::uint16_t countErrorTracks(Program& p) {
+    ErrorTrackList& list = p.test.errorTrackList;
+    std::uint16_t count = 0;
+    while (count < MAX_ERROR_TRACKS && list[trackSlotOffset(count)] != LIST_END_MARK) ++count;
+    return count;
 }
 
 }  // namespace korvel

@@ -1,12 +1,68 @@
 #include "test/format_pass.h"
 
+#include "drive/drive_control.h"
+#include "drive/format_sector_table.h"
+#include "drive/parameter_tables.h"
+#include "test/screen_place.h"
+#include "test/status_fields.h"
+#include "test/track_operations.h"
+
 namespace korvel {
 
-void saveRetrySettings(Program&) {}     // TODO: not built yet
-void restoreRetrySettings(Program&) {}  // TODO: not built yet
+namespace {
 
-std::uint8_t runFormatPass(Program&, std::uint16_t, std::uint16_t) {
-    return 0;  // TODO: not built yet
+constexpr std::uint8_t NOTICE_ROW = 10;
+constexpr std::uint8_t NOTICE_CLEAR_COLUMN = 25;
+
+void clearNoticeRow(Program& p) {
+    placeCursor(p, NOTICE_ROW, NOTICE_CLEAR_COLUMN);
+    clearToLineEnd(p);
+}
+
+}  // namespace
+
+void saveRetrySettings(Program& p) {
+    DriveParameters& parameters = p.drive.parameters;
+    p.test.savedRetrySettings = {parameters.retriesDisabled(), parameters.eccRetriesDisabled()};
+    parameters.setRetriesDisabled(0);
+    parameters.setEccRetriesDisabled(0);
+    makeParametersActive(p);
+}
+
+void restoreRetrySettings(Program& p) {
+    DriveParameters& parameters = p.drive.parameters;
+    parameters.setRetriesDisabled(p.test.savedRetrySettings.retriesDisabled);
+    parameters.setEccRetriesDisabled(p.test.savedRetrySettings.eccRetriesDisabled);
+    makeParametersActive(p);
+}
+
+std::uint8_t runFormatPass(Program& p, std::uint16_t formatPass, std::uint16_t verifyPass) {
+    // The BIOS's own retries are allowed while the drive is formatted.
+    saveRetrySettings(p);
+    useActiveTables(p);
+    buildFormatSectorTable(p);  // one table serves every track of the pass
+    showFormatPass(p, static_cast<std::uint16_t>(formatPass + 1));
+    showVerifyPass(p, verifyPass);
+    clearNoticeRow(p);
+    showFormattingNotice(p);
+    seekHome(p);
+
+    const DriveParameters& parameters = p.drive.parameters;
+    // Wide counters: a head or cylinder count from a file or a command cannot make them wrap.
+    for (std::uint32_t cylinder = parameters.startCylinder(); cylinder < parameters.cylinders(); ++cylinder) {
+        for (std::uint32_t head = 0; head < parameters.heads(); ++head) {
+            const std::uint8_t status = formatTrack(p, static_cast<std::uint16_t>(cylinder),
+                                                    static_cast<std::uint8_t>(head));
+            if (status != disk_status::OK) {
+                restoreRetrySettings(p);
+                return status;
+            }
+        }
+    }
+    restoreRetrySettings(p);
+    useActiveTables(p);
+    clearNoticeRow(p);
+    return disk_status::OK;
 }
 
 }  // namespace korvel

@@ -1,7 +1,340 @@
 #include "test/perform_test.h"
 
+#include <algorithm>
+
+#include "data/bad_track_list.h"
+#include "data/drive_log.h"
+#include "drive/drive_control.h"
+#include "drive/drive_parameters.h"
+#include "drive/parameter_tables.h"
+#include "test/duration_estimate.h"
+#include "test/elapsed_clock.h"
+#include "test/format_pass.h"
+#include "test/screen_place.h"
+#include "test/status_fields.h"
+#include "test/track_operations.h"
+#include "ui/direct_video.h"
+#include "ui/keyboard_entry.h"
+#include "ui/menu_selector.h"
+#include "ui/menus.h"
+
 namespace korvel {
 
-void performTest(Program&) {}  // TODO: not built yet
+namespace {
+
+constexpr std::uint8_t COUNT_ROW = 12;
+constexpr std::uint8_t COUNT_COLUMN = 51;
+constexpr BoxGeometry PARAMETER_BOX{3, 1, 19, 7};
+constexpr std::uint8_t MESSAGE_ROW = 10;
+constexpr std::uint8_t ANSWER_COLUMN = 70;
+// What DOS function 0Ch hands on to function 06h after it has emptied the keyboard buffer.
+constexpr std::uint8_t FLUSH_FOLLOW_UP_BYTE = 0x00;
+
+// How a walk over the test area ended.
+enum class PassEnd { COMPLETED, KEY_STOP, LIST_FULL };
+
+TestRun& run(Program& p) { return p.test.run; }
+
+bool formatsDrive(TestKind kind) {
+    return kind == TestKind::FORMAT_DRIVE || kind == TestKind::FORMAT_RW_TEST;
+}
+
+void waitForAnyKey(Program& p) { p.pc.keyboard.readKey(); }
+
+// Entry and readiness check: false after the drive failed to answer and a key was read.
+bool driveAnswers(Program& p) {
+    TestRun& r = run(p);
+    r.cylinder = 0;
+    r.head = 0;
+    r.phase = RunPhase::PHASE_TEST;
+    r.clockRunning = false;
+    r.abortedByKey = false;
+    useActiveTables(p);
+    selectBiosDrive(p);
+    clearScreen(p);
+    const std::uint8_t status = p.pc.disk.testDriveReady(p.drive.biosDrive);
+    if (status == disk_status::OK) return true;
+    if (status == disk_status::TIME_OUT) {
+        printAt(p, MESSAGE_ROW, 15, "DRIVE NOT RESPONDING.  HIT ANY KEY TO CONTINUE.$", alarmAttribute(p));
+    } else {
+        clearScreen(p);
+        printAt(p, MESSAGE_ROW, 15, "CONTROLLER ERROR.  HIT ANY KEY TO CONTINUE$", alarmAttribute(p));
+    }
+    showErrorCodeLine(p, status);
+    waitForAnyKey(p);
+    return false;
+}
+
+void drawTestScreen(Program& p) {
+    const ColourScheme& colours = p.ui.colours;
+    const DriveParameters& parameters = p.drive.parameters;
+    TestRun& r = run(p);
+
+    printMenuTitle(p, PERFORM_TEST_MENU);
+    printAt(p, 2, 30, "ACTIVE DRIVE NO. $", colours.normalText);
+    printNumber(p, parameters.currentDrive());
+    setMenu(p, PERFORM_TEST_MENU);
+    p.ui.menu.currentItem = p.commands.commandMode ? static_cast<std::uint8_t>(r.kind) : 0;
+    drawMenu(p);
+    printMenuPrompt(p, PERFORM_TEST_MENU);
+
+    p.ui.screen.boxGeometry = PARAMETER_BOX;
+    p.ui.screen.boxAttribute = colours.menuBox;
+    drawBox(p);
+    printAt(p, 4, 2, " PARAMETER VALUES  $", colours.label);
+    printAt(p, 5, 2, "ITLV FACT: $", colours.normalText);
+    printNumber(p, parameters.interleave());
+    printAt(p, 6, 2, "NO. FMTS: $", colours.normalText);
+    printAt(p, 7, 2, "NO. VERFS:$", colours.normalText);
+    showRunParameters(p);
+    printAt(p, 8, 2, "ERR CODE: $", colours.normalText);
+    showErrorCode(p, r.lastStatus);
+    printAt(p, COUNT_ROW, 25, "CURRENT NO. OF BAD TRACKS $", colours.normalText);
+    printAt(p, 14, 20, "CURRENT LOCATION$", colours.normalText);
+    printAt(p, 15, 23, "CYL$", colours.label);
+    printAt(p, 15, 29, "HEAD$", colours.label);
+    printAt(p, 14, 45, "PASS COUNTER$", colours.normalText);
+    printAt(p, 15, 46, "FMT$", colours.label);
+    printAt(p, 15, 52, "VER$", colours.label);
+
+    r.formatPass = 0;
+    r.verifyPass = 0;
+    showFormatPass(p, 0);
+    showVerifyPass(p, 0);
+    r.errorTrackCount = countBadTracks(p);
+}
+
+void showErrorTrackCount(Program& p) {
+    placeCursor(p, COUNT_ROW, COUNT_COLUMN);
+    printNumber(p, run(p).errorTrackCount);
+}
+
+// Selection: false when the user leaves with ESC. In command mode the preset kind is taken.
+bool selectKind(Program& p) {
+    TestRun& r = run(p);
+    for (;;) {
+        placeCursor(p, COUNT_ROW, COUNT_COLUMN);
+        clearToLineEnd(p);
+        printNumber(p, r.errorTrackCount);
+        if (p.commands.commandMode) return true;
+        for (;;) {
+            const MenuDefinition& menu = p.ui.menu;
+            placeCursor(p, static_cast<std::uint8_t>(menu.firstRow + menu.currentItem), menu.itemColumn);
+            runSelector(p);
+            const SelectorResult& result = p.ui.selectorResult;
+            if (result.listCleared) {  // Alt-B emptied the bad-track list
+                r.errorTrackCount = 0;
+                break;
+            }
+            if (result.rescan) continue;
+            if (result.key == RESULT_ESCAPE) return false;
+            r.kind = static_cast<TestKind>(menu.currentItem);
+            return true;
+        }
+    }
+}
+
+void prepareRun(Program& p) {
+    TestRun& r = run(p);
+    ElapsedClock& clock = p.test.elapsedClock;
+    std::ranges::copy(p.data.badTrackList(), p.test.errorTrackList.begin());
+    r.formatPass = 0;
+    r.verifyPass = 0;
+    r.cylindersSinceUpdate = 0;
+    clock.days = 0;
+    clock.lastHours = 0;
+    // A drive reset on the menu (Alt-C) leaves the vectors on the start-up tables: every run
+    // addresses the drive through the active tables again.
+    useActiveTables(p);
+    if (r.kind != TestKind::FORMAT_DRIVE) {
+        estimateDuration(p, r.kind);
+        printAt(p, 19, 20, "ELAPSED TIME = $", p.ui.colours.normalText);
+        clock.elapsedHours = 0;
+        clock.elapsedMinutes = 0;
+        clock.elapsedHundredths = 0;
+        showElapsedTime(p);
+        r.clockRunning = true;
+        if (r.kind != TestKind::FORMAT_RW_TEST) startElapsedClock(p);
+    }
+    r.lastStatus = 0;
+    showErrorCode(p, r.lastStatus);
+}
+
+// The question before a format: true for Y or y, false for N or n.
+bool confirmed(Program& p) {
+    LineBuffer& line = p.ui.lineBuffer;
+    for (;;) {
+        printAt(p, MESSAGE_ROW, 25, "ALL DATA WILL BE DESTROYED!$", alarmAttribute(p));
+        printString(p, " continue? (y/n) $", p.ui.colours.normalText);
+        for (;;) {
+            placeCursor(p, MESSAGE_ROW, ANSWER_COLUMN);
+            clearToLineEnd(p);
+            line.setMaximum(1);
+            enterLine(p, line);
+            if (p.ui.lineEscaped || p.ui.lineEmpty) continue;
+            const std::uint8_t answer = line.character(0);
+            if (answer == 0x00 || answer == '\r') continue;
+            if (answer == 'Y' || answer == 'y') return true;
+            if (answer == 'N' || answer == 'n') return false;
+            break;  // any other answer: the question again
+        }
+    }
+}
+
+bool keyWaiting(Program& p) { return p.pc.keyboard.peekKey().has_value(); }
+
+// A key stops the run: every waiting key is discarded and the time of day put back.
+void stopByKey(Program& p) {
+    TestRun& r = run(p);
+    r.abortedByKey = true;
+    p.pc.keyboard.flushBuffer();
+    p.pc.keyboard.directConsoleIo(FLUSH_FOLLOW_UP_BYTE);
+    if (r.clockRunning) restoreTimeOfDay(p);
+}
+
+void showListFullStop(Program& p) {
+    printAt(p, 21, 15, "TESTING WAS TERMINATED!  MORE THAN 70 ERRORS WERE DETECTED.$", alarmAttribute(p));
+    printAt(p, 22, 15, "DRIVE NOT SUITABLE FOR USE.  HIT ANY KEY TO CONTINUE.$", alarmAttribute(p));
+    waitForAnyKey(p);
+}
+
+// One walk over the test area, head fastest: a test pass or a marking pass.
+PassEnd runTestPass(Program& p) {
+    TestRun& r = run(p);
+    const DriveParameters& parameters = p.drive.parameters;
+    r.cylinder = parameters.startCylinder();
+    r.head = 0;
+    showVerifyPass(p, static_cast<std::uint16_t>(r.verifyPass + 1));
+    seekHome(p);
+    // Wide counters: a head or cylinder count from a file or a command cannot make them wrap,
+    // and a cylinder count not above the starting cylinder gives an empty area.
+    for (std::uint32_t cylinder = parameters.startCylinder(); cylinder < parameters.cylinders(); ++cylinder) {
+        for (std::uint32_t head = 0; head < parameters.heads(); ++head) {
+            r.cylinder = static_cast<std::uint16_t>(cylinder);
+            r.head = static_cast<std::uint8_t>(head);
+            // The keyboard is polled once before every track.
+            if (keyWaiting(p)) {
+                stopByKey(p);
+                return PassEnd::KEY_STOP;
+            }
+            showLocation(p, r.cylinder, r.head, r.phase);
+            if (testTrack(p, r.kind, r.phase, r.verifyPass, r.cylinder, r.head)) {
+                showErrorTrackCount(p);
+                if (r.errorTrackCount >= MAX_ERROR_TRACKS) {
+                    showListFullStop(p);
+                    return PassEnd::LIST_FULL;
+                }
+            }
+        }
+        if (r.phase == RunPhase::PHASE_TEST && ++r.cylindersSinceUpdate >= ELAPSED_UPDATE_CYLINDERS) {
+            r.cylindersSinceUpdate = 0;
+            updateElapsedTime(p);
+        }
+    }
+    return PassEnd::COMPLETED;
+}
+
+// A format pass; on a failing format call the run is over: false after the message and a key.
+bool formatPassSucceeds(Program& p) {
+    TestRun& r = run(p);
+    const std::uint8_t status = runFormatPass(p, r.formatPass, r.verifyPass);
+    if (status == disk_status::OK) return true;
+    r.lastStatus = status;
+    showErrorCode(p, status);
+    clearScreen(p);
+    printAt(p, MESSAGE_ROW, 10, "FORMAT ERROR.  ABORTING AFTER RETRIES.  HIT ANY KEY TO CONTINUE$",
+            alarmAttribute(p));
+    showErrorCodeLine(p, status);
+    waitForAnyKey(p);
+    if (r.clockRunning) restoreTimeOfDay(p);
+    return false;
+}
+
+void writeBackDriveLogIfDue(Program& p) {
+    if (p.data.listFromUserFile) return;
+    if (countBadTracks(p) >= p.data.logBaselineCount) writeBackDriveLog(p);
+}
+
+// A run carries its bad tracks into the bad-track list when at least one pass was completed.
+bool qualifies(const TestRun& r) {
+    switch (r.kind) {
+        case TestKind::NON_DEST_VERIFY:
+        case TestKind::DEST_VERIFY:
+        case TestKind::DEST_RW_TEST:
+            return r.verifyPass > 0;
+        case TestKind::FORMAT_RW_TEST:
+            return r.formatPass > 0 || r.verifyPass > 0;
+        case TestKind::FORMAT_DRIVE:
+            break;
+    }
+    return false;
+}
+
+void endRun(Program& p) {
+    const TestRun& r = run(p);
+    if (!qualifies(r) || r.errorTrackCount < p.data.logBaselineCount) return;
+    std::ranges::copy(p.test.errorTrackList, p.data.badTrackList().begin());
+    writeBackDriveLogIfDue(p);
+}
+
+void finishRun(Program& p) {
+    TestRun& r = run(p);
+    if (r.phase == RunPhase::PHASE_MARK_FORMATTED) {
+        writeBackDriveLogIfDue(p);
+        return;
+    }
+    if (r.clockRunning) {
+        restoreTimeOfDay(p);
+        if (r.kind == TestKind::FORMAT_RW_TEST && p.test.errorTrackList[0] != LIST_END_MARK) {
+            r.phase = RunPhase::PHASE_MARK_TESTED;
+            r.clockRunning = false;
+            runTestPass(p);  // completed or stopped by a key, the run ends the same way
+        }
+    }
+    endRun(p);
+}
+
+// The format passes, test passes and marking passes of the chosen kind, in order.
+void carryOutRun(Program& p) {
+    TestRun& r = run(p);
+    const DriveParameters& parameters = p.drive.parameters;
+    if (formatsDrive(r.kind) && !formatPassSucceeds(p)) return endRun(p);
+    if (r.kind == TestKind::FORMAT_DRIVE) r.phase = RunPhase::PHASE_MARK_FORMATTED;
+    for (;;) {
+        const PassEnd end = runTestPass(p);
+        if (end == PassEnd::KEY_STOP) return endRun(p);
+        if (end == PassEnd::LIST_FULL || r.phase != RunPhase::PHASE_TEST) break;
+        // The counters are tested after a pass, so a count of 0 still gives one pass.
+        ++r.verifyPass;
+        if (r.verifyPass < parameters.verifiesPerFormat()) continue;
+        if (r.kind != TestKind::FORMAT_RW_TEST) break;
+        ++r.formatPass;
+        if (r.formatPass >= parameters.formatCount()) break;
+        r.verifyPass = 0;
+        if (!formatPassSucceeds(p)) return endRun(p);
+    }
+    finishRun(p);
+}
+
+}  // namespace
+
+void performTest(Program& p) {
+    TestRun& r = run(p);
+    for (;;) {
+        if (!driveAnswers(p)) break;
+        drawTestScreen(p);
+        if (!selectKind(p)) break;
+        prepareRun(p);
+        if (formatsDrive(r.kind)) {
+            // N or n starts the whole screen again, from the readiness check.
+            if (!p.commands.commandMode && !confirmed(p)) continue;
+            if (r.kind == TestKind::FORMAT_RW_TEST) startElapsedClock(p);
+        }
+        carryOutRun(p);
+        break;
+    }
+    r.phase = RunPhase::PHASE_TEST;
+    useRomTables(p);
+}
 
 }  // namespace korvel

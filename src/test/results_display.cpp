@@ -1,7 +1,51 @@
 #include "test/results_display.h"
 
+#include <array>
+
+#include "data/track_list_display.h"
+#include "test/error_track_list.h"
+#include "test/screen_place.h"
+#include "ui/menu_selector.h"
+#include "ui/menus.h"
+
 namespace korvel {
 
-void showResults(Program&) {}  // TODO: not built yet
+namespace {
+
+constexpr std::array<std::uint8_t, 7> HEADING_COLUMNS{4, 14, 24, 34, 44, 54, 64};
+constexpr std::uint8_t HEADING_ROW = 11;
+constexpr std::uint8_t RULE_ROW = 12;
+// Seven single horizontal lines (C4h) under each heading.
+constexpr std::string_view RULE = "\xC4\xC4\xC4\xC4\xC4\xC4\xC4$";
+// Below the last row, so that no cursor shows.
+constexpr std::uint8_t PARKED_ROW = 25;
+constexpr std::uint8_t PARKED_COLUMN = 28;
+
+}  // namespace
+
+void showResults(Program& p) {
+    const std::uint16_t count = countErrorTracks(p);
+    const std::uint8_t text = p.ui.colours.normalText;
+    clearScreen(p);
+    printAt(p, 4, 28, "DISPLAY RESULTS$", text);
+    printAt(p, 7, 21, "THERE WERE $", text);
+    placeCursor(p, 7, 32);
+    printNumber(p, count);
+    printString(p, " ERRORS DETECTED$", text);
+    printAt(p, 9, 25, "CURRENT ERROR TRACKS$", text);
+    printAt(p, 24, 25, "ESC-exit.  H-help.$", text);
+    for (const std::uint8_t column : HEADING_COLUMNS) {
+        printAt(p, HEADING_ROW, column, "HD  CYL$", text);
+        printAt(p, RULE_ROW, column, RULE, text);
+    }
+    showTrackList(p, p.test.errorTrackList, 0);
+
+    // A selector without items: only ESC and the help key act.
+    setMenu(p, RESULTS_MENU);
+    placeCursor(p, PARKED_ROW, PARKED_COLUMN);
+    do {
+        runSelector(p);
+    } while (p.ui.selectorResult.rescan || p.ui.selectorResult.key != RESULT_ESCAPE);
+}
 
 }  // namespace korvel

@@ -1,13 +1,79 @@
 #include "test/status_fields.h"
 
+#include <array>
+#include <string_view>
+
+#include "test/screen_place.h"
+
 namespace korvel {
 
-void showErrorCode(Program&, std::uint8_t) {}                            // TODO: not built yet
-void showErrorCodeLine(Program&, std::uint8_t) {}                        // TODO: not built yet
-void showRunParameters(Program&) {}                                      // TODO: not built yet
-void showFormatPass(Program&, std::uint16_t) {}                          // TODO: not built yet
-void showVerifyPass(Program&, std::uint16_t) {}                          // TODO: not built yet
-void showFormattingNotice(Program&) {}                                   // TODO: not built yet
-void showLocation(Program&, std::uint16_t, std::uint8_t, RunPhase) {}    // TODO: not built yet
+namespace {
+
+constexpr std::uint8_t ERROR_CODE_ROW = 8;
+constexpr std::uint8_t PARAMETER_VALUE_COLUMN = 13;
+constexpr std::uint8_t FORMAT_COUNT_ROW = 6;
+constexpr std::uint8_t VERIFY_COUNT_ROW = 7;
+constexpr std::uint8_t PASS_ROW = 16;
+constexpr std::uint8_t FORMAT_PASS_COLUMN = 47;
+constexpr std::uint8_t VERIFY_PASS_COLUMN = 53;
+constexpr std::uint8_t LOCATION_ROW = 16;
+constexpr std::uint8_t CYLINDER_COLUMN = 23;
+constexpr std::uint8_t HEAD_COLUMN = 30;
+// clearCells clears one cell more than it is given: 6 cells for a number, 13 for the location.
+constexpr std::uint8_t NUMBER_FIELD_CELLS = 5;
+constexpr std::uint8_t LOCATION_CELLS = 12;
+
+// The status as two upper-case hexadecimal digits, high digit first.
+void printHexByte(Program& p, std::uint8_t status) {
+    constexpr std::string_view DIGITS = "0123456789ABCDEF";
+    const std::array<char, 2> text{DIGITS[status >> 4], DIGITS[status & 0x0F]};
+    printString(p, std::string_view(text.data(), text.size()), p.ui.colours.normalText);
+}
+
+void showNumberField(Program& p, std::uint8_t row, std::uint8_t column, std::uint16_t value) {
+    placeCursor(p, row, column);
+    clearCells(p, NUMBER_FIELD_CELLS);
+    printNumber(p, value);
+}
+
+}  // namespace
+
+void showErrorCode(Program& p, std::uint8_t status) {
+    placeCursor(p, ERROR_CODE_ROW, PARAMETER_VALUE_COLUMN);
+    printHexByte(p, status);
+}
+
+void showErrorCodeLine(Program& p, std::uint8_t status) {
+    placeCursor(p, static_cast<std::uint8_t>(p.ui.screen.cursorRow + 1), p.ui.screen.cursorColumn);
+    printString(p, "THE ERROR CODE WAS : $", p.ui.colours.normalText);
+    printHexByte(p, status);
+}
+
+void showRunParameters(Program& p) {
+    const DriveParameters& parameters = p.drive.parameters;
+    showNumberField(p, FORMAT_COUNT_ROW, PARAMETER_VALUE_COLUMN, parameters.formatCount());
+    showNumberField(p, VERIFY_COUNT_ROW, PARAMETER_VALUE_COLUMN, parameters.verifiesPerFormat());
+}
+
+void showFormatPass(Program& p, std::uint16_t value) {
+    showNumberField(p, PASS_ROW, FORMAT_PASS_COLUMN, value);
+}
+
+void showVerifyPass(Program& p, std::uint16_t value) {
+    showNumberField(p, PASS_ROW, VERIFY_PASS_COLUMN, value);
+}
+
+void showFormattingNotice(Program& p) {
+    printAt(p, 10, 26, "HARD DRIVE NOW FORMATTING$", p.ui.colours.highlight);
+}
+
+void showLocation(Program& p, std::uint16_t cylinder, std::uint8_t head, RunPhase phase) {
+    placeCursor(p, LOCATION_ROW, CYLINDER_COLUMN);
+    clearCells(p, LOCATION_CELLS);
+    if (phase != RunPhase::PHASE_TEST) return;
+    printNumber(p, cylinder);
+    placeCursor(p, LOCATION_ROW, HEAD_COLUMN);
+    printNumber(p, head);
+}
 
 }  // namespace korvel

@@ -1,27 +1,112 @@
 #include "test/track_operations.h"
 
+#include <algorithm>
+#include <span>
+
+#include "drive/format_sector_table.h"
+#include "test/error_track_list.h"
+#include "test/status_fields.h"
+
 namespace korvel {
 
-bool isSurfaceError(std::uint8_t) {
-    return false;  // TODO: not built yet
+namespace {
+
+// The interleave byte of the format call; only XT-type controllers read it.
+constexpr std::uint8_t FORMAT_CALL_INTERLEAVE = 3;
+
+// Sectors of one whole-track transfer or verify: sectorsPerTrack, kept within the 17 sectors an
+// AT track holds, so that a value brought by a file or a command never overruns the TrackBuffer
+// (and 0 never asks the BIOS for 256 sectors).
+std::uint8_t trackSectorCount(const Program& p) {
+    const std::uint16_t sectors = p.drive.parameters.sectorsPerTrack();
+    return static_cast<std::uint8_t>(std::clamp<std::uint16_t>(sectors, 1, MAX_SECTORS_PER_TRACK));
 }
 
-std::uint8_t formatTrack(Program&, std::uint16_t, std::uint8_t) {
-    return 0;  // TODO: not built yet
+std::span<std::uint8_t> trackData(Program& p, std::uint8_t sectors) {
+    return std::span(p.test.trackBuffer).first(sectors * SECTOR_BYTES);
 }
 
-void markTrackBad(Program&, std::uint16_t, std::uint8_t) {}  // TODO: not built yet
-
-std::uint8_t verifyTrack(Program&, std::uint16_t, std::uint8_t) {
-    return 0;  // TODO: not built yet
+DiskAddress trackAddress(std::uint16_t cylinder, std::uint8_t head) {
+    return DiskAddress::of(cylinder, head, 1);
 }
 
-std::uint8_t readWriteTrack(Program&, std::uint16_t, std::uint8_t) {
-    return 0;  // TODO: not built yet
+bool formatsFailingTrack(TestKind kind) {
+    return kind == TestKind::DEST_VERIFY || kind == TestKind::DEST_RW_TEST;
 }
 
-bool testTrack(Program&, TestKind, RunPhase, std::uint16_t, std::uint16_t, std::uint8_t) {
-    return false;  // TODO: not built yet
+bool verifies(TestKind kind) {
+    return kind == TestKind::NON_DEST_VERIFY || kind == TestKind::DEST_VERIFY;
+}
+
+}  // namespace
+
+bool isSurfaceError(std::uint8_t status) {
+    switch (status) {
+        case disk_status::ADDRESS_MARK_NOT_FOUND:
+        case disk_status::RECORD_NOT_FOUND:
+        case disk_status::BAD_SECTOR:
+        case disk_status::BAD_TRACK:
+        case disk_status::UNCORRECTABLE_ECC:
+        case disk_status::CORRECTED_ECC:
+        case disk_status::SEEK_FAILED:
+        case disk_status::UNDEFINED_ERROR:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::uint8_t formatTrack(Program& p, std::uint16_t cylinder, std::uint8_t head) {
+    return p.pc.disk.formatTrack(p.drive.biosDrive, trackAddress(cylinder, head),
+                                 FORMAT_CALL_INTERLEAVE, p.drive.formatSectorTable.bytes);
+}
+
+void markTrackBad(Program& p, std::uint16_t cylinder, std::uint8_t head) {
+    markAllSectorsBad(p);
+    formatTrack(p, cylinder, head);  // the status of a marking format is not examined
+}
+
+std::uint8_t verifyTrack(Program& p, std::uint16_t cylinder, std::uint8_t head) {
+    return p.pc.disk.verifySectors(p.drive.biosDrive, trackAddress(cylinder, head), trackSectorCount(p));
+}
+
+std::uint8_t readWriteTrack(Program& p, std::uint16_t cylinder, std::uint8_t head) {
+    const std::uint8_t sectors = trackSectorCount(p);
+    const DiskAddress at = trackAddress(cylinder, head);
+    const std::uint8_t readStatus = p.pc.disk.readSectors(p.drive.biosDrive, at, sectors, trackData(p, sectors));
+    if (isSurfaceError(readStatus)) return readStatus;
+    // A read that failed otherwise (time-out, controller failure) left the buffer without the
+    // track's data: the track counts as good and is not written back, so no data is lost.
+    if (readStatus != disk_status::OK) return disk_status::OK;
+    const std::uint8_t writeStatus = p.pc.disk.writeSectors(p.drive.biosDrive, at, sectors, trackData(p, sectors));
+    return isSurfaceError(writeStatus) ? writeStatus : disk_status::OK;
+}
+
+bool testTrack(Program& p, TestKind kind, RunPhase phase, std::uint16_t verifyPass,
+               std::uint16_t cylinder, std::uint8_t head) {
+    const bool listed = findListedTrack(p, cylinder, head);
+    if (phase != RunPhase::PHASE_TEST) {
+        if (listed) markTrackBad(p, cylinder, head);
+        return false;
+    }
+    if (listed) {
+        // A listed track is formatted bad in the first pass of the destructive kinds and is
+        // never tested.
+        if (formatsFailingTrack(kind) && verifyPass == 0) markTrackBad(p, cylinder, head);
+        return false;
+    }
+    std::uint8_t status = disk_status::OK;
+    if (verifies(kind)) {
+        status = verifyTrack(p, cylinder, head);
+        if (!isSurfaceError(status)) return false;
+    } else {
+        status = readWriteTrack(p, cylinder, head);
+        if (status == disk_status::OK) return false;
+    }
+    p.test.run.lastStatus = status;
+    showErrorCode(p, status);
+    if (formatsFailingTrack(kind)) markTrackBad(p, cylinder, head);
+    return appendErrorTrack(p, cylinder, head);
 }
 
 }  // namespace korvel
