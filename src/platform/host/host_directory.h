@@ -15,6 +15,8 @@
 // Two handles writing the same file each replace it whole, the last to close winning.
 //
 // Read-only: a host file without the owner's write bit is a DOS read-only file (root included).
+// Only regular files and directories are seen: symbolic links stay invisible, so no DOS path
+// leads out of the directory.
 #pragma once
 
 #include <array>
@@ -56,7 +58,14 @@ private:
         std::string temporary;    // host path of the temporary file
     };
 
-    struct Found;
+    struct Found {
+        std::uint16_t error = 0;  // 3: a directory on the way is missing
+        bool exists = false;
+        bool isDirectory = false;
+        unsigned mode = 0;
+        std::string hostPath;  // the matching entry, or where a new file of that name goes
+        std::string parent;    // host path of the directory that holds it
+    };
     Found find(std::string_view path) const;
     pc::StoreOpen allocate(OpenFile file);
     OpenFile* openedFile(pc::StoreFile file);
