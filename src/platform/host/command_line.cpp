@@ -1,0 +1,95 @@
+// Reading the options. The first word that is not an option, or everything after "--", is the
+// program's command tail.
+#include "platform/host/command_line.h"
+
+#include <string_view>
+
+namespace korvel {
+
+namespace {
+
+// "--keys FILE" or "--keys=FILE": the value, taking the next argument in the first form.
+std::optional<std::string> optionValue(std::string_view argument, std::string_view name,
+                                       std::span<const char* const> arguments, std::size_t& index,
+                                       std::string& error) {
+    if (argument.size() > name.size() && argument[name.size()] == '=') {
+        const std::string value(argument.substr(name.size() + 1));
+        if (value.empty()) error = std::string(name) + " needs a value";
+        return value.empty() ? std::nullopt : std::optional(value);
+    }
+    if (index + 1 >= arguments.size() || std::string_view(arguments[index + 1]).empty()) {
+        error = std::string(name) + " needs a value";
+        return std::nullopt;
+    }
+    return std::string(arguments[++index]);
+}
+
+bool isOption(std::string_view argument, std::string_view name) {
+    return argument == name || (argument.starts_with(name) && argument.size() > name.size() &&
+                                argument[name.size()] == '=');
+}
+
+}  // namespace
+
+std::optional<CommandLineOptions> parseCommandLine(std::span<const char* const> arguments, std::string& error) {
+    CommandLineOptions options;
+    std::size_t index = 0;
+    for (; index < arguments.size(); ++index) {
+        const std::string_view argument = arguments[index];
+        if (argument == "--") {
+            ++index;
+            break;
+        }
+        if (argument == "--headless") {
+            options.headless = true;
+        } else if (argument == "--help") {
+            options.help = true;
+        } else if (argument == "--version") {
+            options.version = true;
+        } else if (isOption(argument, "--machine")) {
+            options.machineDirectory = optionValue(argument, "--machine", arguments, index, error);
+            if (!options.machineDirectory) return std::nullopt;
+        } else if (isOption(argument, "--keys")) {
+            options.keyScript = optionValue(argument, "--keys", arguments, index, error);
+            if (!options.keyScript) return std::nullopt;
+        } else if (isOption(argument, "--screen")) {
+            options.screenFile = optionValue(argument, "--screen", arguments, index, error);
+            if (!options.screenFile) return std::nullopt;
+        } else if (argument.starts_with("-") && argument.size() > 1) {
+            error = "unknown option " + std::string(argument) + " (korvel --help lists the options)";
+            return std::nullopt;
+        } else {
+            break;
+        }
+    }
+    for (; index < arguments.size(); ++index) options.tailWords.emplace_back(arguments[index]);
+    if ((options.keyScript || options.screenFile) && !options.headless && !options.help && !options.version) {
+        error = std::string(options.keyScript ? "--keys" : "--screen") + " works only with --headless";
+        return std::nullopt;
+    }
+    return options;
+}
+
+std::string usageText() {
+    return "Usage: korvel [--machine DIR] [--headless] [--keys FILE] [--screen FILE] [--help] [--version]\n"
+           "              [--] [COMMAND TAIL WORDS ...]\n"
+           "\n"
+           "Runs KORVEL, the hard-disk preparation utility, on an emulated PC/AT.\n"
+           "\n"
+           "  --machine DIR  the machine directory (default: $XDG_DATA_HOME/korvel/machine, or\n"
+           "                 ~/.local/share/korvel/machine, created with the default machine)\n"
+           "  --headless     run without a terminal\n"
+           "  --keys FILE    with --headless: the key script to type\n"
+           "  --screen FILE  with --headless: write screen records to FILE\n"
+           "  --help         show this text\n"
+           "  --version      show the version\n"
+           "\n"
+           "The words after the options (or after --) are the program's command tail, at most\n"
+           "126 characters. The current directory is drive C:.\n"
+           "Exit status: the program's own, 2 for a bad command line or machine, 3 when the\n"
+           "key script ran out.\n";
+}
+
+std::string versionText() { return "korvel 1.3d\n"; }
+
+}  // namespace korvel

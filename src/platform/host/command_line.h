@@ -1,0 +1,29 @@
+// The host program's options:
+// korvel [--machine DIR] [--headless] [--keys FILE] [--screen FILE] [--help] [--version] [--]
+//        [COMMAND TAIL WORDS ...]
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace korvel {
+
+struct CommandLineOptions {
+    std::optional<std::string> machineDirectory;
+    bool headless = false;
+    std::optional<std::string> keyScript;   // --keys
+    std::optional<std::string> screenFile;  // --screen
+    bool help = false;
+    bool version = false;
+    std::vector<std::string> tailWords;  // handed to the program as its command tail
+};
+
+// `arguments` without the program name. On a bad option: nullopt and a one-line message.
+std::optional<CommandLineOptions> parseCommandLine(std::span<const char* const> arguments, std::string& error);
+
+std::string usageText();
+std::string versionText();
+
+}  // namespace korvel

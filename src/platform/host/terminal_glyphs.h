@@ -1,0 +1,19 @@
+// Code page 437 as the terminal shows it: every byte of a text cell has a Unicode glyph.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace korvel {
+
+// The glyph of a character byte; 00h shows as a blank.
+char32_t cp437Glyph(std::uint8_t character);
+
+// The character byte whose glyph is `glyph` (the blank gives 20h), if code page 437 has it.
+std::optional<std::uint8_t> cp437Character(char32_t glyph);
+
+// Appends the UTF-8 bytes of one code point.
+void appendUtf8(std::string& out, char32_t codePoint);
+
+}  // namespace korvel

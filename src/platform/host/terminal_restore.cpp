@@ -1,0 +1,89 @@
+// The one restore function and the state it needs. A signal handler can reach nothing but
+// static storage, so the saved modes and the reset bytes live here, in fixed arrays.
+#include "platform/host/terminal_restore.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <exception>
+
+namespace korvel {
+
+namespace {
+
+struct SavedTerminal {
+    int fd = -1;
+    termios modes{};
+    std::array<char, 256> resetBytes{};
+    std::size_t resetLength = 0;
+    std::atomic<bool> pending{false};  // true from the guard's start until the first restore
+};
+
+SavedTerminal saved;
+std::terminate_handler previousTerminate = nullptr;
+
+constexpr std::array<int, 4> FATAL_SIGNALS = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+void restoreOnSignal(int signal) {
+    restoreTerminal();
+    // The handler was reset to the default action on entry; the signal is delivered again on return.
+    std::raise(signal);
+}
+
+void restoreOnTerminate() {
+    restoreTerminal();
+    if (previousTerminate) previousTerminate();
+    std::abort();
+}
+
+void restoreAtExit() { restoreTerminal(); }
+
+}  // namespace
+
+void restoreTerminal() noexcept {
+    if (!saved.pending.exchange(false)) return;
+    std::size_t written = 0;
+    while (written < saved.resetLength) {
+        const ssize_t count = ::write(saved.fd, saved.resetBytes.data() + written, saved.resetLength - written);
+        if (count <= 0) break;
+        written += static_cast<std::size_t>(count);
+    }
+    ::tcsetattr(saved.fd, TCSANOW, &saved.modes);
+}
+
+TerminalRestoreGuard::TerminalRestoreGuard(int fd) {
+    saved.fd = fd;
+    saved.resetLength = 0;
+    if (::tcgetattr(fd, &saved.modes) != 0) return;  // not a terminal: nothing to put back
+    saved.pending = true;
+    static const bool registered = std::atexit(restoreAtExit) == 0;
+    (void)registered;
+    previousTerminate = std::set_terminate(restoreOnTerminate);
+    struct sigaction action {};
+    action.sa_handler = restoreOnSignal;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (int signal : FATAL_SIGNALS) ::sigaction(signal, &action, nullptr);
+}
+
+TerminalRestoreGuard::~TerminalRestoreGuard() {
+    restoreTerminal();
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    for (int signal : FATAL_SIGNALS) ::sigaction(signal, &action, nullptr);
+    std::set_terminate(previousTerminate);
+}
+
+void TerminalRestoreGuard::setResetBytes(std::string_view bytes) {
+    const std::size_t length = bytes.size() < saved.resetBytes.size() ? bytes.size() : saved.resetBytes.size();
+    saved.resetLength = 0;
+    bytes.copy(saved.resetBytes.data(), length);
+    saved.resetLength = length;
+}
+
+}  // namespace korvel

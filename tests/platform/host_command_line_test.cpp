@@ -1,0 +1,80 @@
+// The host options: what each form gives, and the lines that are refused.
+#include "platform/host/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace korvel {
+namespace {
+
+std::optional<CommandLineOptions> parse(const std::vector<const char*>& arguments, std::string& error) {
+    return parseCommandLine(std::span(arguments.data(), arguments.size()), error);
+}
+
+std::string joined(const std::vector<const char*>& arguments) {
+    std::string text;
+    for (const char* argument : arguments) text += std::string(argument) + " ";
+    return text;
+}
+
+TEST(HostCommandLine, OptionsAndTailWords) {
+    using Words = std::vector<std::string>;
+    const struct {
+        std::vector<const char*> arguments;
+        std::optional<std::string> machine, keys, screen;
+        bool headless;
+        Words tail;
+    } cases[] = {
+        {{}, {}, {}, {}, false, {}},
+        {{"--machine", "m"}, "m", {}, {}, false, {}},
+        {{"--machine=dir two"}, "dir two", {}, {}, false, {}},
+        {{"--headless", "--keys", "k.txt", "--screen", "s.txt"}, {}, "k.txt", "s.txt", true, {}},
+        {{"--headless", "nt", "fm"}, {}, {}, {}, true, {"nt", "fm"}},
+        {{"nt", "--headless"}, {}, {}, {}, false, {"nt", "--headless"}},  // options end at the first word
+        {{"--headless", "--", "--version", "-x"}, {}, {}, {}, true, {"--version", "-x"}},
+        {{"--", "cf", "setup"}, {}, {}, {}, false, {"cf", "setup"}},
+        {{"/x", "-"}, {}, {}, {}, false, {"/x", "-"}},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const auto options = parse(c.arguments, error);
+        ASSERT_TRUE(options) << joined(c.arguments) << ": " << error;
+        EXPECT_EQ(options->machineDirectory, c.machine) << joined(c.arguments);
+        EXPECT_EQ(options->keyScript, c.keys) << joined(c.arguments);
+        EXPECT_EQ(options->screenFile, c.screen) << joined(c.arguments);
+        EXPECT_EQ(options->headless, c.headless) << joined(c.arguments);
+        EXPECT_EQ(options->tailWords, c.tail) << joined(c.arguments);
+        EXPECT_FALSE(options->help || options->version) << joined(c.arguments);
+    }
+    std::string error;
+    const auto helpAndVersion = parse({"--version", "--help"}, error);
+    ASSERT_TRUE(helpAndVersion);
+    EXPECT_TRUE(helpAndVersion->help && helpAndVersion->version);
+}
+
+TEST(HostCommandLine, RefusedLinesSayWhy) {
+    const struct {
+        std::vector<const char*> arguments;
+        std::string message;
+    } cases[] = {
+        {{"--colour"}, "unknown option --colour"},
+        {{"-h"}, "unknown option -h"},
+        {{"--headless", "--keys"}, "--keys needs a value"},
+        {{"--machine="}, "--machine needs a value"},
+        {{"--screen", ""}, "--screen needs a value"},
+        {{"--keys", "k.txt"}, "--keys works only with --headless"},
+        {{"--screen", "s.txt"}, "--screen works only with --headless"},
+        {{"--machines", "m"}, "unknown option --machines"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(parse(c.arguments, error)) << joined(c.arguments);
+        EXPECT_TRUE(error.starts_with(c.message)) << joined(c.arguments) << ": " << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
+    }
+}
+
+}  // namespace
+}  // namespace korvel

@@ -1,0 +1,122 @@
+// The terminal comes back in its normal modes, once, on every way out of the program: tested on
+// a pseudo-terminal with the program's way out taken in a child process.
+#include "platform/host/terminal_restore.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+namespace korvel {
+namespace {
+
+class PseudoTerminal {
+public:
+    PseudoTerminal() {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
+        terminal_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
+        ::fcntl(master_, F_SETFL, O_NONBLOCK);
+    }
+    ~PseudoTerminal() {
+        if (terminal_ >= 0) ::close(terminal_);
+        if (master_ >= 0) ::close(master_);
+    }
+    bool ok() const { return master_ >= 0 && terminal_ >= 0; }
+    int terminal() const { return terminal_; }
+
+    // What the program wrote to the terminal.
+    std::string output() const {
+        std::string text;
+        char buffer[256];
+        for (ssize_t count; (count = ::read(master_, buffer, sizeof buffer)) > 0;) text.append(buffer, count);
+        return text;
+    }
+    bool inNormalMode() const {
+        termios modes{};
+        ::tcgetattr(terminal_, &modes);
+        return (modes.c_lflag & ICANON) && (modes.c_lflag & ECHO) && (modes.c_lflag & ISIG);
+    }
+    void makeRaw() const {
+        termios modes{};
+        ::tcgetattr(terminal_, &modes);
+        ::cfmakeraw(&modes);
+        ::tcsetattr(terminal_, TCSANOW, &modes);
+    }
+
+private:
+    int master_ = -1;
+    int terminal_ = -1;
+};
+
+constexpr const char* RESET = "\x1b[0m\x1b[?25h";
+
+TEST(HostTerminalRestore, RestoresOnceHoweverOftenCalled) {
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.ok());
+    {
+        TerminalRestoreGuard guard(pty.terminal());
+        guard.setResetBytes(RESET);
+        pty.makeRaw();
+        ASSERT_FALSE(pty.inNormalMode());
+        restoreTerminal();
+        EXPECT_TRUE(pty.inNormalMode());
+        pty.makeRaw();
+        restoreTerminal();  // a second call (and the guard's end) must not touch the terminal again
+    }
+    EXPECT_FALSE(pty.inNormalMode());
+    EXPECT_EQ(pty.output(), RESET);
+}
+
+TEST(HostTerminalRestore, EveryWayOutOfTheProcessPutsTheTerminalBack) {
+    const struct {
+        std::string way;
+        std::function<void()> leave;
+        int signal;  // 0: a normal exit with status 7
+    } cases[] = {
+        {"SIGINT", [] { std::raise(SIGINT); }, SIGINT},
+        {"SIGTERM", [] { std::raise(SIGTERM); }, SIGTERM},
+        {"SIGHUP", [] { std::raise(SIGHUP); }, SIGHUP},
+        {"SIGQUIT", [] { std::raise(SIGQUIT); }, SIGQUIT},
+        {"std::terminate", [] { std::terminate(); }, SIGABRT},
+        {"exit with the guard alive", [] { std::exit(7); }, 0},
+    };
+    for (const auto& c : cases) {
+        PseudoTerminal pty;
+        ASSERT_TRUE(pty.ok());
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const rlimit noCore{0, 0};  // SIGQUIT and SIGABRT would dump core
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            auto* guard = new TerminalRestoreGuard(pty.terminal());
+            guard->setResetBytes(RESET);
+            pty.makeRaw();
+            c.leave();
+            ::_exit(99);  // not reached
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (c.signal != 0) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << c.way << ": status " << status;
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << c.way << ": status " << status;
+        }
+        EXPECT_TRUE(pty.inNormalMode()) << c.way;
+        EXPECT_EQ(pty.output(), RESET) << c.way;
+    }
+}
+
+}  // namespace
+}  // namespace korvel
