@@ -55,4 +55,8 @@ private:
     std::vector<TrackFormat> tracks_;
 };
 
+// Formats every track the way a maker does: sectors 1 to the drive's sectors per track at
+// `interleave`, all good, the IDs naming their own track.
+void formatAtFactory(DiskImage& image, unsigned interleave);
+
 }  // namespace korvel::pc

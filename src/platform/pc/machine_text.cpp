@@ -35,20 +35,20 @@ std::vector<std::string_view> words(std::string_view line) {
 }
 
 namespace {
-std::optional<std::uint32_t> number(std::string_view word, std::uint32_t max, int base) {
+std::optional<std::uint64_t> number(std::string_view word, std::uint64_t max, int base) {
     if (word.empty() || word.front() == '+' || word.front() == '-') return std::nullopt;
-    std::uint32_t value = 0;
+    std::uint64_t value = 0;
     const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value, base);
     if (error != std::errc{} || end != word.data() + word.size() || value > max) return std::nullopt;
     return value;
 }
 }  // namespace
 
-std::optional<std::uint32_t> decimalNumber(std::string_view word, std::uint32_t max) {
+std::optional<std::uint64_t> decimalNumber(std::string_view word, std::uint64_t max) {
     return number(word, max, 10);
 }
 
-std::optional<std::uint32_t> hexadecimalNumber(std::string_view word, std::uint32_t max) {
+std::optional<std::uint64_t> hexadecimalNumber(std::string_view word, std::uint64_t max) {
     return number(word, max, 16);
 }
 

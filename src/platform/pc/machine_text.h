@@ -20,9 +20,9 @@ std::vector<TextLine> contentLines(std::string_view text);
 // The blank-separated words of a line (blanks and tabs).
 std::vector<std::string_view> words(std::string_view line);
 // A decimal number of at most `max`, nothing else in the word.
-std::optional<std::uint32_t> decimalNumber(std::string_view word, std::uint32_t max);
+std::optional<std::uint64_t> decimalNumber(std::string_view word, std::uint64_t max);
 // A hexadecimal number of at most `max` (digits only, either case).
-std::optional<std::uint32_t> hexadecimalNumber(std::string_view word, std::uint32_t max);
+std::optional<std::uint64_t> hexadecimalNumber(std::string_view word, std::uint64_t max);
 // The word quoted for a message: printable characters as they are, others as \xNN, at most 40.
 std::string quoted(std::string_view word);
 
