@@ -1,0 +1,223 @@
+// Command tails and command files run by start-up, on a whole emulated machine: what they did to
+// the parameters, the drives and the screen.
+#include "commands/run_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/program.h"
+#include "core/startup.h"
+#include "platform/pc/program_exit.h"
+#include "support/test_machine.h"
+
+namespace korvel {
+namespace {
+
+struct CommandFile {
+    char drive = 'C';
+    std::string name;
+    std::string bytes;
+    pc::FileAttribute attribute = pc::FileAttribute::NORMAL;
+};
+
+// A drive of AT type 1 (306 x 4), small enough that whole runs over it are quick.
+TestDrive typeOneDrive(std::optional<unsigned> interleave = 3) {
+    TestDrive drive;
+    drive.geometry = {306, 4, 17};
+    drive.cmosType = 1;
+    drive.interleave = interleave;
+    return drive;
+}
+
+// Runs the program from start-up until the key script is used up on the main menu.
+std::unique_ptr<Program> runProgram(TestMachine& machine) {
+    auto program = std::make_unique<Program>(machine.platform());
+    try {
+        startProgram(*program);
+    } catch (const pc::ProgramExit&) {
+    }
+    return program;
+}
+
+void addFiles(TestMachine& machine, const std::vector<CommandFile>& files) {
+    for (const CommandFile& file : files) {
+        machine.drive(file.drive)->addFile(file.name, file.bytes, file.attribute);
+    }
+}
+
+std::string joined(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& word : words) text += " " + word;
+    return text;
+}
+
+bool formattedAt(TestMachine& machine, unsigned drive, unsigned cylinder, unsigned head,
+                 unsigned interleave) {
+    return machine.track(drive, cylinder, head) ==
+           pc::TrackFormat::interleaved(cylinder, head, 17, interleave);
+}
+
+TEST(CommandTail, SetsParametersFromTheTailAndCommandFiles) {
+    // Without config.txt the interleave is 2 and the verifies per format 2.
+    const std::string padding(250, ' ');
+    struct Case {
+        std::vector<std::string> tail;
+        std::vector<CommandFile> files;
+        std::string keys;
+        unsigned interleave;
+        unsigned verifies;
+    };
+    const std::vector<Case> cases = {
+        {{"il:3"}, {}, "", 3, 2},
+        {{"il,3"}, {}, "", 3, 2},
+        {{"IL", "3"}, {}, "", 3, 2},
+        {{"CF", "SETUP"}, {{'C', "SETUP.CMD", "il 3\r\n"}}, "", 3, 2},
+        {{"Cf", "setup"}, {{'C', "SETUP.CMD", "il 3\r\n"}}, "", 2, 2},  // a mixed pair is no code
+        {{"cf", "b:setup"}, {{'B', "SETUP.CMD", "il 3\r\n"}}, "", 3, 2},
+        {{"cf", "setup", "np", "4"}, {{'C', "setup.cmd", "il 3\r\nnp 5\r\n"}}, "", 3, 4},
+        // Inside a command file cf is passed over and its name is plain text.
+        {{"cf", "setup"}, {{'C', "SETUP.CMD", "cf other\r\n"}, {'C', "OTHER.CMD", "il 3\r\n"}}, "", 2, 2},
+        // Only the first 255 bytes count: "il" at bytes 254 and 255 is no code.
+        {{"cf", "setup"}, {{'C', "SETUP.CMD", "np 5" + padding + "il 3\r\n"}}, "", 2, 5},
+        {{"cf", "setup"}, {{'C', "SETUP.CMD", "np 5" + padding.substr(4) + "il 3\r\n"}}, "", 3, 5},
+        // "il" at bytes 253 and 254: its argument would lie behind byte 254, so il is passed over.
+        {{"cf", "setup"}, {{'C', "SETUP.CMD", "np 5" + padding.substr(1) + "il 3\r\n"}}, "", 2, 5},
+        {{"cf", "setup", "il", "3"}, {{'C', "SETUP.CMD", ""}}, "", 3, 2},  // an empty file
+        // Values the parameter screen refuses are passed over.
+        {{"il", "0"}, {}, "", 2, 2},
+        {{"il", "17"}, {}, "", 2, 2},
+        {{"il", "16"}, {}, "", 16, 2},
+        {{"il", "259"}, {}, "", 3, 2},     // the low byte
+        {{"il", "65539"}, {}, "", 2, 2},   // above 65535
+        {{"il", "x3"}, {}, "", 2, 2},      // no leading digit: 0
+        {{"il", "3x"}, {}, "", 3, 2},      // the leading digits
+        {{"np", "0"}, {}, "", 2, 0},
+        {{"il"}, {}, "", 2, 2},            // no argument at the text's end
+        // A key during a format does not end command-file mode.
+        {{"fm", "il", "3"}, {}, "BREAK:3", 3, 2},
+    };
+    for (const Case& c : cases) {
+        TestMachineOptions options;
+        options.drives[0] = typeOneDrive();
+        options.commandTail = c.tail;
+        TestMachine machine(options);
+        addFiles(machine, c.files);
+        machine.type(c.keys);
+        const auto program = runProgram(machine);
+        const std::string row = "tail:" + joined(c.tail);
+        EXPECT_EQ(program->drive.parameters.interleave(), c.interleave) << row;
+        EXPECT_EQ(program->drive.parameters.verifiesPerFormat(), c.verifies) << row;
+        EXPECT_EQ(machine.text(5, 30, 9), "MAIN MENU") << row;
+        EXPECT_FALSE(program->commands.commandMode) << row;
+    }
+}
+
+TEST(CommandTail, CommandFileSelectsAndFormatsDriveOneBeforeTheRestOfTheTail) {
+    TestMachineOptions options;
+    options.drives = {typeOneDrive(), typeOneDrive(std::nullopt)};
+    options.commandTail = {"cf", "setup", "il", "3"};
+    TestMachine machine(options);
+    machine.drive('C')->addFile("SETUP.CMD", "dn 1\r\nfm\r\n");
+    const auto program = runProgram(machine);
+
+    // Formatted at the interleave in force then (2); the interleave 3 came after.
+    EXPECT_TRUE(formattedAt(machine, 1, 0, 0, 2));
+    EXPECT_TRUE(formattedAt(machine, 1, 305, 3, 2));
+    EXPECT_TRUE(formattedAt(machine, 0, 0, 0, 3));  // drive 0 untouched
+    EXPECT_EQ(program->drive.parameters.currentDrive(), 1);
+    EXPECT_EQ(program->drive.parameters.interleave(), 3);
+    EXPECT_EQ(machine.text(5, 30, 9), "MAIN MENU");
+}
+
+TEST(CommandTail, AKeyStoppingAVerifyEndsCommandFileMode) {
+    struct Case {
+        std::string keys;
+        bool formatRuns;
+    };
+    const Case cases[] = {{"", true}, {"BREAK:3", false}};
+    for (const Case& c : cases) {
+        TestMachineOptions options;
+        options.drives[0] = typeOneDrive();
+        options.commandTail = {"nt", "fm"};
+        TestMachine machine(options);
+        machine.type(c.keys);
+        const auto program = runProgram(machine);
+        // fm would lay the tracks down again at interleave 2.
+        EXPECT_EQ(formattedAt(machine, 0, 0, 0, 2), c.formatRuns) << "keys: " << c.keys;
+        EXPECT_EQ(program->test.run.abortedByKey, !c.formatRuns) << "keys: " << c.keys;
+        EXPECT_EQ(machine.text(5, 30, 9), "MAIN MENU") << "keys: " << c.keys;
+    }
+}
+
+TEST(CommandTail, PrintInACommandFileStartsAVerify) {
+    TestMachineOptions options;
+    TestDrive drive = typeOneDrive();
+    drive.defects = {pc::Defect{5, 1, 3, pc::DefectKind::ECC}};
+    options.drives[0] = drive;
+    options.commandTail = {"cf", "setup"};
+    TestMachine machine(options);
+    machine.drive('C')->addFile("SETUP.CMD", "print\r\n");
+    const auto program = runProgram(machine);
+    // The verify found the defect and recorded head 1, cylinder 5.
+    EXPECT_EQ(std::string(program->test.errorTrackList.begin(), program->test.errorTrackList.begin() + 12),
+              "1 \r\n5    \r\n\xFF");
+}
+
+TEST(CommandTail, QuickTestGivesBackTheVerifiesACommandSet) {
+    TestMachineOptions options;
+    options.drives[0] = typeOneDrive();
+    options.commandTail = {"cf", "setup"};
+    TestMachine machine(options);
+    machine.drive('C')->addFile("SETUP.CMD", "np 3\r\n");
+    Program* running = nullptr;
+    std::vector<unsigned> seen;
+    machine.keys().setSnapshotHandler([&] { seen.push_back(running->drive.parameters.verifiesPerFormat()); });
+    machine.type("SNAP ALT-T SNAP ALT-T SNAP");
+    auto program = std::make_unique<Program>(machine.platform());
+    running = program.get();
+    try {
+        startProgram(*program);
+    } catch (const pc::ProgramExit&) {
+    }
+    EXPECT_EQ(seen, (std::vector<unsigned>{3, 1, 3}));
+}
+
+TEST(CommandTail, ACommandFileThatCannotBeOpenedIsReportedAndTheTailGoesOn) {
+    struct Case {
+        std::vector<std::string> tail;
+        std::vector<CommandFile> files;
+        std::string message;
+    };
+    const std::string longName(50, 'a');
+    const std::vector<Case> cases = {
+        {{"cf", "SETUP", "il", "3"}, {}, "SETUP.cmd NOT FOUND"},
+        {{"cf", "setup", "il", "3"}, {{'C', "SETUP.CMD", "np 5", pc::FileAttribute::READ_ONLY}}, "DRIVE ACCESS ERROR"},
+        {{"cf", "e:setup", "il", "3"}, {}, "DRIVE ACCESS ERROR"},
+        // The name is cut to 40 characters; the message shows as much of the path as it holds.
+        {{"cf", longName, "il", "3"}, {}, std::string(36, 'a')},
+    };
+    for (const Case& c : cases) {
+        TestMachineOptions options;
+        options.drives[0] = typeOneDrive();
+        options.commandTail = c.tail;
+        TestMachine machine(options);
+        addFiles(machine, c.files);
+        std::vector<std::string> shown;
+        machine.keys().setSnapshotHandler([&] {
+            shown = {machine.text(15, 20, static_cast<unsigned>(c.message.size())), machine.text(16, 20, 26)};
+        });
+        machine.type("SNAP SPACE");
+        const auto program = runProgram(machine);
+        const std::string row = "tail:" + joined(c.tail);
+        EXPECT_EQ(shown, (std::vector<std::string>{c.message, "PRESS ANY KEY TO CONTINUE."})) << row;
+        EXPECT_EQ(program->drive.parameters.interleave(), 3) << row;
+        EXPECT_EQ(program->drive.parameters.verifiesPerFormat(), 2) << row;
+        EXPECT_EQ(machine.text(5, 30, 9), "MAIN MENU") << row;
+    }
+}
+
+}  // namespace
+}  // namespace korvel
