@@ -42,7 +42,9 @@ bool readConfigFile(Program& p, std::size_t bytes) {
 std::optional<std::uint16_t> configLineValue(Program& p, std::size_t line) {
     const std::optional<std::size_t> start = findConfigLine(configText(p), line - 1);
     if (!start) return std::nullopt;
-    return readConfigValue(p, *start).value;
+    const std::optional<ConfigValue> v = readConfigValue(p, *start);
+    if (!v) return std::nullopt;
+    return v->value;
 }
 
 }  // namespace
@@ -60,12 +62,11 @@ std::optional<std::size_t> findConfigLine(std::span<const std::uint8_t> text, st
     return n == 0 ? 0 : position + 1;
 }
 
-ConfigValue readConfigValue(Program& p, std::size_t position) {
+std::optional<ConfigValue> readConfigValue(Program& p, std::size_t position) {
     const std::span<const std::uint8_t> text = configText(p);
     std::size_t colon = std::min(position, text.size());
     while (colon < text.size() && text[colon] != COLON) ++colon;
-    // No colon in the rest of the data: the value is 0 and later readings find none either.
-    if (colon == text.size()) return ConfigValue{0, text.size()};
+    if (colon == text.size()) return std::nullopt;
 
     std::size_t end = colon + 1;
     while (end < text.size() && text[end] != CARRIAGE_RETURN) ++end;
@@ -102,13 +103,15 @@ void readConfigColours(Program& p) {
     const std::optional<std::size_t> start = findConfigLine(configText(p), LINE_FIRST_COLOUR - 1);
     if (!start) return;
 
-    // Eight values in turn, each reading on from where the previous one stopped.
+    // Eight values in turn, each reading on from where the previous one stopped. When the data
+    // runs out of colons first, the built-in scheme stays.
     std::array<std::uint8_t, 8> c{};
     std::size_t position = *start;
     for (std::uint8_t& colour : c) {
-        const ConfigValue v = readConfigValue(p, position);
-        colour = static_cast<std::uint8_t>(v.value);
-        position = v.next;
+        const std::optional<ConfigValue> v = readConfigValue(p, position);
+        if (!v) return;
+        colour = static_cast<std::uint8_t>(v->value);
+        position = v->next;
     }
     const auto attribute = [](unsigned background, unsigned foreground) {
         return static_cast<std::uint8_t>(background * 16 + foreground);

@@ -15,12 +15,13 @@ struct Program;
 std::optional<std::size_t> findConfigLine(std::span<const std::uint8_t> text, std::size_t n);
 
 // The value after the next colon at or after `position`, up to the carriage return, and the
-// position of that carriage return (where the next search for a colon starts).
+// position of that carriage return (where the next search for a colon starts). Nothing when no
+// colon follows in the data read: the setting then counts as missing.
 struct ConfigValue {
     std::uint16_t value = 0;
     std::size_t next = 0;
 };
-ConfigValue readConfigValue(Program& p, std::size_t position);
+std::optional<ConfigValue> readConfigValue(Program& p, std::size_t position);
 
 // Reads config.txt (up to 1500 bytes): the adapter override and choice, and the interleave,
 // number of formats and number of verifies of the drive parameters.

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/config_file.h"
+#include "core/display_selection.h"
+#include "core/program.h"
+#include "support/test_machine.h"
+
+namespace korvel {
+namespace {
+
+// A config.txt of `lines` (1-based line k is lines[k - 1]), CR LF after each.
+std::string configText(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+// 34 lines of headings with the given settings in place.
+std::vector<std::string> settingLines(std::string override21, std::string choice27,
+                                      std::string interleave32 = "Interleave:2") {
+    std::vector<std::string> lines(34, "heading");
+    const char* colours[] = {"c1:7", "c2:1", "c3:1", "c4:4", "c5:7", "c6:1", "c7:7", "c8:2"};
+    for (int i = 0; i < 8; ++i) lines[4 + i] = colours[i];
+    lines[20] = std::move(override21);
+    lines[26] = std::move(choice27);
+    lines[31] = std::move(interleave32);
+    lines[32] = "Formats:3";
+    lines[33] = "Verifies:2";
+    return lines;
+}
+
+TestMachineOptions withAdapter(pc::AdapterKind adapter) {
+    TestMachineOptions options;
+    options.adapter = adapter;
+    return options;
+}
+
+struct ConfigFixture {
+    explicit ConfigFixture(std::optional<std::string> config,
+                           pc::AdapterKind adapter = pc::AdapterKind::COLOUR)
+        : machine(withAdapter(adapter)), program(machine.platform()) {
+        if (config) machine.drive('C')->addFile("CONFIG.TXT", *config);
+    }
+    // Start-up's display steps: the settings, the monochrome defaults, the choice.
+    void chooseDisplay() {
+        readStartupConfig(program);
+        setMonochromeDisplay(program);
+        selectDisplay(program);
+    }
+    TestMachine machine;
+    Program program;
+};
+
+TEST(FindConfigLine, FirstLineHoldsAtMost79CharactersOtherLines78) {
+    struct Case { std::string text; std::size_t n; std::optional<std::size_t> start; };
+    const std::string line79(79, 'a');
+    const std::string line78(78, 'b');
+    const Case cases[] = {
+        {line79 + "\r\nx\r\n", 1, 81},
+        {std::string(80, 'a') + "\r\nx\r\n", 1, std::nullopt},
+        {"a\r\n" + line78 + "\r\nx\r\n", 2, 3 + 80},
+        {"a\r\n" + line78 + "b\r\nx\r\n", 2, std::nullopt},
+        {"no line end", 1, std::nullopt},
+        {"anything", 0, 0},
+    };
+    for (const Case& c : cases) {
+        const std::span<const std::uint8_t> text(reinterpret_cast<const std::uint8_t*>(c.text.data()),
+                                                 c.text.size());
+        EXPECT_EQ(findConfigLine(text, c.n), c.start) << "text of " << c.text.size() << " bytes, n " << c.n;
+    }
+}
+
+TEST(ReadStartupConfig, TakesTheSettingsAtTheirLines) {
+    struct Case {
+        std::string interleaveLine;
+        std::uint16_t interleave;
+    };
+    const Case cases[] = {
+        {"Interleave:5", 5},
+        {"Interleave: 5", 0},      // a blank after the colon makes the value invalid
+        {"Interleave:", 0},        // present but empty
+        {"Interleave:65536", 0},   // beyond 16 bits
+        {"Interleave:65535", 65535},
+        {"Interleave:-3", 0},
+        {"Interleave 5", 3},       // no colon: the next line's value is taken
+    };
+    for (const Case& c : cases) {
+        ConfigFixture f(configText(settingLines("o:0", "c:0", c.interleaveLine)));
+        readStartupConfig(f.program);
+        EXPECT_EQ(f.program.drive.parameters.interleave(), c.interleave) << c.interleaveLine;
+    }
+}
+
+TEST(ReadStartupConfig, AMissingLineKeepsItAndTheLaterSettingsAsTheyWere) {
+    std::vector<std::string> lines = settingLines("o:1", "c:2", "Interleave:7");
+    lines.resize(32);  // no lines 33 and 34
+    ConfigFixture f(configText(lines));
+    readStartupConfig(f.program);
+    EXPECT_EQ(f.program.core.startupConfig.adapterOverride, 1);
+    EXPECT_EQ(f.program.core.startupConfig.adapterChoice, 2);
+    EXPECT_EQ(f.program.drive.parameters.interleave(), 7);
+    EXPECT_EQ(f.program.drive.parameters.formatCount(), 3);
+    EXPECT_EQ(f.program.drive.parameters.verifiesPerFormat(), 2);
+
+    // An 80-character first line makes every line missing.
+    std::vector<std::string> longFirst = settingLines("o:1", "c:2", "Interleave:7");
+    longFirst[0] = std::string(80, 'x');
+    ConfigFixture g(configText(longFirst));
+    readStartupConfig(g.program);
+    EXPECT_EQ(g.program.core.startupConfig.adapterOverride, 0);
+    EXPECT_EQ(g.program.drive.parameters.interleave(), 2);
+}
+
+TEST(ReadStartupConfig, BytesOfAnyKindAreReadSafely) {
+    std::string binary;
+    for (int i = 0; i < 3000; ++i) binary += static_cast<char>((i * 37) & 0xFF);
+    const std::string noLineEnds(2000, ':');
+    for (const std::string& text : {binary, noLineEnds, std::string(":"), std::string("\r")}) {
+        ConfigFixture f(text);
+        f.chooseDisplay();
+        readConfigColours(f.program);
+        EXPECT_LE(f.program.core.configLength, CONFIG_BUFFER_BYTES);
+    }
+}
+
+TEST(SelectDisplay, FollowsTheOverrideTheChoiceAndTheVideoMode) {
+    struct Case {
+        std::string override21, choice27;
+        pc::AdapterKind bios;
+        AdapterKind kind;
+        std::uint16_t segment, statusPort;
+        std::uint8_t normalText;
+    };
+    const Case cases[] = {
+        {"o:1", "c:2", pc::AdapterKind::COLOUR, AdapterKind::MONOCHROME, 0xB000, 0x3BA, 0x07},
+        {"o:2", "c:0", pc::AdapterKind::MONOCHROME, AdapterKind::COLOUR, 0xB800, 0x3DA, 0x71},
+        {"o:0", "c:1", pc::AdapterKind::MONOCHROME, AdapterKind::COLOUR, 0xB800, 0x3DA, 0x07},
+        {"o:0", "c:2", pc::AdapterKind::MONOCHROME, AdapterKind::COLOUR, 0xB800, 0x3DA, 0x71},
+        {"o:0", "c:0", pc::AdapterKind::MONOCHROME, AdapterKind::MONOCHROME, 0xB000, 0x3BA, 0x07},
+        {"o:0", "c:9", pc::AdapterKind::COLOUR, AdapterKind::COLOUR, 0xB800, 0x3DA, 0x71},
+    };
+    for (const Case& c : cases) {
+        ConfigFixture f(configText(settingLines(c.override21, c.choice27)), c.bios);
+        f.chooseDisplay();
+        const ScreenState& s = f.program.ui.screen;
+        const std::string row = c.override21 + " " + c.choice27;
+        EXPECT_EQ(s.adapterKind, c.kind) << row;
+        EXPECT_EQ(s.videoSegment, c.segment) << row;
+        EXPECT_EQ(s.statusPort, c.statusPort) << row;
+        EXPECT_EQ(f.program.ui.colours.normalText, c.normalText) << row;
+    }
+}
+
+TEST(SelectDisplay, WithoutConfigFileTheVideoModeDecides) {
+    ConfigFixture mono(std::nullopt, pc::AdapterKind::MONOCHROME);
+    mono.chooseDisplay();
+    EXPECT_EQ(mono.program.ui.screen.modeSelectPort, 0x3B8);
+    EXPECT_EQ(mono.program.ui.colours.label, 0x01);
+
+    ConfigFixture colour(std::nullopt);
+    colour.chooseDisplay();
+    EXPECT_EQ(colour.program.ui.screen.modeSelectPort, 0x3D8);
+    const ColourScheme& s = colour.program.ui.colours;
+    EXPECT_EQ((std::array{s.normalText, s.label, s.highlight, s.menuBox, s.blank, s.helpWindow,
+                          s.helpText, s.helpBorder}),
+              (std::array<std::uint8_t, 8>{0x71, 0x71, 0x47, 0x17, 0x70, 0x10, 0x17, 0x27}));
+}
+
+TEST(ReadConfigColours, ComputesTheSchemeFromLinesFiveToTwelve) {
+    std::vector<std::string> lines = settingLines("o:2", "c:0");
+    const char* colours[] = {"c1:7", "c2:1", "c3:1", "c4:4", "c5:7", "c6:1", "c7:7", "c8:2"};
+    for (int i = 0; i < 8; ++i) lines[4 + i] = colours[i];
+    ConfigFixture builtIn(configText(lines));
+    builtIn.chooseDisplay();
+    const ColourScheme expected = builtIn.program.ui.colours;
+    EXPECT_EQ(expected.highlight, 0x47);
+    EXPECT_EQ(expected.helpBorder, 0x27);
+
+    const char* others[] = {"c1:0", "c2:14", "c3:4", "c4:2", "c5:15", "c6:3", "c7:0", "c8:5"};
+    for (int i = 0; i < 8; ++i) lines[4 + i] = others[i];
+    ConfigFixture f(configText(lines));
+    f.chooseDisplay();
+    const ColourScheme& s = f.program.ui.colours;
+    EXPECT_EQ(s.blank, 0x00);
+    EXPECT_EQ(s.normalText, 0x0E);
+    EXPECT_EQ(s.label, 0x0E);
+    EXPECT_EQ(s.menuBox, 0x40);
+    EXPECT_EQ(s.highlight, 0x2F);
+    EXPECT_EQ(s.helpWindow, 0x30);
+    EXPECT_EQ(s.helpText, 0x30);
+    EXPECT_EQ(s.helpBorder, 0x50);
+
+    // A colour line without a colon takes the next line's value; the later ones shift.
+    lines[5] = "no colon here";
+    ConfigFixture shifted(configText(lines));
+    shifted.chooseDisplay();
+    EXPECT_EQ(shifted.program.ui.colours.normalText, 0x04);  // c2 from line 7
+    EXPECT_EQ(shifted.program.ui.colours.menuBox, 0x20);     // c3 from line 8
+}
+
+}  // namespace
+}  // namespace korvel
