@@ -1,0 +1,260 @@
+#include "platform/host/image_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/pc/disk_format_state.h"
+
+namespace korvel::host {
+
+namespace {
+
+std::string describe(int error) { return std::strerror(error); }
+
+std::string directoryOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Moves exactly `length` bytes or reports why not; EINTR is retried, a short transfer is an error.
+template <typename Transfer>
+bool whole(Transfer transfer, std::size_t length, int& error) {
+    while (true) {
+        const ssize_t moved = transfer();
+        if (moved < 0 && errno == EINTR) continue;
+        if (moved < 0) {
+            error = errno;
+            return false;
+        }
+        if (static_cast<std::size_t>(moved) != length) {
+            error = 0;
+            return false;
+        }
+        return true;
+    }
+}
+
+std::string transferProblem(const char* what, std::uint64_t offset, std::size_t length, int error) {
+    return std::string(what) + " of " + std::to_string(length) + " bytes at offset " + std::to_string(offset) + ": " +
+           (error == 0 ? std::string("short transfer") : describe(error));
+}
+
+bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, int& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return false;
+    }
+    bytes.clear();
+    std::array<std::uint8_t, 65536> chunk{};
+    while (true) {
+        const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            error = errno;
+            ::close(fd);
+            return false;
+        }
+        if (got == 0) break;
+        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
+    }
+    ::close(fd);
+    return true;
+}
+
+// Writes a file whole and atomically: a temporary beside it, synced, renamed over it, the
+// directory synced.
+bool replaceFile(const std::string& path, std::span<const std::uint8_t> bytes, int& error) {
+    const std::string temporary = path + ".tmp";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = errno;
+        return false;
+    }
+    const bool written = whole([&] { return ::pwrite(fd, bytes.data(), bytes.size(), 0); }, bytes.size(), error);
+    const bool synced = written && ::fsync(fd) == 0;
+    if (written && !synced) error = errno;
+    ::close(fd);
+    if (!synced || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        if (synced) error = errno;
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    const int directory = ::open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory >= 0) {
+        ::fsync(directory);
+        ::close(directory);
+    }
+    return true;
+}
+
+int openLog(const std::string& path, int& error) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) error = errno;
+    return fd;
+}
+
+}  // namespace
+
+ImageFile::ImageFile(std::string path, const pc::DiskGeometry& geometry, int imageFd, int logFd)
+    : DiskImage(geometry), path_(std::move(path)), imageFd_(imageFd), logFd_(logFd) {}
+
+ImageFile::~ImageFile() {
+    // Everything is already in the log; folding it into the snapshot is tidying, and may fail.
+    try {
+        flush();
+    } catch (const pc::DiskImageError&) {
+    }
+    ::close(logFd_);
+    ::close(imageFd_);
+}
+
+std::unique_ptr<ImageFile> ImageFile::open(const std::string& path, const pc::DiskGeometry& geometry,
+                                           pc::Diagnostic& problem) {
+    const auto fail = [&](const std::string& file, std::string what) {
+        problem = pc::Diagnostic{file, 0, std::move(what)};
+        return nullptr;
+    };
+    // No O_CREAT: a missing image is reported, never made.
+    const int imageFd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (imageFd < 0) return fail(path, "cannot open the drive image: " + describe(errno));
+    struct stat status {};
+    if (::fstat(imageFd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(imageFd);
+        return fail(path, "is not a regular file");
+    }
+    if (static_cast<std::uint64_t>(status.st_size) < geometry.imageBytes()) {
+        ::close(imageFd);
+        return fail(path, "holds " + std::to_string(status.st_size) + " bytes, shorter than the " +
+                              std::to_string(geometry.imageBytes()) + " its geometry needs");
+    }
+    if (::flock(imageFd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(imageFd);
+        return fail(path, "is in use by another program");
+    }
+    int error = 0;
+    std::vector<std::uint8_t> bytes;
+    const std::string state = statePath(path);
+    if (!readWholeFile(state, bytes, error)) {
+        ::close(imageFd);
+        return fail(state, "cannot read the drive's format state: " + describe(error));
+    }
+    const int logFd = openLog(logPath(path), error);
+    if (logFd < 0) {
+        ::close(imageFd);
+        return fail(logPath(path), "cannot open: " + describe(error));
+    }
+    std::unique_ptr<ImageFile> image(new ImageFile(path, geometry, imageFd, logFd));
+    std::string wrong;
+    if (!pc::decodeFormatState(bytes, geometry, image->tracks(), wrong)) return fail(state, wrong);
+    std::vector<std::uint8_t> log;
+    if (readWholeFile(logPath(path), log, error) && !log.empty()) {
+        // What a stopped run left in the log becomes part of the snapshot at once, its cut-off tail dropped.
+        pc::replayFormatLog(log, image->tracks());
+        try {
+            image->writeSnapshot();
+        } catch (const pc::DiskImageError& e) {
+            return fail(state, e.what());
+        }
+    }
+    return image;
+}
+
+std::unique_ptr<ImageFile> ImageFile::create(const std::string& path, const pc::DiskGeometry& geometry,
+                                             std::optional<unsigned> factoryInterleave, pc::Diagnostic& problem) {
+    const auto fail = [&](const std::string& file, std::string what) {
+        problem = pc::Diagnostic{file, 0, std::move(what)};
+        return nullptr;
+    };
+    const int imageFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (imageFd < 0) return fail(path, "cannot create the drive image: " + describe(errno));
+    // All zeros without writing them: the file starts sparse.
+    if (::ftruncate(imageFd, static_cast<off_t>(geometry.imageBytes())) != 0 || ::flock(imageFd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(imageFd);
+        ::unlink(path.c_str());
+        return fail(path, "cannot size the drive image: " + describe(error));
+    }
+    int error = 0;
+    ::unlink(logPath(path).c_str());
+    const int logFd = openLog(logPath(path), error);
+    if (logFd < 0) {
+        ::close(imageFd);
+        ::unlink(path.c_str());
+        return fail(logPath(path), "cannot create: " + describe(error));
+    }
+    std::unique_ptr<ImageFile> image(new ImageFile(path, geometry, imageFd, logFd));
+    try {
+        if (factoryInterleave) pc::formatAtFactory(*image, *factoryInterleave);
+        image->writeSnapshot();
+    } catch (const pc::DiskImageError& e) {
+        return fail(statePath(path), e.what());
+    }
+    return image;
+}
+
+void ImageFile::readData(std::uint64_t offset, std::span<std::uint8_t> into) {
+    int error = 0;
+    if (!whole([&] { return ::pread(imageFd_, into.data(), into.size(), static_cast<off_t>(offset)); }, into.size(), error)) {
+        throw pc::DiskImageError(path_ + ": " + transferProblem("read", offset, into.size(), error));
+    }
+}
+
+void ImageFile::writeData(std::uint64_t offset, std::span<const std::uint8_t> from) {
+    int error = 0;
+    if (!whole([&] { return ::pwrite(imageFd_, from.data(), from.size(), static_cast<off_t>(offset)); }, from.size(), error)) {
+        throw pc::DiskImageError(path_ + ": " + transferProblem("write", offset, from.size(), error));
+    }
+}
+
+void ImageFile::zeroData(std::uint64_t offset, std::uint64_t length) {
+    // A range that is still a hole (a sparse, never written image) already reads as zeros: nothing
+    // is written, so formatting a new image costs no data I/O and keeps it sparse.
+    const off_t data = ::lseek(imageFd_, static_cast<off_t>(offset), SEEK_DATA);
+    if ((data < 0 && errno == ENXIO) || (data >= 0 && static_cast<std::uint64_t>(data) >= offset + length)) return;
+    static constexpr std::array<std::uint8_t, pc::TRACK_BYTES> ZEROS{};
+    while (length > 0) {
+        const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(length, ZEROS.size()));
+        writeData(offset, std::span(ZEROS).first(piece));
+        offset += piece;
+        length -= piece;
+    }
+}
+
+void ImageFile::trackChanged(std::uint32_t index) {
+    const auto record = pc::FormatLogRecord::of(index, track(index));
+    int error = 0;
+    if (!whole([&] { return ::write(logFd_, record.bytes().data(), record.bytes().size()); }, record.bytes().size(), error)) {
+        throw pc::DiskImageError(logPath(path_) + ": " + transferProblem("append", 0, record.bytes().size(), error));
+    }
+    // Once the log holds as many records as the drive has tracks, it is folded into the snapshot.
+    if (++logRecords_ >= std::max<std::uint32_t>(geometry().tracks(), 1024)) writeSnapshot();
+}
+
+void ImageFile::writeSnapshot() {
+    int error = 0;
+    const auto bytes = pc::encodeFormatState(geometry(), tracks());
+    if (!replaceFile(statePath(path_), bytes, error)) {
+        throw pc::DiskImageError(statePath(path_) + ": cannot write the format state: " + describe(error));
+    }
+    // The snapshot holds every logged track now; replaying the log again would change nothing.
+    if (::ftruncate(logFd_, 0) != 0) {
+        throw pc::DiskImageError(logPath(path_) + ": cannot empty: " + describe(errno));
+    }
+    logRecords_ = 0;
+}
+
+void ImageFile::flush() {
+    if (::fdatasync(imageFd_) != 0) throw pc::DiskImageError(path_ + ": cannot sync: " + describe(errno));
+    if (logRecords_ > 0) writeSnapshot();
+}
+
+}  // namespace korvel::host

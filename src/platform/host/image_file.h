@@ -1,0 +1,57 @@
+// A drive image on the host: the raw CHS data file (pread/pwrite through the page cache, never
+// O_DIRECT) and beside it the track format state: FILE.format, a snapshot replaced atomically
+// (written to FILE.format.tmp, synced, renamed), and FILE.format-log, to which each changed track
+// is appended at once, so that neither a quit nor a kill loses a format and nothing is ever torn.
+// Opening never creates or resizes an image; only create() makes a new one.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "platform/pc/disk_image.h"
+#include "platform/pc/machine_diagnostic.h"
+
+namespace korvel::host {
+
+class ImageFile : public pc::DiskImage {
+public:
+    // Opens an existing image of `geometry` and its format state. An image shorter than its
+    // geometry, a missing or damaged state, or an image another program has open: nullptr and
+    // the file and problem in `problem`.
+    static std::unique_ptr<ImageFile> open(const std::string& path, const pc::DiskGeometry& geometry,
+                                           pc::Diagnostic& problem);
+    // Creates a new image of `geometry` (fails when the file exists): all zeros, every track
+    // unformatted, or formatted by the maker at `factoryInterleave`.
+    static std::unique_ptr<ImageFile> create(const std::string& path, const pc::DiskGeometry& geometry,
+                                             std::optional<unsigned> factoryInterleave, pc::Diagnostic& problem);
+    ~ImageFile() override;
+    ImageFile(const ImageFile&) = delete;
+    ImageFile& operator=(const ImageFile&) = delete;
+
+    static std::string statePath(const std::string& imagePath) { return imagePath + ".format"; }
+    static std::string logPath(const std::string& imagePath) { return imagePath + ".format-log"; }
+
+    // These throw pc::DiskImageError when the host fails or moves fewer bytes than asked.
+    void readData(std::uint64_t offset, std::span<std::uint8_t> into) override;
+    void writeData(std::uint64_t offset, std::span<const std::uint8_t> from) override;
+    void zeroData(std::uint64_t offset, std::uint64_t length) override;
+    // Syncs the data, writes the snapshot and empties the log.
+    void flush() override;
+
+protected:
+    void trackChanged(std::uint32_t index) override;
+
+private:
+    ImageFile(std::string path, const pc::DiskGeometry& geometry, int imageFd, int logFd);
+    void writeSnapshot();
+
+    std::string path_;
+    int imageFd_;
+    int logFd_;
+    std::uint32_t logRecords_ = 0;
+};
+
+}  // namespace korvel::host

@@ -1,0 +1,80 @@
+// The low-level format state of a whole drive as it is kept beside the image: a snapshot file
+// (header, then every track's 88-byte TrackFormat in CHS order) replaced whole and atomically,
+// and a log of the tracks changed since, one checksummed record each, appended as formats happen.
+// A record cut short by a crash fails its checksum and is ignored: each track is then either as
+// it was or as it became, never torn.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/pc/disk_geometry.h"
+#include "platform/pc/disk_track_format.h"
+
+namespace korvel::pc {
+
+// Bytes 0-7 "KORVELFS", 8-9 version, 10-11 cylinders, 12 heads, 13 sectors per track,
+// 14-15 reserved, 16-19 the number of tracks, 20-23 the checksum of the track records, 24-31 reserved.
+class FormatStateHeader {
+public:
+    static constexpr std::size_t SIZE = 32;
+    static constexpr std::uint16_t VERSION = 1;
+
+    static FormatStateHeader of(const DiskGeometry& geometry, std::uint32_t checksum);
+    static FormatStateHeader fromBytes(std::span<const std::uint8_t, SIZE> bytes);
+
+    bool hasMagic() const;
+    std::uint16_t version() const { return read16(8); }
+    DiskGeometry geometry() const { return {read16(10), bytes_[12], bytes_[13]}; }
+    std::uint32_t trackCount() const { return read32(16); }
+    std::uint32_t checksum() const { return read32(20); }
+    const std::array<std::uint8_t, SIZE>& bytes() const { return bytes_; }
+
+private:
+    std::uint16_t read16(std::size_t at) const { return static_cast<std::uint16_t>(bytes_[at] | (bytes_[at + 1] << 8)); }
+    std::uint32_t read32(std::size_t at) const {
+        return bytes_[at] | (bytes_[at + 1] << 8) | (bytes_[at + 2] << 16) | (std::uint32_t{bytes_[at + 3]} << 24);
+    }
+    void write16(std::size_t at, std::uint16_t value);
+    void write32(std::size_t at, std::uint32_t value);
+
+    std::array<std::uint8_t, SIZE> bytes_{};
+};
+static_assert(sizeof(FormatStateHeader) == FormatStateHeader::SIZE);
+
+// Bytes 0-3 the track's number, 4-91 its TrackFormat, 92-95 the checksum of bytes 0-91.
+class FormatLogRecord {
+public:
+    static constexpr std::size_t SIZE = 96;
+
+    static FormatLogRecord of(std::uint32_t track, const TrackFormat& format);
+    static FormatLogRecord fromBytes(std::span<const std::uint8_t, SIZE> bytes);
+
+    bool intact() const;
+    std::uint32_t track() const;
+    TrackFormat format() const;
+    const std::array<std::uint8_t, SIZE>& bytes() const { return bytes_; }
+
+private:
+    std::array<std::uint8_t, SIZE> bytes_{};
+};
+static_assert(sizeof(FormatLogRecord) == FormatLogRecord::SIZE);
+
+// FNV-1a over the bytes.
+std::uint32_t formatChecksum(std::span<const std::uint8_t> bytes, std::uint32_t start = 2166136261u);
+
+// The snapshot file's bytes for these tracks.
+std::vector<std::uint8_t> encodeFormatState(const DiskGeometry& geometry, std::span<const TrackFormat> tracks);
+// Reads a snapshot of a drive of `geometry` into `tracks` (one per track); on a problem returns
+// false with what is wrong in `problem`, `tracks` unchanged.
+bool decodeFormatState(std::span<const std::uint8_t> bytes, const DiskGeometry& geometry,
+                       std::vector<TrackFormat>& tracks, std::string& problem);
+// Applies the log's intact records in order, up to the first one that is not (a cut-off tail);
+// returns how many were applied.
+std::size_t replayFormatLog(std::span<const std::uint8_t> bytes, std::vector<TrackFormat>& tracks);
+
+}  // namespace korvel::pc
