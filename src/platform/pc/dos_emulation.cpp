@@ -98,9 +98,12 @@ DosResult DosEmulation::writeFile(std::uint16_t number, std::span<const std::uin
     if (handle == nullptr) return failure(dos_error::INVALID_HANDLE);
     if (handle->access == Access::READ) return failure(dos_error::ACCESS_DENIED);
     FileStore& store = *handle->store;
-    // A file grows only into the drive's free space; what does not fit is not written, as when
-    // a DOS disk fills up.
-    const std::uint64_t room = std::uint64_t{store.length(handle->file)} + freeBytesOf(store.freeSpace());
+    // A file grows only into its last cluster and the drive's free clusters; what does not fit is
+    // not written, as when a DOS disk fills up.
+    const FreeSpace space = store.freeSpace();
+    const std::uint64_t cluster = std::max<std::uint64_t>(clusterBytesOf(space), 1);
+    const std::uint64_t allocated = (std::uint64_t{store.length(handle->file)} + cluster - 1) / cluster * cluster;
+    const std::uint64_t room = allocated + freeBytesOf(space);
     const std::uint64_t end = std::min<std::uint64_t>(room, 0xFFFFFFFF);
     if (from.empty()) {
         // A write of 0 bytes cuts or extends the file to the file pointer.

@@ -24,9 +24,11 @@ FreeSpace freeSpaceOfBytes(std::uint64_t freeBytes, std::uint64_t totalBytes) {
                      static_cast<std::uint16_t>(std::min(totalBytes / clusterBytes, MAX_CLUSTERS))};
 }
 
-std::uint32_t freeBytesOf(const FreeSpace& space) {
+std::uint32_t clusterBytesOf(const FreeSpace& space) {
     if (space.sectorsPerCluster == 0xFFFF) return 0;
-    return std::uint32_t{space.sectorsPerCluster} * space.bytesPerSector * space.freeClusters;
+    return std::uint32_t{space.sectorsPerCluster} * space.bytesPerSector;
 }
+
+std::uint32_t freeBytesOf(const FreeSpace& space) { return clusterBytesOf(space) * space.freeClusters; }
 
 }  // namespace korvel::pc

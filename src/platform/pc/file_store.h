@@ -51,7 +51,10 @@ public:
 // that keeps the volume within 65535 clusters, the counts capped at 65535.
 FreeSpace freeSpaceOfBytes(std::uint64_t freeBytes, std::uint64_t totalBytes);
 
-// The bytes `space` says are free (sectors per cluster x bytes per sector x free clusters).
+// The bytes `space` says are free (sectors per cluster x bytes per sector x free clusters, the
+// 32-bit product DOS callers compute); 0 for an invalid drive.
 std::uint32_t freeBytesOf(const FreeSpace& space);
+// Bytes in one cluster; 0 for an invalid drive.
+std::uint32_t clusterBytesOf(const FreeSpace& space);
 
 }  // namespace korvel::pc

@@ -18,7 +18,7 @@ std::string upperCase(std::string_view path) {
 
 }  // namespace
 
-MemoryFileStore::MemoryFileStore() : space_(freeSpaceOfBytes(std::uint64_t{1} << 20, std::uint64_t{10} << 20)) {}
+MemoryFileStore::MemoryFileStore() { setFreeBytes(std::uint64_t{1} << 20); }
 
 void MemoryFileStore::addFile(std::string_view path, std::string_view bytes, FileAttribute attribute) {
     files_[upperCase(path)] = File{std::vector<std::uint8_t>(bytes.begin(), bytes.end()), attribute == FileAttribute::READ_ONLY};
@@ -26,10 +26,21 @@ void MemoryFileStore::addFile(std::string_view path, std::string_view bytes, Fil
 
 void MemoryFileStore::addDirectory(std::string_view path) { directories_.insert(upperCase(path)); }
 
-void MemoryFileStore::setFreeSpace(FreeSpace space) { space_ = space; }
+void MemoryFileStore::setFreeSpace(FreeSpace space) {
+    space_ = space;
+    clustersInUseAtSet_ = clustersInUse();
+}
 
 void MemoryFileStore::setFreeBytes(std::uint64_t freeBytes) {
-    space_ = freeSpaceOfBytes(freeBytes, std::max<std::uint64_t>(freeBytes, std::uint64_t{10} << 20));
+    setFreeSpace(freeSpaceOfBytes(freeBytes, std::max<std::uint64_t>(freeBytes, std::uint64_t{10} << 20)));
+}
+
+std::uint64_t MemoryFileStore::clustersInUse() const {
+    const std::uint64_t clusterBytes = clusterBytesOf(space_);
+    if (clusterBytes == 0) return 0;
+    std::uint64_t clusters = 0;
+    for (const auto& [name, file] : files_) clusters += (file.bytes.size() + clusterBytes - 1) / clusterBytes;
+    return clusters;
 }
 
 bool MemoryFileStore::exists(std::string_view path) const { return files_.contains(upperCase(path)); }
@@ -125,6 +136,12 @@ std::uint16_t MemoryFileStore::close(StoreFile file) {
     return 0;
 }
 
-FreeSpace MemoryFileStore::freeSpace() { return space_; }
+FreeSpace MemoryFileStore::freeSpace() {
+    FreeSpace now = space_;
+    const std::int64_t grown = static_cast<std::int64_t>(clustersInUse()) - static_cast<std::int64_t>(clustersInUseAtSet_);
+    const std::int64_t free = std::clamp<std::int64_t>(std::int64_t{space_.freeClusters} - grown, 0, 0xFFFF);
+    now.freeClusters = static_cast<std::uint16_t>(free);
+    return now;
+}
 
 }  // namespace korvel::pc

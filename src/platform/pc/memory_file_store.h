@@ -23,6 +23,7 @@ public:
     // Paths as a store takes them ("SUB\NAME.EXT"); any case, kept in upper case.
     void addFile(std::string_view path, std::string_view bytes, FileAttribute attribute = FileAttribute::NORMAL);
     void addDirectory(std::string_view path);
+    // The space free now; files that grow later take their clusters from it.
     void setFreeSpace(FreeSpace space);
     void setFreeBytes(std::uint64_t freeBytes);
 
@@ -51,7 +52,8 @@ private:
         bool readOnlyAtClose = false;
     };
 
-    std::uint16_t parentError(std::string_view path) const;  // 3 when a directory on the way is missing
+    std::uint16_t parentError(std::string_view path) const;
+    std::uint64_t clustersInUse() const;  // 3 when a directory on the way is missing
     File* openedFile(StoreFile file);
 
     std::map<std::string, File> files_;
@@ -59,6 +61,7 @@ private:
     std::map<StoreFile, OpenFile> open_;
     StoreFile nextFile_ = 1;
     FreeSpace space_;
+    std::uint64_t clustersInUseAtSet_ = 0;
 };
 
 }  // namespace korvel::pc
