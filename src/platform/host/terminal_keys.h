@@ -1,0 +1,42 @@
+// Keys typed at the terminal, as the BIOS would report them.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "platform/host/key_decoder.h"
+#include "platform/host/terminal_screen.h"
+#include "platform/pc/key_source.h"
+
+namespace korvel::host {
+
+class TerminalKeys : public pc::KeySource {
+public:
+    // How long an Escape waits for the rest of a sequence before it counts as the Escape key.
+    static constexpr std::chrono::milliseconds ESCAPE_DELAY{50};
+
+    TerminalKeys(int fd, TerminalScreen& screen);
+
+    // Flushes the screen, then waits; keys typed while the terminal is too small are dropped.
+    Key waitForKey() override;
+    // Looks at what has arrived without waiting and without touching the screen.
+    std::optional<Key> pollKey() override;
+
+private:
+    enum class Readiness { NOTHING, INPUT, RESIZE };
+    Readiness waitForInput(int timeoutMilliseconds);
+    void readInput();
+    std::optional<Key> decodePending(InputEnd end);
+    bool escapeDelayPassed() const;
+
+    int fd_;
+    TerminalScreen& screen_;
+    std::array<std::uint8_t, 64> pending_{};
+    std::size_t pendingLength_ = 0;
+    std::chrono::steady_clock::time_point pendingSince_{};
+};
+
+}  // namespace korvel::host

@@ -1,0 +1,89 @@
+// The terminal as a renderer of the adapter's page 0, through ncursesw's terminfo layer: what was
+// last flushed is kept, only changed cells are sent, each frame is built in one buffer and written
+// whole, at most about 30 frames a second while the program works and at once when it waits for a
+// key. No curses window is used, so nothing redraws the terminal behind the renderer.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "platform/host/terminal_attributes.h"
+#include "platform/host/terminal_restore.h"
+#include "platform/pc/display_sink.h"
+#include "platform/pc/video_adapter.h"
+
+namespace korvel::host {
+
+class TerminalScreen : public pc::DisplaySink {
+public:
+    // The shortest time between two flushes while the program works.
+    static constexpr std::chrono::milliseconds FRAME_INTERVAL{33};
+
+    TerminalScreen() = default;
+    ~TerminalScreen() override;
+    TerminalScreen(const TerminalScreen&) = delete;
+    TerminalScreen& operator=(const TerminalScreen&) = delete;
+
+    // Takes the terminal on `fd` (modes saved by `guard` beforehand) and shows `video`'s page 0
+    // from now on; the guard gets the bytes that undo the screen set-up. False, with the reason,
+    // when the terminal cannot be used.
+    bool start(pc::VideoAdapter& video, int fd, TerminalRestoreGuard& guard, std::string& error);
+
+    // A change of page 0, the cursor or the picture: flushed when a frame interval has passed.
+    void pageChanged() override;
+    // Flushes whatever changed, at once.
+    void flush();
+
+    // Takes a pending change of the terminal's size; everything is drawn again after one.
+    void checkResize();
+    // Becomes readable when the terminal's size changes.
+    int resizeDescriptor() const;
+    bool tooSmall() const { return tooSmall_; }
+
+    std::uint64_t frames() const { return frames_; }
+
+private:
+    struct Capabilities {
+        std::string clear, cursorAddress, normal, bold, blink, underline, reverse;
+        std::string foreground, background, hideCursor, showCursor, enterScreen, leaveScreen;
+        int colours = 0;
+        bool lastCellScrolls = false;  // automatic margins without the xterm newline glitch
+    };
+    // The terminal's rendition of one cell: colours in ANSI numbers, -1 the terminal's own.
+    struct Rendition {
+        int foreground = -1;
+        int background = -1;
+        bool bold = false, blink = false, underline = false, reverse = false;
+        friend bool operator==(const Rendition&, const Rendition&) = default;
+    };
+
+    bool loadCapabilities(std::string& error);
+    Rendition renditionOf(std::uint8_t attribute) const;
+    void buildFrame();
+    void buildTooSmallMessage();
+    void moveTo(int row, int column);
+    void setRendition(const Rendition& rendition);
+    void writeFrame();
+
+    pc::VideoAdapter* video_ = nullptr;
+    int fd_ = -1;
+    Capabilities capabilities_;
+    int rows_ = 0;
+    int columns_ = 0;
+    std::array<std::uint8_t, pc::PAGE_BYTES> shown_{};
+    bool shownValid_ = false;  // false: the whole terminal is cleared and drawn at the next flush
+    bool changed_ = false;
+    bool tooSmall_ = false;
+    int terminalRow_ = -1;  // where the terminal's cursor is; -1: not known
+    int terminalColumn_ = -1;
+    int cursorShown_ = -1;  // 1 shown, 0 hidden, -1 not known
+    Rendition rendition_;
+    bool renditionKnown_ = false;
+    std::string frame_;
+    std::chrono::steady_clock::time_point lastFrame_{};
+    std::uint64_t frames_ = 0;
+};
+
+}  // namespace korvel::host
