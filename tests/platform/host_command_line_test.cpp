@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace korvel {
+namespace korvel::host {
 namespace {
 
 std::optional<CommandLineOptions> parse(const std::vector<const char*>& arguments, std::string& error) {
@@ -77,4 +77,4 @@ TEST(HostCommandLine, RefusedLinesSayWhy) {
 }
 
 }  // namespace
-}  // namespace korvel
+}  // namespace korvel::host

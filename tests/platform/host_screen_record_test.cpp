@@ -7,7 +7,7 @@
 #include <sstream>
 #include <vector>
 
-namespace korvel {
+namespace korvel::host {
 namespace {
 
 // A page with every character byte and every attribute byte somewhere on it.
@@ -94,4 +94,4 @@ TEST(ScreenRecord, MalformedRecordsNameTheLine) {
 }
 
 }  // namespace
-}  // namespace korvel
+}  // namespace korvel::host

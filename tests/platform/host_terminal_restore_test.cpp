@@ -17,7 +17,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace korvel {
+namespace korvel::host {
 namespace {
 
 class PseudoTerminal {
@@ -119,4 +119,4 @@ TEST(HostTerminalRestore, EveryWayOutOfTheProcessPutsTheTerminalBack) {
 }
 
 }  // namespace
-}  // namespace korvel
+}  // namespace korvel::host

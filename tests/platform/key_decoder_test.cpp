@@ -10,7 +10,7 @@
 
 #include "platform/pc/key_names.h"
 
-namespace korvel {
+namespace korvel::host {
 namespace {
 
 constexpr InputEnd MORE = InputEnd::MORE_MAY_FOLLOW;
@@ -160,4 +160,4 @@ TEST(KeyDecoder, Utf8CharactersBecomeCodePage437Bytes) {
 }
 
 }  // namespace
-}  // namespace korvel
+}  // namespace korvel::host

@@ -8,7 +8,7 @@
 
 #include "platform/host/terminal_attributes.h"
 
-namespace korvel {
+namespace korvel::host {
 namespace {
 
 TEST(TerminalGlyphs, EveryByteHasItsOwnGlyphAndNulIsABlank) {
@@ -96,4 +96,4 @@ TEST(TerminalAttributes, MonochromeUnderlineReverseIntensityBlink) {
 }
 
 }  // namespace
-}  // namespace korvel
+}  // namespace korvel::host

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace korvel {
+namespace korvel::host {
 
 namespace {
 
@@ -92,4 +92,4 @@ std::string usageText() {
 
 std::string versionText() { return "korvel 1.3d\n"; }
 
-}  // namespace korvel
+}  // namespace korvel::host

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace korvel {
+namespace korvel::host {
 
 struct CommandLineOptions {
     std::optional<std::string> machineDirectory;
@@ -26,4 +26,4 @@ std::optional<CommandLineOptions> parseCommandLine(std::span<const char* const> 
 std::string usageText();
 std::string versionText();
 
-}  // namespace korvel
+}  // namespace korvel::host

@@ -8,7 +8,7 @@
 #include "platform/host/terminal_glyphs.h"
 #include "platform/pc/key_names.h"
 
-namespace korvel {
+namespace korvel::host {
 
 namespace {
 
@@ -283,4 +283,4 @@ DecodedInput decodeKey(std::span<const std::uint8_t> input, InputEnd end) {
     return DecodedInput{1, byteKey(first)};
 }
 
-}  // namespace korvel
+}  // namespace korvel::host

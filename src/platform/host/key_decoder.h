@@ -9,7 +9,7 @@
 
 #include "platform/keyboard.h"
 
-namespace korvel {
+namespace korvel::host {
 
 // Whether more bytes may still arrive for a sequence: a lone Escape is a key only once the
 // short delay after it has passed with nothing behind it.
@@ -23,4 +23,4 @@ struct DecodedInput {
 // Decodes the first key of `input` (not empty).
 DecodedInput decodeKey(std::span<const std::uint8_t> input, InputEnd end);
 
-}  // namespace korvel
+}  // namespace korvel::host

@@ -6,7 +6,7 @@
 
 #include "platform/host/terminal_glyphs.h"
 
-namespace korvel {
+namespace korvel::host {
 
 namespace {
 
@@ -166,4 +166,4 @@ std::optional<std::vector<ScreenRecord>> parseScreenRecords(std::string_view tex
     return records;
 }
 
-}  // namespace korvel
+}  // namespace korvel::host

@@ -14,7 +14,7 @@
 #include "platform/pc/video_adapter.h"
 #include "platform/video.h"
 
-namespace korvel {
+namespace korvel::host {
 
 struct ScreenRecord {
     std::array<std::array<char32_t, pc::TEXT_COLUMNS>, pc::TEXT_ROWS> glyphs{};
@@ -39,4 +39,4 @@ std::string formatScreenRecord(const ScreenRecord& record);
 // Every record of a screen file; on a malformed one, nullopt and a message naming the line.
 std::optional<std::vector<ScreenRecord>> parseScreenRecords(std::string_view text, std::string& error);
 
-}  // namespace korvel
+}  // namespace korvel::host

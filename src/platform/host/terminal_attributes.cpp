@@ -1,7 +1,7 @@
 // Attribute bytes to terminal styles, for the colour and the monochrome adapter.
 #include "platform/host/terminal_attributes.h"
 
-namespace korvel {
+namespace korvel::host {
 
 CellStyle styleOf(std::uint8_t attribute, pc::AdapterKind adapter) {
     const std::uint8_t foreground = attribute & 0x07;
@@ -33,4 +33,4 @@ CellStyle styleOf(std::uint8_t attribute, pc::AdapterKind adapter) {
     return style;
 }
 
-}  // namespace korvel
+}  // namespace korvel::host

@@ -5,7 +5,7 @@
 
 #include "platform/pc/video_adapter.h"
 
-namespace korvel {
+namespace korvel::host {
 
 // Colours in ANSI order (0 black, 1 red, 2 green, 3 yellow, 4 blue, 5 magenta, 6 cyan, 7 white);
 // 8 to 15 are their bright forms.
@@ -31,4 +31,4 @@ constexpr std::uint8_t ansiColour(std::uint8_t ibmColour) {
 // intensity (bit 3) and blink (bit 7).
 CellStyle styleOf(std::uint8_t attribute, pc::AdapterKind adapter);
 
-}  // namespace korvel
+}  // namespace korvel::host

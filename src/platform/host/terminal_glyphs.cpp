@@ -4,7 +4,7 @@
 
 #include <array>
 
-namespace korvel {
+namespace korvel::host {
 
 namespace {
 
@@ -73,4 +73,4 @@ void appendUtf8(std::string& out, char32_t codePoint) {
     }
 }
 
-}  // namespace korvel
+}  // namespace korvel::host

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace korvel {
+namespace korvel::host {
 
 // The glyph of a character byte; 00h shows as a blank.
 char32_t cp437Glyph(std::uint8_t character);
@@ -16,4 +16,4 @@ std::optional<std::uint8_t> cp437Character(char32_t glyph);
 // Appends the UTF-8 bytes of one code point.
 void appendUtf8(std::string& out, char32_t codePoint);
 
-}  // namespace korvel
+}  // namespace korvel::host

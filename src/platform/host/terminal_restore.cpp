@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <exception>
 
-namespace korvel {
+namespace korvel::host {
 
 namespace {
 
@@ -86,4 +86,4 @@ void TerminalRestoreGuard::setResetBytes(std::string_view bytes) {
     saved.resetLength = length;
 }
 
-}  // namespace korvel
+}  // namespace korvel::host

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace korvel {
+namespace korvel::host {
 
 // Restores the modes saved by the guard and writes its reset bytes. Runs its work once however
 // often it is called, and is safe in a signal handler.
@@ -26,4 +26,4 @@ public:
     void setResetBytes(std::string_view bytes);
 };
 
-}  // namespace korvel
+}  // namespace korvel::host
