@@ -24,6 +24,11 @@ DataRig::DataRig(TestMachineOptions options) : machine(std::move(options)), p(ma
     clearBadTrackList(p);
     p.data.badTrackCount = 0;
     clearScreen(p);
+    machine.keys().setSnapshotHandler([this] {
+        std::vector<std::string> rows;
+        for (unsigned r = 0; r < 25; ++r) rows.push_back(row(r));
+        snapshots.push_back(std::move(rows));
+    });
 }
 
 std::string DataRig::list() const {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/program.h"
 #include "support/test_machine.h"
@@ -27,6 +28,9 @@ public:
     std::string text(unsigned r, unsigned column, unsigned length) const {
         return machine.text(r, column, length);
     }
+
+    // The screen rows at each SNAP of the key script, oldest first.
+    std::vector<std::vector<std::string>> snapshots;
 
     // The bad-track list image, all 900 bytes, and one of its slots.
     std::string list() const;
