@@ -1,0 +1,127 @@
+// The test engine's machine: a small TestMachine with the program on it after the parts of start-up
+// that runs rely on, a disk service in between that can fake the drive-ready answer, move the
+// clock per track and note where the vectors pointed, and helpers to read the lists and the drive.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/program.h"
+#include "support/test_machine.h"
+
+namespace korvel::testing {
+
+// Attributes that differ from each other, so that a text in the wrong one shows.
+inline constexpr ColourScheme ENGINE_TEST_COLOURS{.normalText = 0x1E, .label = 0x1A, .highlight = 0x4F,
+                                                  .menuBox = 0x13, .blank = 0x17, .helpWindow = 0x20,
+                                                  .helpText = 0x2E, .helpBorder = 0x2F};
+
+// Forwards every call to the machine's controller. Test-drive-ready can answer a status of the
+// test's choosing; each track call can move the clock on; the DOS time at the first format call
+// and the vectors 41h and 46h at every transfer are noted.
+class EngineDisk : public FixedDiskService {
+public:
+    EngineDisk(FixedDiskService& disk, MemoryService& memory, DosService& dos, pc::ManualClock& clock)
+        : disk_(disk), memory_(memory), dos_(dos), clock_(clock) {}
+
+    std::optional<std::uint8_t> readyStatus;
+    std::uint32_t hundredthsPerTrackCall = 0;
+    std::optional<DosTime> timeAtFirstFormat;
+    std::vector<std::array<FarPointer, 2>> vectorsAtTransfer;
+
+    std::uint8_t reset(std::uint8_t d) override { return disk_.reset(d); }
+    std::uint8_t readSectors(std::uint8_t d, DiskAddress at, std::uint8_t n, std::span<std::uint8_t> b) override {
+        trackCall();
+        return disk_.readSectors(d, at, n, b);
+    }
+    std::uint8_t writeSectors(std::uint8_t d, DiskAddress at, std::uint8_t n,
+                              std::span<const std::uint8_t> b) override {
+        noteVectors();
+        return disk_.writeSectors(d, at, n, b);
+    }
+    std::uint8_t verifySectors(std::uint8_t d, DiskAddress at, std::uint8_t n) override {
+        trackCall();
+        return disk_.verifySectors(d, at, n);
+    }
+    std::uint8_t formatTrack(std::uint8_t d, DiskAddress at, std::uint8_t i, std::span<const std::uint8_t> t) override {
+        if (!timeAtFirstFormat) timeAtFirstFormat = dos_.getTime();
+        clock_.advance(hundredthsPerTrackCall);
+        return disk_.formatTrack(d, at, i, t);
+    }
+    DriveParametersResult getDriveParameters(std::uint8_t d) override { return disk_.getDriveParameters(d); }
+    std::uint8_t initialiseDrive(std::uint8_t d) override { return disk_.initialiseDrive(d); }
+    std::uint8_t seek(std::uint8_t d, DiskAddress at) override { return disk_.seek(d, at); }
+    std::uint8_t testDriveReady(std::uint8_t d) override {
+        return readyStatus ? *readyStatus : disk_.testDriveReady(d);
+    }
+    std::uint8_t recalibrate(std::uint8_t d) override { return disk_.recalibrate(d); }
+
+private:
+    void noteVectors() { vectorsAtTransfer.push_back({memory_.getVector(0x41), memory_.getVector(0x46)}); }
+    void trackCall() {
+        noteVectors();
+        clock_.advance(hundredthsPerTrackCall);
+    }
+
+    FixedDiskService& disk_;
+    MemoryService& memory_;
+    DosService& dos_;
+    pc::ManualClock& clock_;
+};
+
+// A drive small enough that whole runs over it are quick: 4 cylinders, 2 heads, 17 sectors,
+// formatted by its maker at interleave 3.
+TestDrive smallDrive(pc::DefectList defects = {}, std::optional<unsigned> interleave = 3);
+TestMachineOptions machineWith(TestDrive drive);
+
+struct HeadCylinder {
+    unsigned head = 0;
+    unsigned cylinder = 0;
+    friend bool operator==(HeadCylinder, HeadCylinder) = default;
+};
+
+class EngineRig {
+public:
+    // The working parameters take the drive's geometry, interleave 3, one format and one verify.
+    explicit EngineRig(TestMachineOptions options = machineWith(smallDrive()));
+
+    // Runs the PERFORM TEST screen with a key script: true when it returned, false when the
+    // script ran out while it waited for a key.
+    bool performTest(std::string_view keys);
+    // The same from the command file, with the kind preset.
+    bool performPresetTest(TestKind kind, std::string_view keys = "");
+
+    std::string text(unsigned row, unsigned column, unsigned length) const {
+        return machine.text(row, column, length);
+    }
+    std::uint8_t attribute(unsigned row, unsigned column) const { return machine.attribute(row, column); }
+    std::uint8_t alarm() const { return static_cast<std::uint8_t>(p.ui.colours.highlight | 0x80); }
+
+    // Entries written straight into the bad-track list image, bypassing its screen.
+    void setBadTracks(const std::vector<HeadCylinder>& tracks);
+    // The entries of a list image up to its end mark (at most 71), read as head and cylinder.
+    static std::vector<HeadCylinder> entries(ConstTrackList list);
+    std::vector<HeadCylinder> errorTracks() const { return entries(p.test.errorTrackList); }
+    std::vector<HeadCylinder> badTracks() const { return entries(p.data.badTrackList()); }
+
+    // Track state of drive 0: formatted in the order of `interleave`, every sector good or bad.
+    bool formattedAt(unsigned cylinder, unsigned head, unsigned interleave);
+    bool markedBad(unsigned cylinder, unsigned head, unsigned interleave = 3);
+    bool unformatted(unsigned cylinder, unsigned head);
+    // The interrupt 13h functions of the track calls (02h 03h 04h 05h) since the last clear, as
+    // hexadecimal digits: "4" a verify, "23" a read and a write, "5" a format.
+    std::string trackCalls();
+    DosTime dosTime() { return p.pc.dos.getTime(); }
+
+    TestMachine machine;
+    EngineDisk disk;
+    Platform platform;
+    Program p;
+};
+
+}  // namespace korvel::testing
