@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "platform/host/host_directory.h"
+#include "platform/pc/dos_emulation.h"
+
+namespace korvel::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::span<const std::uint8_t> bytesOf(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+struct HostDirectoryTest : ::testing::Test {
+    fs::path root;
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "korvel-drive-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(root, ignored);
+    }
+    void put(const std::string& name, std::string_view bytes) {
+        fs::create_directories((root / name).parent_path());
+        std::ofstream(root / name, std::ios::binary) << bytes;
+    }
+    std::optional<std::string> contents(const std::string& name) const {
+        std::ifstream in(root / name, std::ios::binary);
+        if (!in) return std::nullopt;
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::set<std::string> names() const {
+        std::set<std::string> found;
+        for (const auto& entry : fs::directory_iterator(root)) found.insert(entry.path().filename().string());
+        return found;
+    }
+};
+
+struct OnHost {
+    pc::VideoAdapter video{pc::AdapterKind::COLOUR};
+    pc::ManualClock clock;
+    HostDirectory drive;
+    pc::DosEmulation dos;
+    explicit OnHost(const fs::path& root) : drive(root.string()), dos(video, clock, {nullptr, nullptr, &drive, nullptr}) {}
+};
+
+TEST_F(HostDirectoryTest, HostNamesMatchWithoutCaseAndNewFilesGetUpperCaseNames) {
+    put("config.txt", "lower");
+    put("Sub/Help.Txt", "nested");
+    OnHost pc(root);
+    struct Case { std::string_view path; std::string_view bytes; };
+    for (const Case c : {Case{"CONFIG.TXT", "lower"}, Case{"c:config.TXT", "lower"}, Case{"sub\\help.txt", "nested"},
+                         Case{"SUB/HELP.TXT", "nested"}}) {
+        const DosResult opened = pc.dos.openFile(c.path, 0);
+        ASSERT_FALSE(opened.failed()) << c.path << ": error " << opened.errorCode();
+        std::array<std::uint8_t, 32> buffer{};
+        const DosResult read = pc.dos.readFile(opened.ax, buffer);
+        EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + read.ax), c.bytes) << c.path;
+        pc.dos.closeFile(opened.ax);
+    }
+    const DosResult created = pc.dos.createFile("config.txt", 0);
+    ASSERT_FALSE(created.failed());
+    pc.dos.writeFile(created.ax, bytesOf("replaced"));
+    pc.dos.closeFile(created.ax);
+    const DosResult fresh = pc.dos.createFile("sub\\new.dpr", 0);
+    ASSERT_FALSE(fresh.failed());
+    pc.dos.closeFile(fresh.ax);
+    EXPECT_EQ(names(), (std::set<std::string>{"config.txt", "Sub"})) << "an existing name is kept, nothing left over";
+    EXPECT_EQ(contents("config.txt"), "replaced");
+    EXPECT_TRUE(fs::exists(root / "Sub" / "NEW.DPR"));
+}
+
+TEST_F(HostDirectoryTest, ErrorsOfTheHostDirectory) {
+    put("locked.btk", "keep");
+    fs::permissions(root / "locked.btk", fs::perms::owner_read | fs::perms::group_read);
+    fs::create_directory(root / "dir");
+    fs::create_symlink("/etc", root / "outside");
+    fs::create_symlink("/etc/hostname", root / "HOST.TXT");
+    OnHost pc(root);
+    struct Case { std::string_view what, path; bool create; std::uint8_t access; std::uint16_t error; };
+    const Case cases[] = {
+        {"a missing file", "none.dpr", false, 0, dos_error::FILE_NOT_FOUND},
+        {"a missing directory", "nodir\\x.dpr", false, 0, dos_error::PATH_NOT_FOUND},
+        {"create in a missing directory", "nodir\\x.dpr", true, 0, dos_error::PATH_NOT_FOUND},
+        {"a read-only file, even for root", "LOCKED.BTK", false, 2, dos_error::ACCESS_DENIED},
+        {"create over a read-only file", "locked.btk", true, 0, dos_error::ACCESS_DENIED},
+        {"a directory", "dir", false, 0, dos_error::ACCESS_DENIED},
+        {"a link out of the directory", "outside\\hostname", false, 0, dos_error::PATH_NOT_FOUND},
+        {"a link to a file", "host.txt", false, 0, dos_error::FILE_NOT_FOUND},
+    };
+    for (const Case& c : cases) {
+        const DosResult result = c.create ? pc.dos.createFile(c.path, 0) : pc.dos.openFile(c.path, c.access);
+        EXPECT_TRUE(result.failed()) << c.what;
+        EXPECT_EQ(result.errorCode(), c.error) << c.what;
+    }
+    const DosResult reader = pc.dos.openFile("locked.btk", 0);
+    EXPECT_FALSE(reader.failed()) << "a read-only file opens for reading";
+    pc.dos.closeFile(reader.ax);
+    EXPECT_EQ(contents("locked.btk"), "keep");
+}
+
+TEST_F(HostDirectoryTest, AFileChangesWholeWhenItsHandleCloses) {
+    put("TST.BTK", std::string(100, '.'));
+    OnHost pc(root);
+    const DosResult opened = pc.dos.openFile("tst.btk", 2);
+    ASSERT_FALSE(opened.failed());
+    pc.dos.seekFile(opened.ax, SeekMethod::FROM_START, 90);
+    pc.dos.writeFile(opened.ax, bytesOf("LIST"));
+    EXPECT_EQ(contents("TST.BTK"), std::string(100, '.')) << "the file is not changed in place";
+    std::array<std::uint8_t, 4> back{};
+    pc.dos.seekFile(opened.ax, SeekMethod::FROM_START, 90);
+    pc.dos.readFile(opened.ax, back);
+    EXPECT_EQ(std::string(back.begin(), back.end()), "LIST") << "the handle reads what it wrote";
+    EXPECT_FALSE(pc.dos.closeFile(opened.ax).failed());
+    EXPECT_EQ(contents("TST.BTK"), std::string(90, '.') + "LIST" + std::string(6, '.'));
+    EXPECT_EQ(names(), std::set<std::string>{"TST.BTK"});
+}
+
+TEST_F(HostDirectoryTest, FilesLeftOpenAreWrittenWhenTheMachineGoes) {
+    {
+        OnHost pc(root);
+        const DosResult created = pc.dos.createFile("b.dpr", 0x01);
+        ASSERT_FALSE(created.failed());
+        pc.dos.writeFile(created.ax, bytesOf("forty bytes"));
+    }
+    EXPECT_EQ(contents("B.DPR"), "forty bytes");
+    EXPECT_EQ(fs::status(root / "B.DPR").permissions() & fs::perms::owner_write, fs::perms::none)
+        << "created read-only";
+    EXPECT_EQ(names(), std::set<std::string>{"B.DPR"});
+}
+
+TEST_F(HostDirectoryTest, WriteOfZeroBytesCutsTheFile) {
+    put("ELOG.ELG", "0123456789");
+    OnHost pc(root);
+    const DosResult opened = pc.dos.openFile("elog.elg", 1);
+    ASSERT_FALSE(opened.failed());
+    pc.dos.seekFile(opened.ax, SeekMethod::FROM_START, 4);
+    pc.dos.writeFile(opened.ax, {});
+    pc.dos.closeFile(opened.ax);
+    EXPECT_EQ(contents("ELOG.ELG"), "0123");
+}
+
+TEST_F(HostDirectoryTest, FreeSpaceIsTheHostVolumesInDosTerms) {
+    HostDirectory drive(root.string());
+    const FreeSpace space = drive.freeSpace();
+    EXPECT_EQ(space.bytesPerSector, 512);
+    EXPECT_NE(space.sectorsPerCluster, 0xFFFF);
+    EXPECT_LE(space.freeClusters, space.totalClusters);
+    const fs::space_info host = fs::space(root);
+    const std::uint64_t cluster = std::uint64_t{space.sectorsPerCluster} * 512;
+    EXPECT_EQ(space.totalClusters, std::min<std::uint64_t>(host.capacity / cluster, 0xFFFF));
+
+    HostDirectory missing((root / "absent").string());
+    EXPECT_EQ(missing.freeSpace().sectorsPerCluster, 0xFFFF);
+    EXPECT_EQ(missing.open("X.TXT", false).error, dos_error::PATH_NOT_FOUND);
+}
+
+}  // namespace
+}  // namespace korvel::host
