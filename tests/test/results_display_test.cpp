@@ -56,7 +56,9 @@ TEST(ResultsDisplay, ShowsTheCountTheHeadingsAndEveryEntryInColumnsOfTen) {
                                                        : std::string(6, ' ');
             EXPECT_EQ(rig.text(row, column, 6), expected) << "entry " << k;
         }
-        if (c.entries > 0) EXPECT_EQ(rig.attribute(13, 4), rig.p.ui.colours.normalText);
+        if (c.entries > 0) {
+            EXPECT_EQ(rig.attribute(13, 4), rig.p.ui.colours.normalText);
+        }
         EXPECT_EQ(rig.machine.cursor().row, 25);
         EXPECT_EQ(rig.machine.cursor().column, 28);
     }
