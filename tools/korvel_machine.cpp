@@ -1,2 +1,73 @@
 // korvel-machine: creates and inspects machine directories and their drive images.
-int main() { return 0; }
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "machine_init_options.h"
+#include "machine_report.h"
+#include "platform/host/machine_directory.h"
+
+namespace {
+
+constexpr std::string_view USAGE =
+    "usage: korvel-machine init DIR [--mono] [--drive0 DRIVE] [--drive1 DRIVE]\n"
+    "                               [--unformatted | --interleave N] [--defects0 FILE] [--defects1 FILE]\n"
+    "                               [--seed N]\n"
+    "       korvel-machine show DIR\n"
+    "       korvel-machine --help\n"
+    "\n"
+    "init creates a machine directory: machine.txt (the description), each drive's image (raw, CHS order)\n"
+    "with its low-level format state, its defect list and its maker's label, and the drive directories.\n"
+    "Without options it is the default machine: colour display, drive 0 of AT type 2 (615 cylinders,\n"
+    "4 heads) formatted at interleave 3 with a few defects, no drive 1, A: and B: directories.\n"
+    "  --mono            a monochrome display instead of colour\n"
+    "  --drive0 DRIVE    drive 0: an AT drive type (2), a geometry (1024x16, CMOS type 1 unless :T\n"
+    "  --drive1 DRIVE    follows, as in 1024x16:5), or none (drive 1 is none unless given)\n"
+    "  --unformatted     drives as they come without a low-level format\n"
+    "  --interleave N    drives formatted by their maker at interleave N (3 unless given)\n"
+    "  --defectsN FILE   drive N's defect list: CYLINDER HEAD SECTOR KIND [SHARE] a line, SECTOR a number\n"
+    "                    or * (whole track); KIND ecc, corrected, idnf, amnf, seek (HEAD and SECTOR *),\n"
+    "                    noformat, timeout, status (SHARE the status in hex), intermittent (SHARE 0 to 1)\n"
+    "  --seed N          the seed of the intermittent faults\n"
+    "show prints the drives, their geometry and CMOS types, their format state and their defects.\n";
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "korvel-machine: %s\n", message.c_str());
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace korvel;
+    const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (words.empty()) return fail("nothing to do\n" + std::string(USAGE));
+    if (words[0] == "--help" || words[0] == "-h") {
+        std::fwrite(USAGE.data(), 1, USAGE.size(), stdout);
+        return 0;
+    }
+    try {
+        if (words[0] == "init") {
+            std::string problem;
+            const auto request = tools::readInitOptions(std::vector<std::string>(words.begin() + 1, words.end()), problem);
+            if (!request) return fail(problem);
+            pc::Diagnostic wrong;
+            if (!host::createMachineDirectory(request->directory, request->setup, wrong)) return fail(wrong.text());
+            return 0;
+        }
+        if (words[0] == "show") {
+            if (words.size() != 2) return fail("show needs one machine directory");
+            pc::Diagnostic wrong;
+            auto machine = host::MachineDirectory::load(words[1], wrong);
+            if (!machine) return fail(wrong.text());
+            const std::string report = tools::machineReport(*machine);
+            std::fwrite(report.data(), 1, report.size(), stdout);
+            return 0;
+        }
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+    return fail("unknown command \"" + words[0] + "\" (korvel-machine --help lists them)");
+}

@@ -109,6 +109,7 @@ ImageFile::ImageFile(std::string path, const pc::DiskGeometry& geometry, int ima
 
 ImageFile::~ImageFile() {
     // Everything is already in the log; folding it into the snapshot is tidying, and may fail.
+    // An image only looked at is left exactly as it was.
     try {
         flush();
     } catch (const pc::DiskImageError&) {
@@ -156,15 +157,10 @@ std::unique_ptr<ImageFile> ImageFile::open(const std::string& path, const pc::Di
     std::string wrong;
     if (!pc::decodeFormatState(bytes, geometry, image->tracks(), wrong)) return fail(state, wrong);
     std::vector<std::uint8_t> log;
-    if (readWholeFile(logPath(path), log, error) && !log.empty()) {
-        // What a stopped run left in the log becomes part of the snapshot at once, its cut-off tail dropped.
-        pc::replayFormatLog(log, image->tracks());
-        try {
-            image->writeSnapshot();
-        } catch (const pc::DiskImageError& e) {
-            return fail(state, e.what());
-        }
-    }
+    if (!readWholeFile(logPath(path), log, error)) return fail(logPath(path), "cannot read: " + describe(error));
+    // What a stopped run left in the log counts; a record it cut short is dropped at the next append.
+    image->logRecords_ = static_cast<std::uint32_t>(pc::replayFormatLog(log, image->tracks()));
+    image->logTornTail_ = log.size() != std::size_t{image->logRecords_} * pc::FormatLogRecord::SIZE;
     return image;
 }
 
@@ -208,7 +204,7 @@ void ImageFile::readData(std::uint64_t offset, std::span<std::uint8_t> into) {
     }
 }
 
-void ImageFile::writeData(std::uint64_t offset, std::span<const std::uint8_t> from) {
+void ImageFile::writeBytes(std::uint64_t offset, std::span<const std::uint8_t> from) {
     int error = 0;
     if (!whole([&] { return ::pwrite(imageFd_, from.data(), from.size(), static_cast<off_t>(offset)); }, from.size(), error)) {
         throw pc::DiskImageError(path_ + ": " + transferProblem("write", offset, from.size(), error));
@@ -220,16 +216,24 @@ void ImageFile::zeroData(std::uint64_t offset, std::uint64_t length) {
     // is written, so formatting a new image costs no data I/O and keeps it sparse.
     const off_t data = ::lseek(imageFd_, static_cast<off_t>(offset), SEEK_DATA);
     if ((data < 0 && errno == ENXIO) || (data >= 0 && static_cast<std::uint64_t>(data) >= offset + length)) return;
+    changed_ = true;
     static constexpr std::array<std::uint8_t, pc::TRACK_BYTES> ZEROS{};
     while (length > 0) {
         const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(length, ZEROS.size()));
-        writeData(offset, std::span(ZEROS).first(piece));
+        writeBytes(offset, std::span(ZEROS).first(piece));
         offset += piece;
         length -= piece;
     }
 }
 
 void ImageFile::trackChanged(std::uint32_t index) {
+    changed_ = true;
+    if (logTornTail_) {
+        if (::ftruncate(logFd_, static_cast<off_t>(std::size_t{logRecords_} * pc::FormatLogRecord::SIZE)) != 0) {
+            throw pc::DiskImageError(logPath(path_) + ": cannot drop a cut-off record: " + describe(errno));
+        }
+        logTornTail_ = false;
+    }
     const auto record = pc::FormatLogRecord::of(index, track(index));
     int error = 0;
     if (!whole([&] { return ::write(logFd_, record.bytes().data(), record.bytes().size()); }, record.bytes().size(), error)) {
@@ -250,9 +254,16 @@ void ImageFile::writeSnapshot() {
         throw pc::DiskImageError(logPath(path_) + ": cannot empty: " + describe(errno));
     }
     logRecords_ = 0;
+    logTornTail_ = false;
+}
+
+void ImageFile::writeData(std::uint64_t offset, std::span<const std::uint8_t> from) {
+    changed_ = true;
+    writeBytes(offset, from);
 }
 
 void ImageFile::flush() {
+    if (!changed_) return;
     if (::fdatasync(imageFd_) != 0) throw pc::DiskImageError(path_ + ": cannot sync: " + describe(errno));
     if (logRecords_ > 0) writeSnapshot();
 }

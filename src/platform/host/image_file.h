@@ -38,7 +38,7 @@ public:
     void readData(std::uint64_t offset, std::span<std::uint8_t> into) override;
     void writeData(std::uint64_t offset, std::span<const std::uint8_t> from) override;
     void zeroData(std::uint64_t offset, std::uint64_t length) override;
-    // Syncs the data, writes the snapshot and empties the log.
+    // After a change: syncs the data, writes the snapshot and empties the log.
     void flush() override;
 
 protected:
@@ -47,11 +47,14 @@ protected:
 private:
     ImageFile(std::string path, const pc::DiskGeometry& geometry, int imageFd, int logFd);
     void writeSnapshot();
+    void writeBytes(std::uint64_t offset, std::span<const std::uint8_t> from);
 
     std::string path_;
     int imageFd_;
     int logFd_;
-    std::uint32_t logRecords_ = 0;
+    std::uint32_t logRecords_ = 0;  // records in the log since the snapshot
+    bool logTornTail_ = false;      // the log ends in a record cut short
+    bool changed_ = false;          // data or format written since opening
 };
 
 }  // namespace korvel::host

@@ -1,0 +1,205 @@
+#include "platform/host/machine_directory.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <system_error>
+#include <utility>
+
+namespace korvel::host {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<std::string> readText(const fs::path& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::error_code code(errno, std::generic_category());
+        error = "cannot read: " + code.message();
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool writeText(const fs::path& path, const std::string& text, pc::Diagnostic& problem) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.flush();
+    if (!out) {
+        problem = pc::Diagnostic{path.string(), 0, "cannot write"};
+        return false;
+    }
+    return true;
+}
+
+fs::path within(const std::string& directory, const std::string& name) {
+    const fs::path path(name);
+    return path.is_absolute() ? path : fs::path(directory) / path;
+}
+
+}  // namespace
+
+std::string imageFileName(unsigned index) { return "drive" + std::to_string(index) + ".img"; }
+std::string defectFileName(unsigned index) { return "drive" + std::to_string(index) + "-defects.txt"; }
+std::string labelFileName(unsigned index) { return "drive" + std::to_string(index) + "-label.txt"; }
+
+std::unique_ptr<MachineDirectory> MachineDirectory::load(const std::string& directory, pc::Diagnostic& problem) {
+    std::error_code code;
+    if (!fs::is_directory(directory, code)) {
+        problem = pc::Diagnostic{directory, 0, "is not a machine directory (korvel-machine init makes one)"};
+        return nullptr;
+    }
+    auto machine = std::unique_ptr<MachineDirectory>(new MachineDirectory());
+    machine->path_ = directory;
+    const fs::path descriptionPath = fs::path(directory) / DESCRIPTION_FILE;
+    std::string error;
+    const auto text = readText(descriptionPath, error);
+    if (!text) {
+        problem = pc::Diagnostic{descriptionPath.string(), 0, error};
+        return nullptr;
+    }
+    auto description = pc::parseMachineDescription(*text, descriptionPath.string(), problem);
+    if (!description) return nullptr;
+    machine->description_ = std::move(*description);
+
+    // Everything is read and checked before any image is opened.
+    for (unsigned index = 0; index < machine->description_.installedDrives(); ++index) {
+        const pc::DriveDescription& drive = *machine->description_.drives[index];
+        if (drive.defects.empty()) continue;
+        const fs::path defectPath = within(directory, drive.defects);
+        const auto defectText = readText(defectPath, error);
+        if (!defectText) {
+            problem = pc::Diagnostic{defectPath.string(), 0, error};
+            return nullptr;
+        }
+        auto defects = pc::parseDefectList(*defectText, defectPath.string(), drive.geometry, problem);
+        if (!defects) return nullptr;
+        machine->defects_[index] = std::move(*defects);
+    }
+    for (unsigned index = 0; index < machine->description_.installedDrives(); ++index) {
+        const pc::DriveDescription& drive = *machine->description_.drives[index];
+        machine->images_[index] = ImageFile::open(within(directory, drive.image).string(), drive.geometry, problem);
+        if (!machine->images_[index]) return nullptr;
+    }
+    // A drive whose directory is missing does not answer; that is no error.
+    for (std::size_t letter = 0; letter < pc::DOS_DRIVES; ++letter) {
+        const std::string& name = machine->description_.dosDrives[letter];
+        if (name.empty()) continue;
+        const fs::path root = name == CURRENT_DIRECTORY ? fs::current_path(code) : within(directory, name);
+        if (!fs::is_directory(root, code)) continue;
+        machine->dosDrives_[letter] = std::make_unique<HostDirectory>(root.string());
+    }
+    return machine;
+}
+
+pc::MachineBackends MachineDirectory::backends(pc::KeySource& keys, pc::Clock& clock, const CommandTailBytes& tail) {
+    pc::MachineBackends backends;
+    for (unsigned index = 0; index < images_.size(); ++index) {
+        backends.images[index] = images_[index].get();
+        backends.defects[index] = defects_[index];
+    }
+    for (std::size_t letter = 0; letter < pc::DOS_DRIVES; ++letter) backends.dosDrives[letter] = dosDrives_[letter].get();
+    backends.keys = &keys;
+    backends.clock = &clock;
+    backends.commandTail = tail;
+    return backends;
+}
+
+MachineSetup defaultMachineSetup() {
+    MachineSetup setup;
+    setup.description.adapter = pc::AdapterKind::COLOUR;
+    setup.description.seed = 1;
+    setup.description.drives[0] = pc::DriveDescription{{615, 4, 17}, 2, 3, true, "", ""};
+    setup.description.dosDrives = {"a", "b", CURRENT_DIRECTORY, ""};
+    // A few defects of several kinds, as a drive of the time left its maker.
+    setup.defects[0] = {
+        {102, 1, 9, pc::DefectKind::ECC},
+        {217, 0, pc::WHOLE_TRACK, pc::DefectKind::ECC},
+        {347, 3, 4, pc::DefectKind::CORRECTED},
+        {411, 2, 12, pc::DefectKind::IDNF},
+        {488, 0, 6, pc::DefectKind::AMNF},
+        {530, 1, pc::WHOLE_TRACK, pc::DefectKind::INTERMITTENT, 0, 0.25},
+    };
+    return setup;
+}
+
+std::string makerLabel(const pc::DriveDescription& drive, const pc::DefectList& defects) {
+    std::set<std::pair<unsigned, unsigned>> tracks;  // (cylinder, head)
+    for (const pc::Defect& defect : defects) {
+        if (defect.head == pc::ALL_HEADS) {
+            for (unsigned head = 0; head < drive.geometry.heads; ++head) tracks.emplace(defect.cylinder, head);
+        } else {
+            tracks.emplace(defect.cylinder, defect.head);
+        }
+    }
+    std::ostringstream label;
+    label << "FIXED DISK  " << drive.geometry.cylinders << " CYL  " << unsigned{drive.geometry.heads} << " HEADS  "
+          << unsigned{drive.geometry.sectorsPerTrack} << " SECTORS  (AT TYPE " << unsigned{drive.cmosType} << ")\n"
+          << "MEDIA DEFECT LIST\n"
+          << "HEAD  CYL\n";
+    for (const auto& [cylinder, head] : tracks) {
+        label << std::string(head < 10 ? 3 : 2, ' ') << head << "  " << std::string(cylinder < 10 ? 4 : cylinder < 100 ? 3 : cylinder < 1000 ? 2 : 1, ' ')
+              << cylinder << "\n";
+    }
+    if (tracks.empty()) label << "NONE\n";
+    return label.str();
+}
+
+bool createMachineDirectory(const std::string& directory, const MachineSetup& setup, pc::Diagnostic& problem) {
+    std::error_code code;
+    const bool existed = fs::exists(directory, code);
+    if (existed && !(fs::is_directory(directory, code) && fs::is_empty(directory, code))) {
+        problem = pc::Diagnostic{directory, 0, "exists already; a new machine needs a new or empty directory"};
+        return false;
+    }
+    if (!existed && !fs::create_directories(directory, code)) {
+        problem = pc::Diagnostic{directory, 0, "cannot create: " + code.message()};
+        return false;
+    }
+    const auto undo = [&] {
+        if (existed) {
+            for (const auto& entry : fs::directory_iterator(directory, code)) fs::remove_all(entry.path(), code);
+        } else {
+            fs::remove_all(directory, code);
+        }
+        return false;
+    };
+
+    pc::MachineDescription description = setup.description;
+    for (unsigned index = 0; index < description.drives.size(); ++index) {
+        auto& drive = description.drives[index];
+        if (!drive) continue;
+        drive->image = imageFileName(index);
+        drive->defects = defectFileName(index);
+        const fs::path imagePath = fs::path(directory) / drive->image;
+        std::optional<unsigned> interleave;
+        if (drive->factoryInterleave) interleave = *drive->factoryInterleave;
+        if (!ImageFile::create(imagePath.string(), drive->geometry, interleave, problem)) return undo();
+        const std::string defects = "# Physical defects: CYLINDER HEAD SECTOR KIND [SHARE]\n" +
+                                    pc::formatDefectList(setup.defects[index]);
+        if (!writeText(fs::path(directory) / drive->defects, defects, problem)) return undo();
+        if (!writeText(fs::path(directory) / labelFileName(index), makerLabel(*drive, setup.defects[index]), problem)) {
+            return undo();
+        }
+    }
+    for (const std::string& name : description.dosDrives) {
+        if (name.empty() || name == CURRENT_DIRECTORY || fs::path(name).is_absolute()) continue;
+        if (!fs::create_directories(fs::path(directory) / name, code) && code) {
+            problem = pc::Diagnostic{(fs::path(directory) / name).string(), 0, "cannot create: " + code.message()};
+            return undo();
+        }
+    }
+    if (!writeText(fs::path(directory) / DESCRIPTION_FILE, pc::formatMachineDescription(description), problem)) return undo();
+    return true;
+}
+
+bool createDefaultMachine(const std::string& directory, pc::Diagnostic& problem) {
+    return createMachineDirectory(directory, defaultMachineSetup(), problem);
+}
+
+}  // namespace korvel::host

@@ -1,0 +1,13 @@
+// What `korvel-machine show` prints about a machine directory: the display, the seed, each drive
+// (geometry, CMOS type, format state, defects) and the drive directories.
+#pragma once
+
+#include <string>
+
+#include "platform/host/machine_directory.h"
+
+namespace korvel::tools {
+
+std::string machineReport(host::MachineDirectory& machine);
+
+}  // namespace korvel::tools
