@@ -12,6 +12,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/pc/dos_path.h"
 #include "platform/types.h"
 
 namespace korvel::host {
@@ -20,14 +21,6 @@ namespace {
 
 constexpr unsigned OWNER_WRITE = S_IWUSR;
 constexpr unsigned WRITE_BITS = S_IWUSR | S_IWGRP | S_IWOTH;
-
-std::string upperCase(std::string_view name) {
-    std::string upper(name);
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return upper;
-}
 
 struct Entry {
     std::string name;
@@ -42,7 +35,7 @@ std::optional<Entry> matchEntry(const std::string& directory, std::string_view d
     std::optional<Entry> best;
     while (const dirent* entry = readdir(listing)) {
         const std::string_view name = entry->d_name;
-        if (upperCase(name) != dosName) continue;
+        if (pc::upperCaseName(name) != dosName) continue;
         Entry candidate{std::string(name), {}};
         if (lstat((directory + "/" + candidate.name).c_str(), &candidate.status) != 0) continue;
         if (!S_ISREG(candidate.status.st_mode) && !S_ISDIR(candidate.status.st_mode)) continue;

@@ -60,6 +60,12 @@ ResolvedPath failure(std::uint16_t error) {
 
 }  // namespace
 
+std::string upperCaseName(std::string_view name) {
+    std::string upperCase(name);
+    for (char& c : upperCase) c = upper(c);
+    return upperCase;
+}
+
 ResolvedPath resolveDosPath(std::string_view path, std::uint8_t defaultDrive, bool forCreate) {
     const std::uint16_t badName = forCreate ? dos_error::PATH_NOT_FOUND : dos_error::FILE_NOT_FOUND;
     std::uint8_t drive = defaultDrive;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace korvel::pc {
@@ -24,6 +25,9 @@ struct ResolvedPath {
     constexpr bool ok() const { return error == 0; }
     std::string_view text() const { return {buffer.data(), length}; }
 };
+
+// `name` with the letters a to z in upper case, as DOS keeps names.
+std::string upperCaseName(std::string_view name);
 
 // `defaultDrive` is used when the path has no drive letter. A drive letter beyond D: or a
 // malformed directory gives error 3 (path not found); a malformed or empty file name error 2

@@ -37,18 +37,10 @@ constexpr std::array<std::uint8_t, 95> PRINTABLE_SCAN_CODES{
     0x1A, 0x2B, 0x1B, 0x29,                                                                          // {|}~
 };
 
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::toupper(static_cast<unsigned char>(a[i])) != static_cast<unsigned char>(b[i])) return false;
-    }
-    return true;
-}
-
 // The number after a prefix such as "F" or "S-F", when it lies within [1, last].
 std::optional<unsigned> numberAfter(std::string_view name, std::string_view prefix, unsigned last) {
     if (name.size() <= prefix.size() || name.size() > prefix.size() + 2) return std::nullopt;
-    if (!sameName(name.substr(0, prefix.size()), prefix)) return std::nullopt;
+    if (!sameKeyWord(name.substr(0, prefix.size()), prefix)) return std::nullopt;
     unsigned value = 0;
     for (const char c : name.substr(prefix.size())) {
         if (c < '0' || c > '9') return std::nullopt;
@@ -60,13 +52,21 @@ std::optional<unsigned> numberAfter(std::string_view name, std::string_view pref
 
 }  // namespace
 
+bool sameKeyWord(std::string_view word, std::string_view upperName) {
+    if (word.size() != upperName.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (std::toupper(static_cast<unsigned char>(word[i])) != static_cast<unsigned char>(upperName[i])) return false;
+    }
+    return true;
+}
+
 std::optional<Key> keyByName(std::string_view name) {
     for (const NamedKey& named : SPECIAL_KEYS) {
-        if (sameName(name, named.name)) return named.key;
+        if (sameKeyWord(name, named.name)) return named.key;
     }
     if (const auto f = numberAfter(name, "F", 10)) return Key{0x00, static_cast<std::uint8_t>(0x3A + *f)};
     if (const auto f = numberAfter(name, "S-F", 4)) return Key{0x00, static_cast<std::uint8_t>(0x53 + *f)};
-    if (name.size() == 5 && sameName(name.substr(0, 4), "ALT-")) {
+    if (name.size() == 5 && sameKeyWord(name.substr(0, 4), "ALT-")) {
         const int letter = std::toupper(static_cast<unsigned char>(name[4]));
         if (letter >= 'A' && letter <= 'Z') return Key{0x00, LETTER_SCAN_CODES[static_cast<std::size_t>(letter - 'A')]};
     }

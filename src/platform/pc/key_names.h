@@ -13,6 +13,9 @@ namespace korvel::pc {
 // ALT-A..ALT-Z; the names are matched without regard to case.
 std::optional<Key> keyByName(std::string_view name);
 
+// Whether a script word is `upperName` written in any case.
+bool sameKeyWord(std::string_view word, std::string_view upperName);
+
 // The key that types `character` on a US keyboard (scan code 00h for bytes no key types).
 Key keyForCharacter(std::uint8_t character);
 

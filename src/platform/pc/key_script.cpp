@@ -24,15 +24,6 @@ std::optional<unsigned> pollCount(std::string_view digits) {
     return value;
 }
 
-bool sameWord(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const char upper = (a[i] >= 'a' && a[i] <= 'z') ? static_cast<char>(a[i] - 'a' + 'A') : a[i];
-        if (upper != b[i]) return false;
-    }
-    return true;
-}
-
 // Reads the script token by token, handing each to `into` when it is set; the first bad token
 // ends the scan with its message.
 bool scan(std::string_view text, ScriptedKeys* into, std::string& error) {
@@ -65,11 +56,11 @@ bool scan(std::string_view text, ScriptedKeys* into, std::string& error) {
         }
         while (i < text.size() && !isBlank(text[i])) ++i;
         const std::string_view token = text.substr(start, i - start);
-        if (sameWord(token, "SNAP")) {
+        if (sameKeyWord(token, "SNAP")) {
             if (into != nullptr) into->addSnapshot();
-        } else if (sameWord(token, "BREAK")) {
+        } else if (sameKeyWord(token, "BREAK")) {
             if (into != nullptr) into->addBreak(1);
-        } else if (token.size() > 6 && sameWord(token.substr(0, 6), "BREAK:")) {
+        } else if (token.size() > 6 && sameKeyWord(token.substr(0, 6), "BREAK:")) {
             const std::optional<unsigned> n = pollCount(token.substr(6));
             if (!n) return fail("BREAK needs a poll count from 1 to 100000000:", token);
             if (into != nullptr) into->addBreak(*n);

@@ -25,6 +25,12 @@ std::uint8_t KeyboardBuffer::characterOf(Key key) {
     return key.character;
 }
 
+std::optional<std::uint8_t> KeyboardBuffer::takePendingScanCode() {
+    const std::optional<std::uint8_t> scanCode = pendingScanCode_;
+    pendingScanCode_.reset();
+    return scanCode;
+}
+
 Key KeyboardBuffer::readKey() { return takeKey(); }
 
 std::optional<Key> KeyboardBuffer::peekKey() {
@@ -38,22 +44,14 @@ std::optional<std::uint8_t> KeyboardBuffer::directConsoleIo(std::uint8_t dl) {
         console_.consoleOutput(dl);
         return std::nullopt;
     }
-    if (pendingScanCode_) {
-        const std::uint8_t scanCode = *pendingScanCode_;
-        pendingScanCode_.reset();
-        return scanCode;
-    }
+    if (const std::optional<std::uint8_t> scanCode = takePendingScanCode()) return scanCode;
     pollSource();
     if (count_ == 0) return std::nullopt;
     return characterOf(takeKey());
 }
 
 std::uint8_t KeyboardBuffer::readCharacter() {
-    if (pendingScanCode_) {
-        const std::uint8_t scanCode = *pendingScanCode_;
-        pendingScanCode_.reset();
-        return scanCode;
-    }
+    if (const std::optional<std::uint8_t> scanCode = takePendingScanCode()) return *scanCode;
     return characterOf(takeKey());
 }
 

@@ -30,6 +30,7 @@ private:
     void pollSource();
     Key takeKey();  // the oldest waiting key, or one the source gives while the program waits
     std::uint8_t characterOf(Key key);
+    std::optional<std::uint8_t> takePendingScanCode();
 
     KeySource& source_;
     VideoAdapter& console_;

@@ -2,29 +2,18 @@
 
 #include <algorithm>
 
+#include "platform/pc/dos_path.h"
 #include "platform/types.h"
 
 namespace korvel::pc {
 
-namespace {
-
-std::string upperCase(std::string_view path) {
-    std::string upper(path);
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return upper;
-}
-
-}  // namespace
-
 MemoryFileStore::MemoryFileStore() { setFreeBytes(std::uint64_t{1} << 20); }
 
 void MemoryFileStore::addFile(std::string_view path, std::string_view bytes, FileAttribute attribute) {
-    files_[upperCase(path)] = File{std::vector<std::uint8_t>(bytes.begin(), bytes.end()), attribute == FileAttribute::READ_ONLY};
+    files_[upperCaseName(path)] = File{std::vector<std::uint8_t>(bytes.begin(), bytes.end()), attribute == FileAttribute::READ_ONLY};
 }
 
-void MemoryFileStore::addDirectory(std::string_view path) { directories_.insert(upperCase(path)); }
+void MemoryFileStore::addDirectory(std::string_view path) { directories_.insert(upperCaseName(path)); }
 
 void MemoryFileStore::setFreeSpace(FreeSpace space) {
     space_ = space;
@@ -43,15 +32,15 @@ std::uint64_t MemoryFileStore::clustersInUse() const {
     return clusters;
 }
 
-bool MemoryFileStore::exists(std::string_view path) const { return files_.contains(upperCase(path)); }
+bool MemoryFileStore::exists(std::string_view path) const { return files_.contains(upperCaseName(path)); }
 
 bool MemoryFileStore::readOnly(std::string_view path) const {
-    const auto found = files_.find(upperCase(path));
+    const auto found = files_.find(upperCaseName(path));
     return found != files_.end() && found->second.readOnly;
 }
 
 std::optional<std::string> MemoryFileStore::text(std::string_view path) const {
-    const auto found = files_.find(upperCase(path));
+    const auto found = files_.find(upperCaseName(path));
     if (found == files_.end()) return std::nullopt;
     return std::string(found->second.bytes.begin(), found->second.bytes.end());
 }
@@ -79,7 +68,7 @@ MemoryFileStore::File* MemoryFileStore::openedFile(StoreFile file) {
 
 StoreOpen MemoryFileStore::open(std::string_view path, bool forWriting) {
     if (const std::uint16_t error = parentError(path)) return StoreOpen{error, 0};
-    const std::string name = upperCase(path);
+    const std::string name = upperCaseName(path);
     if (directories_.contains(name)) return StoreOpen{dos_error::ACCESS_DENIED, 0};
     const auto found = files_.find(name);
     if (found == files_.end()) return StoreOpen{dos_error::FILE_NOT_FOUND, 0};
@@ -90,7 +79,7 @@ StoreOpen MemoryFileStore::open(std::string_view path, bool forWriting) {
 
 StoreOpen MemoryFileStore::create(std::string_view path, bool readOnly) {
     if (const std::uint16_t error = parentError(path)) return StoreOpen{error, 0};
-    const std::string name = upperCase(path);
+    const std::string name = upperCaseName(path);
     if (directories_.contains(name)) return StoreOpen{dos_error::ACCESS_DENIED, 0};
     const auto found = files_.find(name);
     if (found != files_.end() && found->second.readOnly) return StoreOpen{dos_error::ACCESS_DENIED, 0};

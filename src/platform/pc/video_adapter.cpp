@@ -113,22 +113,25 @@ void VideoAdapter::outPort(std::uint16_t port, std::uint8_t value) {
     if (wasOn != pictureOn()) changed(0);
 }
 
-void VideoAdapter::storeWord(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
+std::optional<std::size_t> VideoAdapter::memoryOffset(std::uint16_t segment, std::uint16_t offset) const {
     const std::uint32_t linear = FarPointer{segment, offset}.linear();
     const std::uint32_t base = std::uint32_t{this->segment()} << 4;
-    if (linear < base || linear - base + 1 >= memoryBytes_) return;
-    const std::size_t at = linear - base;
-    memory_[at] = static_cast<std::uint8_t>(value & 0xFF);
-    memory_[at + 1] = static_cast<std::uint8_t>(value >> 8);
-    if (at < PAGE_BYTES) changed(0);
+    if (linear < base || linear - base + 1 >= memoryBytes_) return std::nullopt;  // both bytes must be there
+    return linear - base;
+}
+
+void VideoAdapter::storeWord(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
+    const std::optional<std::size_t> at = memoryOffset(segment, offset);
+    if (!at) return;
+    memory_[*at] = static_cast<std::uint8_t>(value & 0xFF);
+    memory_[*at + 1] = static_cast<std::uint8_t>(value >> 8);
+    if (*at < PAGE_BYTES) changed(0);
 }
 
 std::uint16_t VideoAdapter::loadWord(std::uint16_t segment, std::uint16_t offset) {
-    const std::uint32_t linear = FarPointer{segment, offset}.linear();
-    const std::uint32_t base = std::uint32_t{this->segment()} << 4;
-    if (linear < base || linear - base + 1 >= memoryBytes_) return 0xFFFF;
-    const std::size_t at = linear - base;
-    return static_cast<std::uint16_t>(memory_[at] | (memory_[at + 1] << 8));
+    const std::optional<std::size_t> at = memoryOffset(segment, offset);
+    if (!at) return 0xFFFF;
+    return static_cast<std::uint16_t>(memory_[*at] | (memory_[*at + 1] << 8));
 }
 
 void VideoAdapter::consoleOutput(std::uint8_t character) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "platform/pc/display_sink.h"
@@ -53,6 +54,7 @@ private:
     static constexpr std::size_t PAGE_STRIDE = 4096;
 
     std::span<std::uint8_t> pageMemory(std::uint8_t page);
+    std::optional<std::size_t> memoryOffset(std::uint16_t segment, std::uint16_t offset) const;
     void changed(std::uint8_t page);
     void scrollPage(std::uint8_t page, std::uint8_t lines, std::uint8_t attribute, CursorPosition topLeft,
                     CursorPosition bottomRight);
