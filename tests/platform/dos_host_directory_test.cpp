@@ -164,9 +164,18 @@ TEST_F(HostDirectoryTest, FreeSpaceIsTheHostVolumesInDosTerms) {
     const std::uint64_t cluster = std::uint64_t{space.sectorsPerCluster} * 512;
     EXPECT_EQ(space.totalClusters, std::min<std::uint64_t>(host.capacity / cluster, 0xFFFF));
 
-    HostDirectory missing((root / "absent").string());
-    EXPECT_EQ(missing.freeSpace().sectorsPerCluster, 0xFFFF);
-    EXPECT_EQ(missing.open("X.TXT", false).error, dos_error::PATH_NOT_FOUND);
+    // A directory that goes away while the machine runs is a drive that stops answering.
+    fs::create_directory(root / "floppy");
+    HostDirectory floppy((root / "floppy").string());
+    pc::VideoAdapter video(pc::AdapterKind::COLOUR);
+    pc::ManualClock clock;
+    pc::DosEmulation dos(video, clock, {&floppy, nullptr, nullptr, nullptr});
+    std::array<std::uint8_t, 512> sector{};
+    EXPECT_TRUE(dos.absoluteDiskRead(0, 1, 0, sector));
+    fs::remove(root / "floppy");
+    EXPECT_FALSE(dos.absoluteDiskRead(0, 1, 0, sector));
+    EXPECT_EQ(dos.getFreeSpace(1).sectorsPerCluster, 0xFFFF);
+    EXPECT_EQ(dos.createFile("a:x.txt", 0).errorCode(), dos_error::PATH_NOT_FOUND);
 }
 
 }  // namespace

@@ -253,8 +253,12 @@ std::uint16_t HostDirectory::close(pc::StoreFile handle) {
 }
 
 FreeSpace HostDirectory::freeSpace() {
+    struct stat rootStatus {};
     struct statvfs volume {};
-    if (statvfs(root_.c_str(), &volume) != 0) return FreeSpace{};
+    // A directory that has gone away is a drive that does not answer.
+    if (stat(root_.c_str(), &rootStatus) != 0 || !S_ISDIR(rootStatus.st_mode) || statvfs(root_.c_str(), &volume) != 0) {
+        return FreeSpace{};
+    }
     const std::uint64_t unit = volume.f_frsize != 0 ? volume.f_frsize : volume.f_bsize;
     return pc::freeSpaceOfBytes(std::uint64_t{volume.f_bavail} * unit, std::uint64_t{volume.f_blocks} * unit);
 }

@@ -160,8 +160,10 @@ FreeSpace DosEmulation::getFreeSpace(std::uint8_t drive) {
 
 bool DosEmulation::absoluteDiskRead(std::uint8_t drive, std::uint16_t count, std::uint16_t /*first*/,
                                     std::span<std::uint8_t> buffer) {
-    if (storeOf(drive) == nullptr) return false;
-    // The drives are directories, not volumes: a drive that answers reads as zeros.
+    // A drive answers while it has a directory whose space can be read; being a directory and
+    // not a volume, it reads as zeros.
+    FileStore* store = storeOf(drive);
+    if (store == nullptr || clusterBytesOf(store->freeSpace()) == 0) return false;
     const std::size_t bytes = std::min<std::size_t>(buffer.size(), std::size_t{count} * 512);
     std::fill_n(buffer.begin(), bytes, std::uint8_t{0});
     return true;
