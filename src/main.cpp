@@ -1,2 +1,160 @@
-// The host entry: options, machine directory, run.
-int main() { return 0; }
+// The host entry: options, machine directory, run. Every refusal is one line on standard error
+// before the screen is taken, with exit status 2; otherwise the status is the program's own (3
+// when a key script ran out).
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <langinfo.h>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/program.h"
+#include "core/startup.h"
+#include "platform/host/command_line.h"
+#include "platform/host/headless.h"
+#include "platform/host/host_clock.h"
+#include "platform/host/machine_directory.h"
+#include "platform/host/terminal_keys.h"
+#include "platform/host/terminal_restore.h"
+#include "platform/host/terminal_screen.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/program_exit.h"
+#include "platform/pc/program_segment_emulation.h"
+
+namespace korvel {
+namespace {
+
+constexpr int REFUSED = 2;
+constexpr int FAILED = 1;
+
+// One line however the message came: control bytes shown as blanks, a long quote cut short.
+int refuse(std::string message) {
+    constexpr std::size_t LONGEST = 300;
+    if (message.size() > LONGEST) message = message.substr(0, LONGEST) + "...";
+    for (char& byte : message) {
+        if (static_cast<unsigned char>(byte) < 0x20) byte = ' ';
+    }
+    std::fprintf(stderr, "korvel: %s\n", message.c_str());
+    return REFUSED;
+}
+
+// $XDG_DATA_HOME/korvel/machine, else ~/.local/share/korvel/machine.
+std::optional<std::string> defaultMachineDirectory() {
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome != nullptr && dataHome[0] == '/') return std::string(dataHome) + "/korvel/machine";
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] == '\0') return std::nullopt;
+    return std::string(home) + "/.local/share/korvel/machine";
+}
+
+// The machine directory of the options, or the default one, made on the first run.
+std::unique_ptr<host::MachineDirectory> openMachine(const host::CommandLineOptions& options, std::string& error) {
+    pc::Diagnostic problem;
+    std::string directory;
+    if (options.machineDirectory) {
+        directory = *options.machineDirectory;
+    } else {
+        const auto fallback = defaultMachineDirectory();
+        if (!fallback) {
+            error = "no --machine given, and neither XDG_DATA_HOME nor HOME is set";
+            return nullptr;
+        }
+        directory = *fallback;
+        std::error_code ignored;
+        if (!std::filesystem::exists(directory, ignored)) {
+            std::filesystem::create_directories(std::filesystem::path(directory).parent_path(), ignored);
+            if (!host::createDefaultMachine(directory, problem)) {
+                error = problem.text();
+                return nullptr;
+            }
+            std::fprintf(stderr, "korvel: made the default machine in %s\n", directory.c_str());
+        }
+    }
+    auto machine = host::MachineDirectory::load(directory, problem);
+    if (!machine) error = problem.text();
+    return machine;
+}
+
+// Runs the program to its end and gives its exit status.
+int runProgram(pc::Machine& machine) {
+    const auto program = std::make_unique<Program>(machine.platform());
+    try {
+        startProgram(*program);
+    } catch (const pc::ProgramExit& exit) {
+        return exit.status;
+    }
+}
+
+int runHeadless(const host::CommandLineOptions& options, host::MachineDirectory& directory, const CommandTailBytes& tail) {
+    host::HeadlessRun headless;
+    std::string error;
+    if (!headless.prepare(options.keyScript, options.screenFile, error)) return refuse(error);
+    host::HostClock clock;
+    const auto machine = std::make_unique<pc::Machine>(directory.description(),
+                                                       directory.backends(headless.keys(), clock, tail));
+    headless.watch(machine->video());
+    const int status = runProgram(*machine);
+    headless.finish();
+    return status;
+}
+
+int runInTerminal(host::MachineDirectory& directory, const CommandTailBytes& tail) {
+    host::TerminalRestoreGuard guard(STDOUT_FILENO);
+    host::TerminalScreen screen;
+    host::TerminalKeys keys(STDIN_FILENO, screen);
+    host::HostClock clock;
+    const auto machine = std::make_unique<pc::Machine>(directory.description(), directory.backends(keys, clock, tail));
+    std::string error;
+    if (!screen.start(machine->video(), STDOUT_FILENO, guard, error)) {
+        host::restoreTerminal();
+        return refuse(error);
+    }
+    return runProgram(*machine);
+}
+
+int run(int argc, char** argv) {
+    std::string error;
+    const auto options = host::parseCommandLine(std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)), error);
+    if (!options) return refuse(error);
+    if (options->help) {
+        std::fputs(host::usageText().c_str(), stdout);
+        return 0;
+    }
+    if (options->version) {
+        std::fputs(host::versionText().c_str(), stdout);
+        return 0;
+    }
+    const auto tail = pc::buildCommandTail(options->tailWords);
+    if (!tail) return refuse("the command tail is longer than the 126 characters DOS gives a program");
+    if (!options->headless && (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO))) {
+        return refuse(std::string(::isatty(STDIN_FILENO) ? "standard output" : "standard input") +
+                      " is not a terminal (--headless runs without one)");
+    }
+    auto directory = openMachine(*options, error);
+    if (!directory) return refuse(error);
+    try {
+        return options->headless ? runHeadless(*options, *directory, *tail) : runInTerminal(*directory, *tail);
+    } catch (const std::invalid_argument& broken) {
+        host::restoreTerminal();
+        return refuse(directory->path() + ": " + broken.what());
+    } catch (const std::exception& failure) {
+        host::restoreTerminal();
+        std::fprintf(stderr, "korvel: %s\n", failure.what());
+        return FAILED;
+    }
+}
+
+}  // namespace
+}  // namespace korvel
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
+    // Glyphs go to the terminal as UTF-8, whatever the locale says.
+    if (std::string(nl_langinfo(CODESET)) != "UTF-8") std::setlocale(LC_CTYPE, "C.UTF-8");
+    return korvel::run(argc, argv);
+}

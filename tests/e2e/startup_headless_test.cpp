@@ -1,0 +1,96 @@
+// The built program, headless: the title screen it records, and the command lines it refuses
+// before it starts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/korvel_process.h"
+
+namespace korvel {
+namespace {
+
+void expectText(const host::ScreenRecord& screen, unsigned row, unsigned column, const std::string& text,
+                std::uint8_t attribute) {
+    EXPECT_EQ(screen.text(row, column, static_cast<unsigned>(text.size())), text) << "row " << row;
+    for (unsigned at = column; at < column + text.size(); ++at) {
+        EXPECT_EQ(screen.attribute(row, at), attribute) << "row " << row << ", column " << at;
+    }
+}
+
+TEST(StartupHeadless, TitleScreenInTheSchemeOfTheAdapter) {
+    const struct {
+        std::vector<std::string> machine;
+        std::uint8_t normalText;
+    } cases[] = {{{}, 0x71}, {{"--mono"}, 0x07}};
+    for (const auto& c : cases) {
+        TemporaryMachine machine(c.machine);
+        const KorvelRun run = runKorvel({.machine = machine.path(), .keys = "SNAP"});
+        SCOPED_TRACE(c.machine.empty() ? "colour" : "monochrome");
+        ASSERT_EQ(run.screenError, "");
+        ASSERT_EQ(run.screens.size(), 2u) << run.standardError;  // the SNAP, and the script's end
+        EXPECT_EQ(run.exitStatus, 3) << run.standardError;
+        const host::ScreenRecord& title = run.screens[0];
+        expectText(title, 3, 20, "           KORVEL", c.normalText);
+        expectText(title, 4, 20, "A Hard Disk Preparation Utility", c.normalText);
+        expectText(title, 24, 20, "PRESS ANY KEY TO CONTINUE.", c.normalText);
+        EXPECT_EQ(run.screens[1], title);  // still waiting on the title when the script ran out
+    }
+}
+
+TEST(StartupHeadless, AKeyPassesTheTitleAndTheLastScreenIsRecordedAtTheEnd) {
+    TemporaryMachine machine;
+    const KorvelRun run = runKorvel({.machine = machine.path(), .keys = "RET"});
+    EXPECT_EQ(run.exitStatus, 3) << run.standardError;
+    ASSERT_EQ(run.screens.size(), 1u) << run.screenError;
+    EXPECT_NE(run.screens[0].text(3, 20, 17), "           KORVEL");
+    EXPECT_EQ(run.screens[0].text(1, 5, 24), "KORVEL,  AT Version 1.3d");
+}
+
+TEST(StartupHeadless, RefusedCommandLinesEndWithStatus2BeforeTheProgramStarts) {
+    TemporaryMachine machine;
+    TemporaryDirectory place;
+    const std::string keys = place.write("keys.txt", "RET\n\"unclosed\n");
+    const std::string brokenMachine = place.write("broken/machine.txt", "adapter = colour\nseed = x\n");
+    const std::string longWord(126, 'x');  // with the leading blank, 127 characters
+    const std::string environment = "XDG_DATA_HOME=" + place.path() + "/data";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"--headless", "--machine", machine.path(), "--", longWord}, "command tail"},
+        {{"--headless", "--machine", machine.path(), "--keys", keys}, "keys.txt: line 2"},
+        {{"--headless", "--machine", place.path() + "/broken"}, "machine.txt:2"},
+        {{"--headless", "--machine", place.path() + "/nowhere"}, "nowhere"},
+        {{"--machine", machine.path()}, "standard input is not a terminal"},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult result = runKorvelArguments(c.arguments, place.path(), {environment});
+        std::string shown;
+        for (const auto& argument : c.arguments) shown += argument.substr(0, 40) + " ";
+        EXPECT_EQ(result.exitStatus, 2) << shown << ": " << result.standardError;
+        EXPECT_NE(result.standardError.find(c.message), std::string::npos) << shown << ": " << result.standardError;
+        EXPECT_EQ(result.standardError.find('\n'), result.standardError.size() - 1) << shown << ": one line";
+        EXPECT_EQ(result.standardOutput, "") << shown;
+    }
+}
+
+TEST(StartupHeadless, TheLongestCommandTailIsTaken) {
+    TemporaryMachine machine;
+    const KorvelRun run = runKorvel({.machine = machine.path(), .keys = "", .tail = {std::string(125, 'x')}});
+    EXPECT_EQ(run.exitStatus, 3) << run.standardError;  // it ran, until the empty script ended it
+}
+
+TEST(StartupHeadless, HelpAndVersionNeedNoMachine) {
+    TemporaryDirectory place;
+    const ProcessResult help = runKorvelArguments({"--help"}, place.path(), {"XDG_DATA_HOME=" + place.path()});
+    EXPECT_EQ(help.exitStatus, 0);
+    EXPECT_NE(help.standardOutput.find("--machine DIR"), std::string::npos) << help.standardOutput;
+    const ProcessResult version = runKorvelArguments({"--version"}, place.path(), {"XDG_DATA_HOME=" + place.path()});
+    EXPECT_EQ(version.exitStatus, 0);
+    EXPECT_EQ(version.standardOutput, "korvel 1.3d\n");
+}
+
+}  // namespace
+}  // namespace korvel
