@@ -1,0 +1,164 @@
+// Drive images on the host: data and format state survive a reopen and a kill, a cut-off log
+// record is dropped, a short or missing image is reported and never made or resized.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "platform/host/image_file.h"
+#include "platform/pc/disk_format_state.h"
+#include "support/korvel_process.h"
+
+namespace korvel {
+namespace {
+
+namespace fs = std::filesystem;
+using host::ImageFile;
+
+constexpr pc::DiskGeometry SMALL{3, 2, 17};
+
+std::unique_ptr<ImageFile> reopen(const std::string& path, pc::DiskGeometry geometry = SMALL) {
+    pc::Diagnostic problem;
+    auto image = ImageFile::open(path, geometry, problem);
+    EXPECT_TRUE(image) << problem.text();
+    return image;
+}
+
+pc::TrackFormat badTrack(unsigned cylinder, unsigned head) {
+    std::array<pc::SectorId, 17> ids{};
+    for (std::uint8_t s = 1; s <= 17; ++s) ids[s - 1] = {static_cast<std::uint16_t>(cylinder), static_cast<std::uint8_t>(head), s, pc::SECTOR_BAD};
+    return pc::TrackFormat::formatted(ids);
+}
+
+TEST(DiskImageFile, DataAndFormatStateSurviveAReopen) {
+    TemporaryDirectory directory;
+    const std::string path = directory.path() + "/drive.img";
+    pc::Diagnostic problem;
+    {
+        auto image = ImageFile::create(path, SMALL, 2, problem);
+        ASSERT_TRUE(image) << problem.text();
+        std::vector<std::uint8_t> sector(512, 0x6B);
+        image->writeData(*pc::sectorOffset(SMALL, 2, 1, 17), sector);
+        image->setTrack(3, badTrack(1, 1));
+    }
+    EXPECT_EQ(fs::file_size(path), SMALL.imageBytes());
+    auto image = reopen(path);
+    ASSERT_TRUE(image);
+    std::vector<std::uint8_t> sector(512);
+    image->readData(*pc::sectorOffset(SMALL, 2, 1, 17), sector);
+    EXPECT_EQ(sector[0], 0x6B);
+    EXPECT_EQ(sector[511], 0x6B);
+    EXPECT_EQ(image->track(3), badTrack(1, 1));
+    EXPECT_EQ(image->track(0), pc::TrackFormat::interleaved(0, 0, 17, 2));
+}
+
+TEST(DiskImageFile, AKilledRunLosesNoFormatAndACutOffRecordIsDropped) {
+    TemporaryDirectory directory;
+    const std::string path = directory.path() + "/drive.img";
+    pc::Diagnostic problem;
+    ASSERT_TRUE(ImageFile::create(path, SMALL, std::nullopt, problem)) << problem.text();
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Formats two tracks and ends as a kill would: no destructor, no flush.
+        pc::Diagnostic ignored;
+        auto image = ImageFile::open(path, SMALL, ignored);
+        if (!image) _exit(1);
+        image->setTrack(1, badTrack(0, 1));
+        image->setTrack(4, pc::TrackFormat::interleaved(2, 0, 17, 3));
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    // A third record cut short by the crash.
+    const auto cutOff = pc::FormatLogRecord::of(5, badTrack(2, 1));
+    std::ofstream(ImageFile::logPath(path), std::ios::binary | std::ios::app)
+        .write(reinterpret_cast<const char*>(cutOff.bytes().data()), 50);
+
+    {
+        auto image = reopen(path);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->track(1), badTrack(0, 1));
+        EXPECT_EQ(image->track(4), pc::TrackFormat::interleaved(2, 0, 17, 3));
+        EXPECT_EQ(image->track(5), pc::TrackFormat{});
+        // A format after the cut-off record is not hidden behind it.
+        image->setTrack(0, badTrack(0, 0));
+    }
+    auto image = reopen(path);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->track(0), badTrack(0, 0));
+    EXPECT_EQ(image->track(1), badTrack(0, 1));
+    EXPECT_EQ(fs::file_size(ImageFile::logPath(path)), 0u);  // folded into the snapshot at close
+}
+
+TEST(DiskImageFile, ProblemsAreReportedAndNothingIsMadeOrResized) {
+    TemporaryDirectory directory;
+    const std::string path = directory.path() + "/drive.img";
+    pc::Diagnostic problem;
+    {
+        SCOPED_TRACE("a missing image is not created by opening it");
+        EXPECT_FALSE(ImageFile::open(path, SMALL, problem));
+        EXPECT_EQ(problem.file, path);
+        EXPECT_FALSE(fs::exists(path));
+    }
+    ASSERT_TRUE(ImageFile::create(path, SMALL, 1, problem)) << problem.text();
+    {
+        SCOPED_TRACE("an existing image is not created again");
+        EXPECT_FALSE(ImageFile::create(path, SMALL, 1, problem));
+        EXPECT_NE(problem.problem.find("cannot create"), std::string::npos) << problem.text();
+    }
+    {
+        SCOPED_TRACE("an image shorter than its geometry");
+        const pc::DiskGeometry larger{4, 2, 17};
+        EXPECT_FALSE(ImageFile::open(path, larger, problem));
+        EXPECT_EQ(problem.file, path);
+        EXPECT_NE(problem.problem.find("shorter"), std::string::npos) << problem.text();
+        EXPECT_EQ(fs::file_size(path), SMALL.imageBytes());
+    }
+    {
+        SCOPED_TRACE("a second program on the same image");
+        auto first = reopen(path);
+        EXPECT_FALSE(ImageFile::open(path, SMALL, problem));
+        EXPECT_NE(problem.problem.find("in use"), std::string::npos) << problem.text();
+    }
+    {
+        SCOPED_TRACE("a damaged format state");
+        std::fstream state(ImageFile::statePath(path), std::ios::binary | std::ios::in | std::ios::out);
+        state.seekp(pc::FormatStateHeader::SIZE + 10);
+        state.put('\x7F');
+        state.close();
+        EXPECT_FALSE(ImageFile::open(path, SMALL, problem));
+        EXPECT_EQ(problem.file, ImageFile::statePath(path));
+        EXPECT_NE(problem.problem.find("damaged"), std::string::npos) << problem.text();
+    }
+}
+
+TEST(DiskImageFile, AFormatOfANewImageKeepsItSparseAndReadsZeros) {
+    TemporaryDirectory directory;
+    const std::string path = directory.path() + "/drive.img";
+    pc::Diagnostic problem;
+    auto image = ImageFile::create(path, SMALL, std::nullopt, problem);
+    ASSERT_TRUE(image) << problem.text();
+    std::vector<std::uint8_t> track(pc::TRACK_BYTES, 0x33);
+    image->writeData(2 * pc::TRACK_BYTES, track);  // track 2 holds data, the others are holes
+    image->zeroData(0, pc::TRACK_BYTES);
+    image->zeroData(2 * pc::TRACK_BYTES, pc::TRACK_BYTES);
+    image->readData(2 * pc::TRACK_BYTES, track);
+    EXPECT_TRUE(std::all_of(track.begin(), track.end(), [](std::uint8_t b) { return b == 0; }));
+    image->readData(0, track);
+    EXPECT_TRUE(std::all_of(track.begin(), track.end(), [](std::uint8_t b) { return b == 0; }));
+    // Only the three pages track 2's data touched hold blocks: zeroing the hole of track 0 wrote nothing.
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_LE(status.st_blocks * 512, 3 * 4096);
+}
+
+}  // namespace
+}  // namespace korvel
