@@ -1,0 +1,147 @@
+// korvel-machine as a user runs it: init then show, the options, and mistakes ending with status 2
+// and a message naming the problem.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/host/machine_directory.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/scripted_keys.h"
+#include "support/korvel_process.h"
+
+namespace korvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+ProcessResult tool(std::vector<std::string> arguments, const std::string& workingDirectory) {
+    arguments.insert(arguments.begin(), KORVEL_MACHINE_BINARY);
+    return runProcess(arguments, workingDirectory);
+}
+
+void expectLines(const std::string& output, std::initializer_list<const char*> lines) {
+    for (const char* line : lines) EXPECT_NE(output.find(line), std::string::npos) << "missing: " << line << "\nin:\n" << output;
+}
+
+TEST(KorvelMachine, InitThenShowTheDefaultMachine) {
+    TemporaryDirectory temporary;
+    const std::string dir = temporary.path() + "/m";
+    const ProcessResult init = tool({"init", dir}, temporary.path());
+    ASSERT_EQ(init.exitStatus, 0) << init.standardError;
+    const ProcessResult show = tool({"show", dir}, temporary.path());
+    ASSERT_EQ(show.exitStatus, 0) << show.standardError;
+    expectLines(show.standardOutput, {
+        "display: colour\n",
+        "drive 0 (80h): 615 cylinders, 4 heads, 17 sectors per track; CMOS type 2\n",
+        "  format state: 2460 of 2460 tracks formatted; interleave found: 3 (2460 tracks)\n",
+        "  tracks flagged bad (cylinder/head): none\n",
+        "  defects (drive0-defects.txt): 6\n",
+        "    cylinder 102, head 1, sector 9: ecc (status 10h)\n",
+        "    cylinder 217, head 0, whole track: ecc (status 10h)\n",
+        "    cylinder 347, head 3, sector 4: corrected (status 11h)\n",
+        "    cylinder 411, head 2, sector 12: idnf (status 04h)\n",
+        "    cylinder 488, head 0, sector 6: amnf (status 02h)\n",
+        "    cylinder 530, head 1, whole track: intermittent (status 10h on 0.25 of tries)\n",
+        "drive 1 (81h): none\n",
+        "drive directories: A: a B: b C: (current directory) D: none\n",
+    });
+    // The maker's label lists each defect's track as head and cylinder.
+    expectLines(temporary.read("m/drive0-label.txt"),
+                {"HEAD  CYL\n", "   1    102\n", "   0    217\n", "   3    347\n", "   2    411\n", "   0    488\n", "   1    530\n"});
+}
+
+TEST(KorvelMachine, InitOptionsAndWhatShowFindsAfterAFormat) {
+    TemporaryDirectory temporary;
+    const std::string defects = temporary.write("d1.txt", "# drive 1\n10 * * seek\n20 5 * noformat\n30 2 7 status BB\n");
+    const std::string dir = temporary.path() + "/m";
+    const ProcessResult init = tool({"init", dir, "--mono", "--drive0", "1024x16:1", "--drive1", "3", "--unformatted",
+                                     "--defects1", defects, "--seed", "99"},
+                                    temporary.path());
+    ASSERT_EQ(init.exitStatus, 0) << init.standardError;
+    {
+        // A track formatted bad and one with a bad sector, through the controller.
+        pc::Diagnostic problem;
+        auto directory = host::MachineDirectory::load(dir, problem);
+        ASSERT_TRUE(directory) << problem.text();
+        pc::ScriptedKeys keys;
+        pc::ManualClock clock;
+        pc::Machine machine(directory->description(), directory->backends(keys, clock, {}));
+        std::array<std::uint8_t, 34> table{};
+        for (std::uint8_t s = 0; s < 17; ++s) table[2 * s] = 0x80, table[2 * s + 1] = static_cast<std::uint8_t>(s + 1);
+        EXPECT_EQ(machine.platform().disk.formatTrack(0x80, DiskAddress::of(1000, 15), 3, table), 0x00);
+        table[0] = 0x00;
+        EXPECT_EQ(machine.platform().disk.formatTrack(0x80, DiskAddress::of(3, 2), 3, table), 0x00);
+        for (std::uint8_t s = 0; s < 17; ++s) table[2 * s] = s == 4 ? 0x80 : 0x00;
+        EXPECT_EQ(machine.platform().disk.formatTrack(0x81, DiskAddress::of(7, 1), 3, table), 0x00);
+        table[8] = 0x00;
+        std::swap(table[1], table[3]);  // sectors 2, 1, 3, ...: no interleave's order
+        EXPECT_EQ(machine.platform().disk.formatTrack(0x80, DiskAddress::of(5, 0), 3, table), 0x00);
+    }
+    const ProcessResult show = tool({"show", dir}, temporary.path());
+    ASSERT_EQ(show.exitStatus, 0) << show.standardError;
+    expectLines(show.standardOutput, {
+        "display: monochrome\n",
+        "seed: 99\n",
+        "CMOS register 12h: 13h\n",
+        "drive 0 (80h): 1024 cylinders, 16 heads, 17 sectors per track; CMOS type 1\n",
+        "  format state: 3 of 16384 tracks formatted; interleave found: 1 (2 tracks), no regular order (1 tracks)\n",
+        "  tracks flagged bad (cylinder/head): 1000/15\n",
+        "  sectors flagged bad (cylinder/head/sector): 3/2/2 3/2/3 3/2/4 3/2/5 3/2/6 3/2/7 3/2/8 3/2/9 3/2/10 3/2/11 "
+        "3/2/12 3/2/13 3/2/14 3/2/15 3/2/16 3/2/17\n",
+        "drive 1 (81h): 615 cylinders, 6 heads, 17 sectors per track; CMOS type 3\n",
+        "  format state: 1 of 3690 tracks formatted; interleave found: 1 (1 tracks)\n",
+        "  sectors flagged bad (cylinder/head/sector): 7/1/5\n",
+        "    cylinder 10, every head, whole track: seek (status 40h)\n",
+        "    cylinder 20, head 5, whole track: noformat (status CCh)\n",
+        "    cylinder 30, head 2, sector 7: status (status BBh)\n",
+    });
+}
+
+TEST(KorvelMachine, MistakesEndWithStatusTwoAndTheProblem) {
+    TemporaryDirectory temporary;
+    temporary.write("bad-defects.txt", "# drive 0\n100 9 1 ecc\n");
+    temporary.write("taken/file", "x");
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{}, "nothing to do"},
+        {{"make", "m"}, "unknown command \"make\""},
+        {{"init"}, "init needs the machine directory"},
+        {{"init", "m", "--colour"}, "unknown option \"--colour\""},
+        {{"init", "m", "--drive0", "15"}, "neither an AT drive type (1 to 14)"},
+        {{"init", "m", "--drive0", "2000x4"}, "beyond the AT's 1024 cylinders"},
+        {{"init", "m", "--drive0", "615x4:16"}, "malformed CMOS type"},
+        {{"init", "m", "--drive0"}, "--drive0 needs a value"},
+        {{"init", "m", "--interleave", "0"}, "malformed interleave \"0\""},
+        {{"init", "m", "--drive0", "615x4x8", "--interleave", "8"}, "interleave 8 is not below the 8 sectors per track"},
+        {{"init", "m", "--unformatted", "--interleave", "2"}, "give one of --unformatted and --interleave N"},
+        {{"init", "m", "--seed", "x"}, "malformed seed"},
+        {{"init", "m", "--defects0", "bad-defects.txt"}, "bad-defects.txt:2: head 9 is beyond the drive's 4 heads"},
+        {{"init", "m", "--defects1", "bad-defects.txt"}, "--defects1 is given for a drive that is not there"},
+        {{"init", "m", "--drive0", "none", "--drive1", "2"}, "a second drive needs a first one"},
+        {{"init", "taken"}, "taken: exists already"},
+        {{"show", "nowhere"}, "nowhere: is not a machine directory"},
+    };
+    for (const Case& c : cases) {
+        std::string command;
+        for (const auto& word : c.arguments) command += word + " ";
+        const ProcessResult result = tool(c.arguments, temporary.path());
+        EXPECT_EQ(result.exitStatus, 2) << command;
+        EXPECT_NE(result.standardError.find(c.message), std::string::npos) << command << "gave: " << result.standardError;
+    }
+    EXPECT_FALSE(fs::exists(temporary.path() + "/m"));
+    EXPECT_EQ(temporary.read("taken/file"), "x");
+}
+
+TEST(KorvelMachine, HelpListsTheCommands) {
+    TemporaryDirectory temporary;
+    const ProcessResult help = tool({"--help"}, temporary.path());
+    EXPECT_EQ(help.exitStatus, 0);
+    expectLines(help.standardOutput, {"korvel-machine init DIR", "korvel-machine show DIR", "--defectsN FILE", "--seed N"});
+}
+
+}  // namespace
+}  // namespace korvel
