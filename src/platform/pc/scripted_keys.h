@@ -20,8 +20,10 @@ class ScriptedKeys : public KeySource {
 public:
     void addKey(Key key);
     void addText(std::string_view text);  // one key per character
+    // The screen is recorded when the program next waits for a key or polls.
     void addSnapshot();
-    // A key first seen by the n-th poll counted from when the script reaches it (n >= 1).
+    // A key first seen by the n-th poll counted from when the script reaches it (n >= 1); a wait
+    // that comes before then takes it as the next key.
     void addBreak(unsigned n = 1);
 
     void setSnapshotHandler(std::function<void()> handler);
