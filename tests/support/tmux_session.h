@@ -1,0 +1,75 @@
+// The terminal itself under test: a tmux server of its own with one pane of 80 x 25, keys sent
+// as a terminal sends them (send-keys), the screen read back (capture-pane), and, for the korvel
+// binary, what the terminal was left like when it ended.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/korvel_process.h"
+
+namespace korvel {
+
+class TmuxSession {
+public:
+    // Starts `shellCommand` (run by sh) in a new detached session of `columns` x `rows` cells,
+    // with TERM `terminalType` in the pane.
+    TmuxSession(const std::string& shellCommand, const std::string& terminalType = "screen", int columns = 80,
+                int rows = 25);
+    ~TmuxSession();
+    TmuxSession(const TmuxSession&) = delete;
+    TmuxSession& operator=(const TmuxSession&) = delete;
+
+    // Keys by tmux's names ("Enter", "F1", "S-F2", "Up", "Escape", "M-t") or, literally, text.
+    void sendKeys(const std::vector<std::string>& keys);
+    void sendText(const std::string& text);
+    // The pane's text, one line a row; with `attributes`, with its escape sequences.
+    std::string capture(bool attributes = false) const;
+    // Waits (a few seconds at most) until the pane shows `text`; false if it never does.
+    bool waitForText(std::string_view text);
+    // A tmux format of the pane, e.g. "#{cursor_flag}".
+    std::string display(const std::string& format) const;
+    void resize(int columns, int rows);
+    // The process the pane's shell started, once it runs.
+    std::optional<int> childProcess();
+
+private:
+    ProcessResult tmux(std::vector<std::string> arguments) const;
+
+    TemporaryDirectory directory_;
+    std::string socket_;
+};
+
+// The korvel binary run in a tmux pane on a machine directory; when it ends, the pane's shell
+// records its exit status and `stty -a` of the terminal it left behind.
+class KorvelInTmux {
+public:
+#ifdef KORVEL_BINARY
+    explicit KorvelInTmux(const std::string& machine, const std::vector<std::string>& tail = {},
+                          const std::string& terminalType = "screen")
+        : KorvelInTmux(KORVEL_BINARY, machine, tail, terminalType) {}
+#endif
+    KorvelInTmux(const std::string& binary, const std::string& machine, const std::vector<std::string>& tail,
+                 const std::string& terminalType);
+
+    TmuxSession& pane() { return *session_; }
+    // Sends SIGTERM to korvel.
+    void terminate();
+    // Waits for korvel to end; its exit status as the shell saw it (128 + N after signal N).
+    std::optional<int> exitStatus();
+    // `stty -a` of the pane after korvel ended.
+    std::string terminalModes();
+
+private:
+    TemporaryDirectory directory_;
+    std::optional<TmuxSession> session_;
+};
+
+// Whether `stty -a` shows a terminal in its normal (cooked) modes: line editing, echo, signals,
+// CR to NL on input.
+bool inNormalMode(const std::string& sttyOutput);
+
+}  // namespace korvel
