@@ -42,6 +42,8 @@ bool whole(Transfer transfer, std::size_t length, int& error) {
     }
 }
 
+using korvel::SECTOR_BYTES;
+
 std::string transferProblem(const char* what, std::uint64_t offset, std::size_t length, int error) {
     return std::string(what) + " of " + std::to_string(length) + " bytes at offset " + std::to_string(offset) + ": " +
            (error == 0 ? std::string("short transfer") : describe(error));
@@ -105,7 +107,11 @@ int openLog(const std::string& path, int& error) {
 }  // namespace
 
 ImageFile::ImageFile(std::string path, const pc::DiskGeometry& geometry, int imageFd, int logFd)
-    : DiskImage(geometry), path_(std::move(path)), imageFd_(imageFd), logFd_(logFd) {}
+    : DiskImage(geometry),
+      path_(std::move(path)),
+      imageFd_(imageFd),
+      logFd_(logFd),
+      zeroSlots_(std::size_t{geometry.tracks()} * pc::IMAGE_SECTOR_SLOTS, false) {}
 
 ImageFile::~ImageFile() {
     // Everything is already in the log; folding it into the snapshot is tidying, and may fail.
@@ -188,6 +194,7 @@ std::unique_ptr<ImageFile> ImageFile::create(const std::string& path, const pc::
         return fail(logPath(path), "cannot create: " + describe(error));
     }
     std::unique_ptr<ImageFile> image(new ImageFile(path, geometry, imageFd, logFd));
+    image->markZero(0, geometry.imageBytes(), true);
     try {
         if (factoryInterleave) pc::formatAtFactory(*image, *factoryInterleave);
         image->writeSnapshot();
@@ -211,16 +218,34 @@ void ImageFile::writeBytes(std::uint64_t offset, std::span<const std::uint8_t> f
     }
 }
 
+bool ImageFile::knownZero(std::uint64_t offset, std::uint64_t length) const {
+    for (std::uint64_t slot = offset / SECTOR_BYTES; slot < (offset + length) / SECTOR_BYTES; ++slot) {
+        if (slot >= zeroSlots_.size() || !zeroSlots_[slot]) return false;
+    }
+    return true;
+}
+
+void ImageFile::markZero(std::uint64_t offset, std::uint64_t length, bool zero) {
+    for (std::uint64_t slot = offset / SECTOR_BYTES; slot < (offset + length + SECTOR_BYTES - 1) / SECTOR_BYTES; ++slot) {
+        if (slot < zeroSlots_.size()) zeroSlots_[slot] = zero;
+    }
+}
+
 void ImageFile::zeroData(std::uint64_t offset, std::uint64_t length) {
+    if (knownZero(offset, length)) return;
     // A range that is still a hole (a sparse, never written image) already reads as zeros: nothing
     // is written, so formatting a new image costs no data I/O and keeps it sparse.
     const off_t data = ::lseek(imageFd_, static_cast<off_t>(offset), SEEK_DATA);
-    if ((data < 0 && errno == ENXIO) || (data >= 0 && static_cast<std::uint64_t>(data) >= offset + length)) return;
+    if ((data < 0 && errno == ENXIO) || (data >= 0 && static_cast<std::uint64_t>(data) >= offset + length)) {
+        markZero(offset, length, true);
+        return;
+    }
     changed_ = true;
     static constexpr std::array<std::uint8_t, pc::TRACK_BYTES> ZEROS{};
     while (length > 0) {
         const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(length, ZEROS.size()));
         writeBytes(offset, std::span(ZEROS).first(piece));
+        markZero(offset, piece, true);
         offset += piece;
         length -= piece;
     }
@@ -239,8 +264,8 @@ void ImageFile::trackChanged(std::uint32_t index) {
     if (!whole([&] { return ::write(logFd_, record.bytes().data(), record.bytes().size()); }, record.bytes().size(), error)) {
         throw pc::DiskImageError(logPath(path_) + ": " + transferProblem("append", 0, record.bytes().size(), error));
     }
-    // Once the log holds as many records as the drive has tracks, it is folded into the snapshot.
-    if (++logRecords_ >= std::max<std::uint32_t>(geometry().tracks(), 1024)) writeSnapshot();
+    // Once the log holds four records per track of the drive, it is folded into the snapshot.
+    if (++logRecords_ >= std::max<std::uint32_t>(4 * geometry().tracks(), 4096)) writeSnapshot();
 }
 
 void ImageFile::writeSnapshot() {
@@ -259,6 +284,7 @@ void ImageFile::writeSnapshot() {
 
 void ImageFile::writeData(std::uint64_t offset, std::span<const std::uint8_t> from) {
     changed_ = true;
+    markZero(offset, from.size(), false);
     writeBytes(offset, from);
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/pc/disk_image.h"
 #include "platform/pc/machine_diagnostic.h"
@@ -48,6 +49,9 @@ private:
     ImageFile(std::string path, const pc::DiskGeometry& geometry, int imageFd, int logFd);
     void writeSnapshot();
     void writeBytes(std::uint64_t offset, std::span<const std::uint8_t> from);
+    // Whether every sector slot of a range is known to hold zeros; marks a range as such or not.
+    bool knownZero(std::uint64_t offset, std::uint64_t length) const;
+    void markZero(std::uint64_t offset, std::uint64_t length, bool zero);
 
     std::string path_;
     int imageFd_;
@@ -55,6 +59,9 @@ private:
     std::uint32_t logRecords_ = 0;  // records in the log since the snapshot
     bool logTornTail_ = false;      // the log ends in a record cut short
     bool changed_ = false;          // data or format written since opening
+    // Per sector slot: zeroed by this program and not written since (a new image is all zeros),
+    // so that the second and later format passes of a run write no data at all.
+    std::vector<bool> zeroSlots_;
 };
 
 }  // namespace korvel::host

@@ -4,10 +4,6 @@
 
 namespace korvel::pc {
 
-namespace {
-constexpr std::size_t HEADER_BYTES = 2;
-}
-
 TrackFormat TrackFormat::formatted(std::span<const SectorId> ids) {
     TrackFormat track;
     const std::size_t count = std::min<std::size_t>(ids.size(), IMAGE_SECTOR_SLOTS);
@@ -41,21 +37,19 @@ TrackFormat TrackFormat::fromBytes(std::span<const std::uint8_t, SIZE> bytes) {
     return track;
 }
 
-SectorId TrackFormat::id(unsigned position) const {
-    if (position >= sectorCount()) return SectorId{};
-    const std::uint8_t* at = bytes_.data() + HEADER_BYTES + position * ID_BYTES;
-    return SectorId{static_cast<std::uint16_t>(at[0] | (at[1] << 8)), at[2], at[3], at[4]};
-}
-
-int TrackFormat::find(unsigned cylinder, unsigned head, unsigned sector) const {
-    if (!isFormatted()) return -1;
+std::array<std::int8_t, 64> TrackFormat::positions(unsigned cylinder, unsigned head) const {
+    std::array<std::int8_t, 64> found;
+    found.fill(-1);
+    if (!isFormatted()) return found;
     for (unsigned position = 0; position < sectorCount(); ++position) {
         const SectorId sectorId = id(position);
-        if (sectorId.sector == sector && sectorId.head == head && sectorId.cylinder == cylinder) {
-            return static_cast<int>(position);
+        // The controller takes the first ID that matches as the head passes over it.
+        if (sectorId.sector < found.size() && found[sectorId.sector] < 0 && sectorId.head == head &&
+            sectorId.cylinder == cylinder) {
+            found[sectorId.sector] = static_cast<std::int8_t>(position);
         }
     }
-    return -1;
+    return found;
 }
 
 std::array<std::uint8_t, IMAGE_SECTOR_SLOTS> interleaveOrder(unsigned count, unsigned interleave) {

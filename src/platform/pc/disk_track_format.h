@@ -30,6 +30,7 @@ class TrackFormat {
 public:
     static constexpr std::size_t SIZE = 88;
     static constexpr std::size_t ID_BYTES = 5;
+    static constexpr std::size_t HEADER_BYTES = 2;
 
     // A track never formatted.
     TrackFormat() = default;
@@ -42,9 +43,14 @@ public:
 
     bool isFormatted() const { return bytes_[0] == 1; }
     unsigned sectorCount() const { return bytes_[1] <= IMAGE_SECTOR_SLOTS ? bytes_[1] : IMAGE_SECTOR_SLOTS; }
-    SectorId id(unsigned position) const;
-    // The rotational position of the first ID that names this cylinder, head and sector, if any.
-    int find(unsigned cylinder, unsigned head, unsigned sector) const;
+    SectorId id(unsigned position) const {
+        if (position >= sectorCount()) return SectorId{};
+        const std::uint8_t* at = bytes_.data() + HEADER_BYTES + position * ID_BYTES;
+        return SectorId{static_cast<std::uint16_t>(at[0] | (at[1] << 8)), at[2], at[3], at[4]};
+    }
+    // For each sector number (0 to 63, the 6 bits of a call's sector field) the rotational
+    // position of the first ID that names it with this cylinder and head, or -1.
+    std::array<std::int8_t, 64> positions(unsigned cylinder, unsigned head) const;
     const std::array<std::uint8_t, SIZE>& bytes() const { return bytes_; }
     friend bool operator==(const TrackFormat&, const TrackFormat&) = default;
 

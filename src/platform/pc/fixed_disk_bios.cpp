@@ -162,28 +162,55 @@ bool FixedDiskBios::intermittentStrikes(Unit& unit, std::size_t defect, unsigned
     return chance < unit.drive.defects[defect].share;
 }
 
-std::uint8_t FixedDiskBios::sectorStatus(Unit& unit, Transfer kind, unsigned cylinder, unsigned head,
-                                         unsigned sector, bool retries) {
+// What the controller finds on one track, worked out once for all the sectors of a call on it.
+struct FixedDiskBios::TrackView {
+    unsigned cylinder = 0;
+    unsigned head = 0;
+    std::optional<std::uint32_t> index;     // nullopt: a cylinder or head the drive lacks
+    bool seekFails = false;
+    const TrackFormat* format = nullptr;
+    std::array<std::int8_t, 64> positions;  // sector number -> rotational position, or -1
+    std::size_t firstDefect = 0;            // the track's defects in the sorted list
+    std::size_t endDefect = 0;
+};
+
+FixedDiskBios::TrackView FixedDiskBios::viewOf(const Unit& unit, unsigned cylinder, unsigned head) const {
+    TrackView view;
+    view.cylinder = cylinder;
+    view.head = head;
     const DiskImage& image = *unit.drive.image;
-    const auto track = trackIndex(image.geometry(), cylinder, head);
-    // A cylinder or head the drive lacks, or a sector with no place in the image: no ID to find.
-    if (!track || !sectorOffset(image.geometry(), cylinder, head, sector)) return disk_status::RECORD_NOT_FOUND;
-
+    view.index = trackIndex(image.geometry(), cylinder, head);
+    if (!view.index) return view;
     const auto& defects = unit.drive.defects;
-    const Defect seekKey{static_cast<std::uint16_t>(cylinder), ALL_HEADS};
-    // A seek failure keeps the heads from the cylinder: nothing on the track is read.
-    if (std::binary_search(defects.begin(), defects.end(), seekKey, byTrack)) return disk_status::SEEK_FAILED;
+    view.seekFails = std::binary_search(defects.begin(), defects.end(),
+                                        Defect{static_cast<std::uint16_t>(cylinder), ALL_HEADS}, byTrack);
+    view.format = &image.track(*view.index);
+    view.positions = view.format->positions(cylinder, head);
+    const auto [first, last] = std::equal_range(
+        defects.begin(), defects.end(), Defect{static_cast<std::uint16_t>(cylinder), static_cast<std::uint8_t>(head)}, byTrack);
+    view.firstDefect = static_cast<std::size_t>(first - defects.begin());
+    view.endDefect = static_cast<std::size_t>(last - defects.begin());
+    return view;
+}
 
-    const int position = image.track(*track).find(cylinder, head, sector);
+std::uint8_t FixedDiskBios::sectorStatus(Unit& unit, const TrackView& track, Transfer kind, unsigned sector,
+                                         bool retries) {
+    // A cylinder or head the drive lacks, or a sector with no place on its tracks: no ID to find.
+    if (!track.index || sector == 0 || sector > unit.drive.image->geometry().sectorsPerTrack) {
+        return disk_status::RECORD_NOT_FOUND;
+    }
+    // A seek failure keeps the heads from the cylinder: nothing on the track is read.
+    if (track.seekFails) return disk_status::SEEK_FAILED;
+    const int position = track.positions[sector];
     if (position < 0) return disk_status::RECORD_NOT_FOUND;
     // A sector formatted bad reports its flag before any defect.
-    if (image.track(*track).id(static_cast<unsigned>(position)).bad()) return disk_status::BAD_SECTOR;
+    if (track.format->id(static_cast<unsigned>(position)).bad()) return disk_status::BAD_SECTOR;
 
-    const Defect trackKey{static_cast<std::uint16_t>(cylinder), static_cast<std::uint8_t>(head)};
-    const auto [first, last] = std::equal_range(defects.begin(), defects.end(), trackKey, byTrack);
-    for (auto it = first; it != last; ++it) {
-        if (!it->wholeTrack() && it->sector != sector) continue;
-        switch (it->kind) {
+    const auto& defects = unit.drive.defects;
+    for (std::size_t index = track.firstDefect; index < track.endDefect; ++index) {
+        const Defect& defect = defects[index];
+        if (!defect.wholeTrack() && defect.sector != sector) continue;
+        switch (defect.kind) {
             case DefectKind::NOFORMAT:
             case DefectKind::SEEK:
                 break;
@@ -191,23 +218,22 @@ std::uint8_t FixedDiskBios::sectorStatus(Unit& unit, Transfer kind, unsigned cyl
             case DefectKind::CORRECTED:
             case DefectKind::AMNF:
                 // A write lays down a new data field and reads nothing back.
-                if (kind != Transfer::WRITE) return defectStatus(*it);
+                if (kind != Transfer::WRITE) return defectStatus(defect);
                 break;
             case DefectKind::INTERMITTENT: {
                 if (kind == Transfer::WRITE) break;
                 const unsigned tries = retries ? RETRY_TRIES : 1;
-                const auto index = static_cast<std::size_t>(it - defects.begin());
                 bool failedEveryTry = true;
                 for (unsigned attempt = 0; attempt < tries && failedEveryTry; ++attempt) {
-                    failedEveryTry = intermittentStrikes(unit, index, cylinder, head, sector);
+                    failedEveryTry = intermittentStrikes(unit, index, track.cylinder, track.head, sector);
                 }
-                if (failedEveryTry) return defectStatus(*it);
+                if (failedEveryTry) return defectStatus(defect);
                 break;
             }
             case DefectKind::IDNF:
             case DefectKind::TIMEOUT:
             case DefectKind::STATUS:
-                return defectStatus(*it);
+                return defectStatus(defect);
         }
     }
     return disk_status::OK;
@@ -253,8 +279,10 @@ std::uint8_t FixedDiskBios::transfer(Transfer kind, std::uint8_t drive, DiskAddr
     unsigned cylinder = call.cylinder;
     unsigned head = at.head;
     unsigned sector = at.sector();
+    TrackView track = viewOf(*unit, cylinder, head);
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint8_t status = sectorStatus(*unit, kind, cylinder, head, sector, retries);
+        if (track.cylinder != cylinder || track.head != head) track = viewOf(*unit, cylinder, head);
+        const std::uint8_t status = sectorStatus(*unit, track, kind, sector, retries);
         if (status != disk_status::OK) {
             flush();
             call.status = status;
@@ -306,23 +334,21 @@ std::uint8_t FixedDiskBios::formatTrack(std::uint8_t drive, DiskAddress at, std:
     const DiskGeometry& geometry = image.geometry();
     const unsigned cylinder = call.cylinder;
     const unsigned head = at.head;
-    const auto track = trackIndex(geometry, cylinder, head);
-    if (!track) {
+    const TrackView track = viewOf(*unit, cylinder, head);
+    if (!track.index) {
         call.status = disk_status::RECORD_NOT_FOUND;
         return log(call);
     }
-    const auto& defects = unit->drive.defects;
-    if (std::binary_search(defects.begin(), defects.end(), Defect{call.cylinder, ALL_HEADS}, byTrack)) {
+    if (track.seekFails) {
         call.status = disk_status::SEEK_FAILED;
         return log(call);
     }
-    const auto [first, last] =
-        std::equal_range(defects.begin(), defects.end(), Defect{call.cylinder, static_cast<std::uint8_t>(head)}, byTrack);
-    for (auto it = first; it != last; ++it) {
-        const bool failsFormat = it->kind == DefectKind::NOFORMAT ||
-                                 (it->wholeTrack() && (it->kind == DefectKind::TIMEOUT || it->kind == DefectKind::STATUS));
+    for (std::size_t index = track.firstDefect; index < track.endDefect; ++index) {
+        const Defect& defect = unit->drive.defects[index];
+        const bool failsFormat = defect.kind == DefectKind::NOFORMAT ||
+                                 (defect.wholeTrack() && (defect.kind == DefectKind::TIMEOUT || defect.kind == DefectKind::STATUS));
         if (failsFormat) {
-            call.status = defectStatus(*it);
+            call.status = defectStatus(defect);
             return log(call);
         }
     }
@@ -343,7 +369,7 @@ std::uint8_t FixedDiskBios::formatTrack(std::uint8_t drive, DiskAddress at, std:
         image.zeroData(*sectorOffset(geometry, cylinder, head, sector), std::uint64_t{end - sector + 1} * SECTOR_BYTES);
         sector = end;
     }
-    image.setTrack(*track, TrackFormat::formatted(std::span(ids).first(laid)));
+    image.setTrack(*track.index, TrackFormat::formatted(std::span(ids).first(laid)));
     return log(call);
 }
 

@@ -97,6 +97,7 @@ private:
     };
     enum class Transfer : std::uint8_t { READ, WRITE, VERIFY };
     struct Table;
+    struct TrackView;
 
     Unit* unitOf(std::uint8_t drive);
     std::optional<std::uint8_t> refusal(std::uint8_t drive, Unit*& unit);
@@ -104,8 +105,8 @@ private:
     std::uint8_t program(std::uint8_t drive, Unit& unit);
     std::uint8_t transfer(Transfer kind, std::uint8_t drive, DiskAddress at, std::uint8_t count,
                           std::span<std::uint8_t> into, std::span<const std::uint8_t> from);
-    std::uint8_t sectorStatus(Unit& unit, Transfer kind, unsigned cylinder, unsigned head, unsigned sector,
-                              bool retries);
+    TrackView viewOf(const Unit& unit, unsigned cylinder, unsigned head) const;
+    std::uint8_t sectorStatus(Unit& unit, const TrackView& track, Transfer kind, unsigned sector, bool retries);
     bool intermittentStrikes(Unit& unit, std::size_t defect, unsigned cylinder, unsigned head, unsigned sector);
     std::uint8_t log(DiskCall call);
 
