@@ -8,9 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/program.h"
-#include "core/startup.h"
-#include "platform/pc/program_exit.h"
+#include "commands/program_run.h"
 #include "support/test_machine.h"
 
 namespace korvel {
@@ -32,15 +30,6 @@ TestDrive typeOneDrive(std::optional<unsigned> interleave = 3) {
     return drive;
 }
 
-// Runs the program from start-up until the key script is used up on the main menu.
-std::unique_ptr<Program> runProgram(TestMachine& machine) {
-    auto program = std::make_unique<Program>(machine.platform());
-    try {
-        startProgram(*program);
-    } catch (const pc::ProgramExit&) {
-    }
-    return program;
-}
 
 void addFiles(TestMachine& machine, const std::vector<CommandFile>& files) {
     for (const CommandFile& file : files) {
@@ -176,12 +165,7 @@ TEST(CommandTail, QuickTestGivesBackTheVerifiesACommandSet) {
     std::vector<unsigned> seen;
     machine.keys().setSnapshotHandler([&] { seen.push_back(running->drive.parameters.verifiesPerFormat()); });
     machine.type("SNAP ALT-T SNAP ALT-T SNAP");
-    auto program = std::make_unique<Program>(machine.platform());
-    running = program.get();
-    try {
-        startProgram(*program);
-    } catch (const pc::ProgramExit&) {
-    }
+    runProgram(machine, &running);
     EXPECT_EQ(seen, (std::vector<unsigned>{3, 1, 3}));
 }
 

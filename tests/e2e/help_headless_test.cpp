@@ -1,19 +1,14 @@
 // The shipped help text in the built program, headless.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "help/shipped_help.h"
 #include "support/korvel_process.h"
 
 namespace korvel {
 namespace {
 
-std::string shippedHelp() {
-    std::ifstream file(std::string(KORVEL_SOURCE_DIR) + "/share/hlpa.txt", std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 // The line after a marker line of the main menu's section.
 std::string lineAfterMarker(const std::string& help, const std::string& marker) {

@@ -2,23 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "help/shipped_help.h"
 #include "support/korvel_process.h"
 #include "support/tmux_session.h"
 
 namespace korvel {
 namespace {
 
-std::string shippedHelp() {
-    std::ifstream file(std::string(KORVEL_SOURCE_DIR) + "/share/hlpa.txt", std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 // The shown lines of the main menu's section (marker lines left out), and the line where the
 // help of F1 begins.

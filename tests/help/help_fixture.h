@@ -5,9 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/program.h"
-#include "core/startup.h"
-#include "platform/pc/program_exit.h"
+#include "commands/program_run.h"
 #include "support/test_machine.h"
 
 namespace korvel {
@@ -42,14 +40,5 @@ inline std::unique_ptr<TestMachine> machineWithHelp(const std::string& help) {
     return machine;
 }
 
-// Runs the program from start-up until the key script is used up.
-inline std::unique_ptr<Program> runProgram(TestMachine& machine) {
-    auto program = std::make_unique<Program>(machine.platform());
-    try {
-        startProgram(*program);
-    } catch (const pc::ProgramExit&) {
-    }
-    return program;
-}
 
 }  // namespace korvel

@@ -184,12 +184,7 @@ TEST(HelpViewer, EscapeRestoresTheScreenTheCursorAndTheAttribute) {
         // Without a window the keys of the window would act on the screen below.
         const std::string windowKeys = c.windowShown ? " DOWN \"b\" ESC" : "";
         machine->type(std::string(TITLE_KEY) + c.keysBefore + " SNAP \"H\" SNAP" + windowKeys + " SNAP");
-        auto program = std::make_unique<Program>(machine->platform());
-        running = program.get();
-        try {
-            startProgram(*program);
-        } catch (const pc::ProgramExit&) {
-        }
+        const auto program = runProgram(*machine, &running);
         ASSERT_EQ(copies.size(), 3u) << "keys: " << c.keysBefore;
         EXPECT_EQ(copies[0] == copies[1], !c.windowShown) << "keys: " << c.keysBefore;
         EXPECT_EQ(copies[0].cells, copies[2].cells) << "keys: " << c.keysBefore;
@@ -214,12 +209,7 @@ TEST(HelpViewer, DrawsTheFrameTitleAndKeyLineInTheHelpColours) {
                       machine->attribute(3, 50), machine->attribute(24, 0)};
     });
     machine->type(std::string(TITLE_KEY) + "\"H\" SNAP");
-    auto program = std::make_unique<Program>(machine->platform());
-    running = program.get();
-    try {
-        startProgram(*program);
-    } catch (const pc::ProgramExit&) {
-    }
+    runProgram(*machine, &running);
     ASSERT_TRUE(colours);
     const std::string top = "\xDA" + std::string(40, '\xC4') + "\xBF";
     EXPECT_EQ(texts, (std::vector<std::string>{

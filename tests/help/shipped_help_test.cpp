@@ -2,21 +2,15 @@
 // screens ask for.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 
 #include "help/help_fixture.h"
 #include "help/help_loader.h"
+#include "help/shipped_help.h"
 
 namespace korvel {
 namespace {
 
-std::string shippedHelp() {
-    std::ifstream file(std::string(KORVEL_SOURCE_DIR) + "/share/hlpa.txt", std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 TEST(ShippedHelp, EveryLineEndsWithCarriageReturnLineFeedAndFitsTheWindow) {
     const std::string help = shippedHelp();
