@@ -7,6 +7,9 @@ namespace korvel {
 namespace {
 
 constexpr std::uint8_t RETRACE_BIT = 0x01;
+// A status port that never changes (no adapter there) must not hang the program: each wait gives
+// up after this many reads, far more than one display frame takes.
+constexpr unsigned RETRACE_POLL_LIMIT = 100'000;
 constexpr std::uint8_t VIDEO_ENABLE_BIT = 0x08;
 
 bool inRetrace(Program& p) {
@@ -29,12 +32,16 @@ void writeRun(Program& p, std::uint8_t row, std::uint8_t column, std::uint8_t co
 
 }  // namespace
 
+// Reads the status port until its retrace bit reads `state`, within the poll limit.
+void waitForRetraceBit(Program& p, bool state) {
+    for (unsigned polls = 0; polls < RETRACE_POLL_LIMIT && inRetrace(p) != state; ++polls) {
+    }
+}
+
 void waitForRetrace(Program& p) {
     // Wait out a retrace already under way, so that the store falls at the start of the next one.
-    while (inRetrace(p)) {
-    }
-    while (!inRetrace(p)) {
-    }
+    waitForRetraceBit(p, false);
+    waitForRetraceBit(p, true);
 }
 
 void writeCellSynced(Program& p, std::uint16_t offset, std::uint8_t character,
