@@ -78,6 +78,8 @@ Key TerminalKeys::waitForKey() {
 }
 
 std::optional<Key> TerminalKeys::pollKey() {
+    // The program polls between pieces of work: a change it made before is shown when due.
+    screen_.flushIfDue();
     if (waitForInput(0) == Readiness::INPUT) readInput();
     if (pendingLength_ == 0) return std::nullopt;
     return decodePending(escapeDelayPassed() ? InputEnd::NOTHING_FOLLOWS : InputEnd::MORE_MAY_FOLLOW);

@@ -22,7 +22,7 @@ public:
 
     // Flushes the screen, then waits; keys typed while the terminal is too small are dropped.
     Key waitForKey() override;
-    // Looks at what has arrived without waiting and without touching the screen.
+    // Looks at what has arrived without waiting; the screen is flushed only when a frame is due.
     std::optional<Key> pollKey() override;
 
 private:

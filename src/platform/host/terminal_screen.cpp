@@ -143,9 +143,14 @@ bool TerminalScreen::start(pc::VideoAdapter& video, int fd, TerminalRestoreGuard
 
 void TerminalScreen::pageChanged() {
     changed_ = true;
+    flushIfDue();
+}
+
+void TerminalScreen::flushIfDue() {
+    if (video_ == nullptr) return;
     if (resizePending) checkResize();
     // A picture switched off stays as it was shown until it comes back on or a key is awaited.
-    if (!video_->pictureOn()) return;
+    if (!changed_ || !video_->pictureOn()) return;
     if (std::chrono::steady_clock::now() - lastFrame_ < FRAME_INTERVAL) return;
     flush();
 }

@@ -33,6 +33,9 @@ public:
 
     // A change of page 0, the cursor or the picture: flushed when a frame interval has passed.
     void pageChanged() override;
+    // Flushes a change not yet shown once a frame interval has passed since the last frame, so
+    // that the last change before a quiet stretch of work is seen too.
+    void flushIfDue();
     // Flushes whatever changed, at once.
     void flush();
 
