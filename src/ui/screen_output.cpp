@@ -61,7 +61,8 @@ void printString(Program& p, std::string_view text, std::uint8_t attribute) {
 }
 
 void printNumber(Program& p, std::uint16_t value) {
-    for (const std::uint8_t digit : decimalDigits(value).text()) {
+    const DecimalDigits digits = decimalDigits(value);
+    for (const std::uint8_t digit : digits.text()) {
         video(p).writeCharacter(DISPLAY_PAGE, digit, p.ui.colours.normalText, 1);
         advanceCursor(p);
     }
