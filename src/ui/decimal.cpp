@@ -11,8 +11,6 @@ namespace {
 constexpr std::uint8_t CARRIAGE_RETURN = 0x0D;
 constexpr std::uint8_t LINE_FEED = 0x0A;
 
-bool isDigit(std::uint8_t character) { return character >= '0' && character <= '9'; }
-
 }  // namespace
 
 DecimalDigits decimalDigits(std::uint16_t value) {
@@ -49,7 +47,7 @@ DecimalParse parseDecimal(Program& p, std::span<const std::uint8_t> text, std::s
     while (n < text.size()) {
         const std::uint8_t character = text[n];
         if (character == CARRIAGE_RETURN) break;
-        if (!isDigit(character)) {
+        if (!isDecimalDigit(character)) {
             p.ui.numberValid = false;
             break;
         }

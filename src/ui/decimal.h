@@ -12,6 +12,8 @@ namespace korvel {
 
 struct Program;
 
+constexpr bool isDecimalDigit(std::uint8_t character) { return character >= '0' && character <= '9'; }
+
 // The digits of a 16-bit value, without leading zeros (one "0" for 0).
 struct DecimalDigits {
     std::array<std::uint8_t, 5> digits{};

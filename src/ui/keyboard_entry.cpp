@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/program.h"
+#include "ui/decimal.h"
 #include "ui/key_codes.h"
 #include "ui/screen_output.h"
 
@@ -12,8 +13,6 @@ namespace {
 
 constexpr std::uint32_t LARGEST_NUMBER = 0xFFFF;
 constexpr unsigned MOST_DIGITS = 5;
-
-bool isDigit(std::uint8_t character) { return character >= '0' && character <= '9'; }
 
 // Writes the character at the cursor in normalText; the cursor stays.
 void echo(Program& p, std::uint8_t character) {
@@ -85,7 +84,7 @@ std::uint16_t enterNumber(Program& p, std::uint8_t firstCharacter) {
         // The first digit is written again where the caller echoed it; the cursor then moves on.
         echo(p, character);
         advanceCursor(p);
-        if (!isDigit(character)) break;
+        if (!isDecimalDigit(character)) break;
         value = value * 10 + (character - '0');
         if (value > LARGEST_NUMBER) {
             p.ui.numberValid = false;

@@ -13,6 +13,7 @@
 #include "drive/parameter_tables.h"
 #include "drive/quick_test.h"
 #include "help/help_viewer.h"
+#include "ui/decimal.h"
 #include "ui/direct_video.h"
 #include "ui/key_codes.h"
 #include "ui/keyboard_entry.h"
@@ -44,8 +45,6 @@ constexpr std::uint8_t CURSOR_PAD_LAST = keys::DELETE;
 constexpr std::uint8_t FUNCTION_KEY_LAST = keys::SHIFT_F4;
 // Shift-F1 to Shift-F4 are taken as F11 to F14.
 constexpr std::uint8_t SHIFT_TO_ELEVEN = 0x0F;
-
-bool isDigit(std::uint8_t character) { return character >= '0' && character <= '9'; }
 
 bool onParameterScreen(const Program& p) {
     return !p.ui.menu.isMainMenu && p.core.activeFunction == PARAMETER_SCREEN_FUNCTION;
@@ -377,7 +376,7 @@ EntryKey readFirstEntryKey(Program& p) {
         key.extendedCode = p.pc.keyboard.readCharacter();
         return key;
     }
-    key.isDigit = isDigit(key.character);
+    key.isDigit = isDecimalDigit(key.character);
     // A digit is echoed where it was typed; the number entry writes it again and moves on.
     if (key.isDigit) {
         p.pc.video.writeCharacter(DISPLAY_PAGE, key.character, p.ui.colours.normalText, 1);

@@ -15,9 +15,8 @@ bool endsText(std::uint8_t character) {
     return character == '$' || character == 0x00 || character == 0x0D;
 }
 
-// Blanks the cells of one row from `first` through `last` (clamped to the screen).
+// Blanks the cells of one row from `from` through column `last`.
 void clearRow(Program& p, CursorPosition from, std::uint8_t last) {
-    last = std::min(last, LAST_COLUMN);
     if (from.column > last) return;
     video(p).scrollUp(0, p.ui.colours.blank, from, CursorPosition{from.row, last});
 }
@@ -78,6 +77,7 @@ void clearToLineEnd(Program& p) {
 
 void clearCells(Program& p, std::uint8_t cells) {
     const CursorPosition at = video(p).getCursor(DISPLAY_PAGE);
+    // Never past the row's end.
     clearRow(p, at, static_cast<std::uint8_t>(std::min(at.column + cells, int{LAST_COLUMN})));
 }
 

@@ -232,7 +232,7 @@ TEST_F(MenuSelector, ParameterScreenFunctionKeysMoveTheHighlightAndOpenTheEntryL
     };
     const Case cases[] = {{"F1", 0},   {"F2", 1},    {"F3", 2},    {"F4", 3},    {"F5", 4},
                           {"F8", 7},   {"F10", 9},   {"S-F1", 10}, {"S-F2", 11}, {"S-F4", 13},
-                          {"UP", 13},  {"DOWN", 1}};
+                          {"UP", 13},  {"DOWN", 1},   {"F4 F2", 1}, {"F6 UP UP UP UP", 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "key " << c.key);
         open(PARAMETER_MENU, PARAMETERS, 0);
@@ -274,6 +274,7 @@ TEST_F(MenuSelector, ParameterScreenEntryLineTakesNumbersForTheHighlightedItem) 
         {"F2 RET ESC", 1, interleave, otherRetries},
         {"F2 RET RET ESC", 1, interleave, retries},
         {R"(F10 UP UP "5" RET ESC)", 7, 5, retries},     // back onto F8's entry line
+        {R"(F8 ALT-C ALT-X "6" RET ESC)", 7, 6, retries},  // the entry line stays open
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "keys " << c.keys);
