@@ -22,6 +22,8 @@ namespace korvel {
 
 namespace {
 
+// The main-menu function this screen is; the command file runs it with none chosen.
+constexpr std::uint8_t PERFORM_TEST_FUNCTION = 4;
 constexpr std::uint8_t COUNT_ROW = 12;
 constexpr std::uint8_t COUNT_COLUMN = 51;
 constexpr BoxGeometry PARAMETER_BOX{3, 1, 19, 7};
@@ -320,6 +322,9 @@ void carryOutRun(Program& p) {
 
 void performTest(Program& p) {
     TestRun& r = run(p);
+    // The menu and the hot keys tell this screen by the function running, also in command mode.
+    const std::uint8_t callingFunction = p.core.activeFunction;
+    p.core.activeFunction = PERFORM_TEST_FUNCTION;
     for (;;) {
         if (!driveAnswers(p)) break;
         drawTestScreen(p);
@@ -335,6 +340,7 @@ void performTest(Program& p) {
     }
     r.phase = RunPhase::PHASE_TEST;
     useRomTables(p);
+    p.core.activeFunction = callingFunction;
 }
 
 }  // namespace korvel

@@ -371,9 +371,14 @@ TEST(PerformTest, TheCommandFileStartsThePresetKindWithoutMenuOrQuestion) {
     EngineRig rig(defectiveMachine());
     Program& p = rig.p;
     p.drive.parameters.setFormatCount(1);
+    p.core.activeFunction = 0;  // no main-menu function runs the command file
     EXPECT_TRUE(rig.performPresetTest(FORMAT_RW_TEST));
     EXPECT_EQ(rig.attribute(8, 26), p.ui.colours.highlight);  // the preset kind is the current item
     EXPECT_EQ(rig.attribute(4, 26), p.ui.colours.normalText);
+    // The menu in this screen's box, without the parameter screen's value labels.
+    EXPECT_EQ(rig.text(3, 52, 1), "\xBF");
+    EXPECT_EQ(rig.text(7, 26, 27), "F4   FORMAT DRIVE         \xB3");
+    EXPECT_EQ(p.core.activeFunction, 0);
     // The elapsed clock was started before the first format pass and the time of day put back.
     ASSERT_TRUE(rig.disk.timeAtFirstFormat.has_value());
     EXPECT_EQ(*rig.disk.timeAtFirstFormat, (DosTime{0, 0, 0, 0}));
