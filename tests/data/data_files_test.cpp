@@ -77,6 +77,21 @@ TEST(LoadMenu, MissingBadTrackFileIsCreatedWithItsIdentification) {
     EXPECT_EQ(rig.text(12, 20, 20), "F4   DISPLAY/CHANGE ");
 }
 
+TEST(LoadMenu, BadTrackFileThatCannotBeCreatedReportsAndRedraws) {
+    DataRig rig;
+    rig.setEntries({{"1", "1"}});
+    const std::string before = imageText(rig);
+    rig.dos.createError = dos_error::ACCESS_DENIED;
+    runLoad(rig, "F1 SNAP SPACE ESC");
+    ASSERT_EQ(rig.snapshots.size(), 1u);
+    EXPECT_EQ(rig.snapshots[0][15].substr(20, 18), "DRIVE ACCESS ERROR");
+    EXPECT_EQ(rig.snapshots[0][5].substr(25, 15), std::string(15, ' '));  // the cleared screen
+    EXPECT_EQ(rig.text(5, 25, 15), "LOAD DATA FILES");
+    EXPECT_EQ(imageText(rig), before);
+    EXPECT_TRUE(rig.p.data.listFromUserFile);  // set before the creation is tried
+    EXPECT_FALSE(rig.file('C', "TST.BTK"));
+}
+
 TEST(LoadMenu, MissingParameterOrErrorFileIsNotFound) {
     struct Case { const char* key; const char* message; };
     for (const Case& c : {Case{"F2", "tst.DPR NOT FOUND"}, Case{"F3", "tst.ELG NOT FOUND"}}) {

@@ -9,7 +9,12 @@
 
 namespace korvel::testing {
 
-DataRig::DataRig(TestMachineOptions options) : machine(std::move(options)), p(machine.platform()) {
+DataRig::DataRig(TestMachineOptions options)
+    : machine(std::move(options)),
+      dos(machine.platform().dos),
+      platform{machine.platform().disk, machine.platform().memory, machine.platform().cmos,
+               machine.platform().video, machine.platform().keyboard, dos, machine.platform().programSegment},
+      p(platform) {
     machine.clock().set(DosDate{1999, 3, 7, 0}, 0);
     p.core.defaultDrive = p.pc.dos.defaultDrive();
     ScreenState& screen = p.ui.screen;

@@ -3,6 +3,7 @@
 // lists, the default drive), a fixed date, and helpers to read the list and the drive directories.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,6 +19,43 @@ namespace korvel::testing {
 inline constexpr ColourScheme DATA_TEST_COLOURS{.normalText = 0x1E, .label = 0x1A, .highlight = 0x4F,
                                                 .menuBox = 0x13, .blank = 0x17, .helpWindow = 0x20,
                                                 .helpText = 0x2E, .helpBorder = 0x2F};
+
+// The machine's DOS, except that a write can be made to move fewer bytes than asked (as when a
+// host disk fills up between the free-space check and the write) and a create can be made to
+// fail where the directory alone would let it succeed.
+class FaultyDos : public DosService {
+public:
+    explicit FaultyDos(DosService& dos) : dos_(dos) {}
+    std::optional<std::size_t> writeLimit;     // bytes a write moves at most
+    std::optional<std::uint16_t> createError;  // the DOS error every create fails with
+
+    DosResult createFile(std::string_view path, std::uint16_t attribute) override {
+        if (createError) return DosResult{true, *createError};
+        return dos_.createFile(path, attribute);
+    }
+    DosResult openFile(std::string_view path, std::uint8_t access) override { return dos_.openFile(path, access); }
+    DosResult closeFile(std::uint16_t handle) override { return dos_.closeFile(handle); }
+    DosResult readFile(std::uint16_t handle, std::span<std::uint8_t> into) override { return dos_.readFile(handle, into); }
+    DosResult writeFile(std::uint16_t handle, std::span<const std::uint8_t> from) override {
+        return dos_.writeFile(handle, writeLimit ? from.first(std::min(from.size(), *writeLimit)) : from);
+    }
+    SeekResult seekFile(std::uint16_t handle, SeekMethod method, std::int32_t offset) override {
+        return dos_.seekFile(handle, method, offset);
+    }
+    std::uint8_t defaultDrive() override { return dos_.defaultDrive(); }
+    DosDate getDate() override { return dos_.getDate(); }
+    DosTime getTime() override { return dos_.getTime(); }
+    std::uint8_t setTime(DosTime time) override { return dos_.setTime(time); }
+    FreeSpace getFreeSpace(std::uint8_t drive) override { return dos_.getFreeSpace(drive); }
+    bool absoluteDiskRead(std::uint8_t drive, std::uint16_t count, std::uint16_t first,
+                          std::span<std::uint8_t> buffer) override {
+        return dos_.absoluteDiskRead(drive, count, first, buffer);
+    }
+    void displayOutput(std::uint8_t character) override { dos_.displayOutput(character); }
+
+private:
+    DosService& dos_;
+};
 
 class DataRig {
 public:
@@ -43,6 +81,8 @@ public:
     void addFile(char drive, std::string_view path, std::string_view bytes);
 
     TestMachine machine;
+    FaultyDos dos;
+    Platform platform;
     Program p;
 };
 

@@ -1,0 +1,240 @@
+// The drive logs (read, created, written back only when the list did not come from a user's file
+// and has not shrunk) and the archive on drive B: (whole 1000-byte records appended).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/main_menu.h"
+#include "data/archive.h"
+#include "data/bad_track_list.h"
+#include "data/data_files.h"
+#include "data/data_rig.h"
+#include "data/drive_log.h"
+#include "data/file_services.h"
+#include "platform/pc/program_exit.h"
+
+namespace korvel::testing {
+namespace {
+
+std::string imageText(const DataRig& rig) {
+    const auto& bytes = rig.p.data.badTrackImage.bytes;
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A 1000-byte image with the identification and the entries given.
+std::string logImage(std::string_view model, std::initializer_list<std::pair<std::string_view, std::string_view>> entries) {
+    std::string image = identificationBytes(model, "", "1/2/1990");
+    std::string list;
+    for (const auto& [head, cylinder] : entries) list += entryBytes(head, cylinder);
+    list += '\xFF';
+    const auto empty = BadTrackImage::startupImage();
+    std::string rest(empty.begin() + 90 + static_cast<long>(list.size()), empty.begin() + 990);
+    return image + list + rest + std::string(10, ' ');
+}
+
+void quit(DataRig& rig) { EXPECT_THROW(quitProgram(rig.p), pc::ProgramExit); }
+
+// The command file's switch-on: the log becomes active and drive 0's log is read.
+void switchOn(DataRig& rig) {
+    rig.p.data.listFromUserFile = false;
+    rig.p.data.driveLogActive = true;
+    reloadDriveLog(rig.p);
+}
+
+TEST(DriveLog, ReadsTheCurrentDrivesLogAndTakesItsCountAsBaseline) {
+    DataRig rig;
+    const std::string log = logImage("DRIVE0", {{"1", "10"}, {"2", "20"}});
+    rig.addFile('C', "LOG0.BTK", log);
+    rig.p.data.listFromUserFile = true;
+    switchOn(rig);
+    EXPECT_EQ(imageText(rig), log);
+    EXPECT_EQ(rig.p.data.badTrackCount, 2);
+    EXPECT_EQ(rig.p.data.logBaselineCount, 2);
+    EXPECT_EQ(untilNul(rig.p.data.badTrackFileName), "LOG0.BTK");
+    EXPECT_FALSE(rig.p.data.listFromUserFile);
+}
+
+TEST(DriveLog, InactiveLogIsNeitherReadNorWritten) {
+    DataRig rig;
+    rig.addFile('C', "LOG0.BTK", logImage("DRIVE0", {{"1", "10"}}));
+    rig.p.data.listFromUserFile = true;
+    openDriveLog(rig.p);
+    EXPECT_FALSE(rig.p.data.listFromUserFile);
+    EXPECT_EQ(rig.list()[0], '\xFF');
+    std::copy_n("LOG0.BTK", 8, rig.p.data.badTrackFileName.begin());
+    rig.setEntries({{"3", "3"}});
+    writeBackDriveLog(rig.p);
+    EXPECT_EQ(rig.file('C', "LOG0.BTK"), logImage("DRIVE0", {{"1", "10"}}));
+}
+
+TEST(DriveLog, QuitWritesBackOnlyAListThatDidNotShrinkOrComeFromTheUser) {
+    struct Case {
+        const char* name;
+        std::function<void(DataRig&)> change;
+        bool rewritten;
+    };
+    const Case cases[] = {
+        {"unchanged list", [](DataRig&) {}, true},
+        {"list cleared", [](DataRig& r) { clearBadTrackList(r.p); }, false},
+        {"entry added", [](DataRig& r) {
+             countBadTracks(r.p);
+             const std::array<std::uint8_t, 2> head{'3', ' '};
+             const std::array<std::uint8_t, 5> cylinder{'3', '0', ' ', ' ', ' '};
+             appendBadTrack(r.p, head, cylinder);
+         }, true},
+        {"user file loaded", [](DataRig& r) {
+             r.addFile('C', "USER.BTK", logImage("USER", {{"0", "1"}, {"0", "2"}, {"0", "3"}}));
+             r.p.commands.commandMode = true;
+             setBaseNames(r.p, "user");
+             loadDataFile(r.p, FileKind::BAD_TRACKS);
+         }, false},
+    };
+    for (const Case& c : cases) {
+        DataRig rig;
+        const std::string log = logImage("DRIVE0", {{"1", "10"}, {"2", "20"}});
+        rig.addFile('C', "LOG0.BTK", log);
+        switchOn(rig);
+        c.change(rig);
+        const std::string memory = imageText(rig);
+        quit(rig);
+        EXPECT_EQ(rig.file('C', "LOG0.BTK"), c.rewritten ? memory : log) << c.name;
+    }
+}
+
+TEST(DriveLog, ParameterFileNamingDriveOneReadsItsLog) {
+    DataRig rig;
+    rig.addFile('C', "LOG0.BTK", logImage("DRIVE0", {{"1", "10"}}));
+    const std::string log1 = logImage("DRIVE1", {{"3", "33"}, {"2", "22"}, {"1", "11"}});
+    rig.addFile('C', "LOG1.BTK", log1);
+    switchOn(rig);
+    std::string parameters(rig.p.drive.parameters.bytes.begin(), rig.p.drive.parameters.bytes.end());
+    parameters[0] = 1;
+    rig.addFile('C', "TST.DPR", parameters);
+    rig.p.commands.commandMode = true;
+    EXPECT_EQ(loadDataFile(rig.p, FileKind::DRIVE_PARAMETERS), FileResult::DONE);
+    EXPECT_EQ(imageText(rig), log1);
+    EXPECT_EQ(rig.p.data.logBaselineCount, 3);
+    EXPECT_EQ(untilNul(rig.p.data.badTrackFileName), "LOG1.BTK");
+}
+
+TEST(DriveLog, MissingLogIsCreatedWithThePrompt) {
+    DataRig rig;
+    rig.addFile('C', "LOG0.BTK", logImage("DRIVE0", {{"1", "10"}}));
+    switchOn(rig);
+    rig.p.drive.parameters.setCurrentDrive(1);
+    rig.p.ui.selectorResult.screenDisturbed = false;
+    rig.machine.type("SNAP \"NEW1\" RET RET");
+    reloadDriveLog(rig.p);
+    ASSERT_EQ(rig.snapshots.size(), 1u);
+    EXPECT_EQ(rig.snapshots[0][10].substr(20, 11), "FOR DRIVE 1");
+    const auto empty = BadTrackImage::startupImage();
+    const std::string created = identificationBytes("NEW1", "", "3/7/1999") +
+                                std::string(empty.begin() + 90, empty.end());
+    EXPECT_EQ(rig.file('C', "LOG1.BTK"), created);
+    EXPECT_EQ(imageText(rig), created);
+    EXPECT_TRUE(rig.p.ui.selectorResult.screenDisturbed);
+    EXPECT_EQ(rig.p.data.logBaselineCount, 0);
+}
+
+TEST(DriveLog, LogThatCannotBeCreatedAsksUntilEscape) {
+    DataRig rig;
+    rig.machine.drive('C')->addFile("LOG0.BTK", "old", pc::FileAttribute::READ_ONLY);
+    rig.setEntries({{"1", "1"}});
+    const std::string before = imageText(rig);
+    rig.p.data.driveLogActive = true;
+    rig.machine.type("SNAP SPACE SNAP ESC");
+    openDriveLog(rig.p);
+    ASSERT_EQ(rig.snapshots.size(), 2u);
+    for (const auto& screen : rig.snapshots) {
+        EXPECT_EQ(screen[12].substr(15, 43), "UNABLE TO CREATE FILE.  PLEASE CHECK DRIVE.");
+        EXPECT_EQ(screen[24].substr(15, 40), "PRESS ANY KEY TO CONTINUE OR ESC TO EXIT");
+    }
+    EXPECT_EQ(imageText(rig), before);
+    EXPECT_EQ(rig.file('C', "LOG0.BTK"), "old");
+}
+
+TEST(DriveLog, WriteBackOpensTheWholeNameNotItsFirstFifteenBytes) {
+    DataRig rig;
+    rig.machine.drive('B')->addDirectory("SUB");
+    rig.addFile('B', "SUB\\ABCDEFGH.BTK", std::string(1000, 'o'));
+    rig.addFile('B', "SUB\\ABCDEFGH.BT", "must stay");
+    rig.p.data.driveLogActive = true;
+    const std::string_view name = "b:SUB\\ABCDEFGH.BTK";
+    std::copy(name.begin(), name.end(), rig.p.data.badTrackFileName.begin());
+    writeBackDriveLog(rig.p);
+    EXPECT_EQ(rig.file('B', "SUB\\ABCDEFGH.BTK"), imageText(rig));
+    EXPECT_EQ(rig.file('B', "SUB\\ABCDEFGH.BT"), "must stay");
+}
+
+TEST(Archive, EachAppendAddsOneWholeImage) {
+    DataRig rig;
+    rig.setEntries({{"1", "1"}});
+    rig.p.data.badTrackImage.bytes[88] = 'x';
+    appendArchive(rig.p);
+    const std::string first = imageText(rig);
+    EXPECT_EQ(first.substr(88, 2), "\r\n");
+    EXPECT_EQ(rig.file('B', "ARCHV.BTK"), first);
+    rig.setEntries({{"2", "2"}, {"3", "3"}});
+    appendArchive(rig.p);
+    EXPECT_EQ(rig.file('B', "ARCHV.BTK"), first + imageText(rig));
+}
+
+TEST(Archive, FailuresAskAndLeaveTheArchiveWhole) {
+    struct Case {
+        const char* name;
+        TestMachineOptions options;
+        std::function<void(DataRig&)> setUp;
+        std::string keys;
+        const char* message;  // at row 20, column 15
+        std::optional<std::string> archiveAfter;
+    };
+    TestMachineOptions noDriveB;
+    noDriveB.dosDrives = {true, false, true, false};
+    const std::string old(1000, 'a');
+    const Case cases[] = {
+        {"no drive B", noDriveB, [](DataRig&) {}, "SNAP SPACE SNAP ESC",
+         "ERROR WRITING TO DRIVE B.  CHECK DRIVE.", std::nullopt},
+        {"full drive B", {}, [](DataRig& r) { r.machine.drive('B')->setFreeBytes(999); }, "SNAP SPACE",
+         "INSUFFICENT DISK SPACE FOR SAVE.", std::nullopt},
+        {"read-only archive", {}, [&](DataRig& r) { r.machine.drive('B')->addFile("ARCHV.BTK", old, pc::FileAttribute::READ_ONLY); },
+         "SNAP ESC", "ERROR WRITING TO DRIVE B.  CHECK DRIVE.", old},
+        {"write cut short", {}, [&](DataRig& r) { r.addFile('B', "ARCHV.BTK", old); r.dos.writeLimit = 300; },
+         "SNAP ESC", "ERROR WRITING TO DRIVE B.  CHECK DRIVE.", old},
+        {"archive cannot be created", {}, [](DataRig& r) { r.dos.createError = dos_error::ACCESS_DENIED; },
+         "SNAP SPACE SNAP ESC", "UNABLE TO CREATE FILE.  PLEASE CHECK DRIVE.", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        DataRig rig(c.options);
+        c.setUp(rig);
+        rig.p.ui.screen.cursorRow = 3;
+        rig.p.ui.screen.cursorColumn = 9;
+        rig.p.pc.video.setCursor(0, {3, 9});
+        rig.machine.type(c.keys);
+        appendArchive(rig.p);
+        ASSERT_FALSE(rig.snapshots.empty()) << c.name;
+        for (const auto& screen : rig.snapshots) {
+            EXPECT_EQ(screen[20].substr(15, std::string_view(c.message).size()), c.message) << c.name;
+        }
+        EXPECT_EQ(rig.text(20, 15, 61), std::string(61, ' ')) << c.name;
+        EXPECT_EQ(rig.text(21, 15, 61), std::string(61, ' ')) << c.name;
+        EXPECT_EQ(rig.machine.cursor().row, 3) << c.name;
+        EXPECT_EQ(rig.machine.cursor().column, 9) << c.name;
+        if (rig.machine.drive('B')) {
+            EXPECT_EQ(rig.file('B', "ARCHV.BTK"), c.archiveAfter) << c.name;
+        }
+        EXPECT_TRUE(rig.machine.keys().exhausted()) << c.name;
+    }
+}
+
+TEST(DataFiles, ShortWriteIsReportedNotCalledSuccess) {
+    DataRig rig;
+    rig.dos.writeLimit = 10;
+    rig.machine.type("SNAP SPACE");
+    EXPECT_EQ(saveDataFile(rig.p, FileKind::ERROR_LOG), FileResult::FAILED);
+    ASSERT_EQ(rig.snapshots.size(), 1u);
+    EXPECT_EQ(rig.snapshots[0][15].substr(20, 26), "INSUFFICIENT STORAGE SPACE");
+    EXPECT_EQ(rig.text(15, 20, 27), std::string(27, ' '));
+}
+
+}  // namespace
+}  // namespace korvel::testing
