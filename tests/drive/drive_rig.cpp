@@ -28,6 +28,15 @@ DriveRig::DriveRig(DriveRigOptions options)
       platform{disk, tm.platform().memory, cmos, tm.platform().video, tm.platform().keyboard, tm.platform().dos,
                tm.platform().programSegment},
       p(platform) {
+    // The display as start-up leaves it on the machine's adapter, in colours that differ from
+    // each other so that a wrong attribute shows.
+    ScreenState& screen = p.ui.screen;
+    screen.adapterKind = AdapterKind::COLOUR;
+    screen.videoSegment = tm.video().segment();
+    screen.statusPort = tm.video().statusPort();
+    screen.modeSelectPort = tm.video().modeSelectPort();
+    p.ui.colours = ColourScheme{.normalText = 0x71, .label = 0x01, .highlight = 0x47, .menuBox = 0x17,
+                                .blank = 0x70, .helpWindow = 0x10, .helpText = 0x1E, .helpBorder = 0x27};
     for (unsigned t = 1; t <= 15; ++t) {
         FixedDiskParameterTable& entry = testTypeTable[t - 1];
         entry.setCylinders(static_cast<std::uint16_t>(100 + t));
@@ -66,6 +75,8 @@ void DriveRig::initialise() {
 void DriveRig::start() {
     initialise();
     buildFormatSectorTable(p);
+    p.drive.quickTest.normalFormatCount = p.drive.parameters.formatCount();
+    p.drive.quickTest.normalVerifiesPerFormat = p.drive.parameters.verifiesPerFormat();
     clearBadTrackList(p);
     loadStartupParameters(p);
     p.drive.biosDrive = 0x81;

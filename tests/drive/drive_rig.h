@@ -46,7 +46,8 @@ public:
         return disk_.seek(d, at);
     }
     std::uint8_t testDriveReady(std::uint8_t d) override {
-        return readyStatus ? *readyStatus : disk_.testDriveReady(d);
+        const std::uint8_t status = disk_.testDriveReady(d);
+        return readyStatus ? *readyStatus : status;
     }
     std::uint8_t recalibrate(std::uint8_t d) override { return disk_.recalibrate(d); }
 
@@ -97,8 +98,8 @@ public:
     // initialiseDriveTables, and the addresses of the active tables that vectors 41h and 46h then
     // point at.
     void initialise();
-    // The drive part of start-up: initialise, the format table, drive 0's parameters, the bad-track
-    // list emptied, and drives 81h and 80h reset.
+    // The drive part of start-up: initialise, the format table, the quick test's normal counts,
+    // the bad-track list emptied, drive 0's parameters, and drives 81h and 80h reset.
     void start();
 
     FarPointer vector(std::uint8_t number) { return tm.platform().memory.getVector(number); }
