@@ -71,12 +71,13 @@ void clearEntryRow(Program& p, std::uint8_t column) {
     clearToLineEnd(p);
 }
 
-// Draws one item in normalText, or highlight when it is the current item, and leaves the cursor
-// at its start.
-void drawItem(Program& p, std::uint8_t item) {
+// Writes item's text at its row and the item column in attribute; cursorRow names its row.
+void printItem(Program& p, std::uint8_t item, std::uint8_t attribute) {
     const MenuDefinition& menu = p.ui.menu;
     p.ui.screen.cursorRow = static_cast<std::uint8_t>(menu.firstRow + item);
-    drawMenuItems(p, item, item);
+    p.ui.screen.cursorColumn = menu.itemColumn;
+    setCursor(p);
+    printString(p, itemText(menu, item), attribute);
 }
 
 // One call of runSelector: the main loop and the steps it branches to, each returning the next.
@@ -196,11 +197,7 @@ Selection::Step Selection::extendedKey() {
 }
 
 Selection::Step Selection::move() {
-    if (menu.currentItem <= menu.lastItem) {
-        const std::uint8_t previous = menu.currentItem;
-        menu.currentItem = 0xFF;  // drawn as a plain item
-        drawItem(p, previous);
-    }
+    if (menu.currentItem <= menu.lastItem) printItem(p, menu.currentItem, p.ui.colours.normalText);
     // Scanning wraps around at both ends.
     std::uint8_t next = 0;
     if (moveDown) {
@@ -210,7 +207,8 @@ Selection::Step Selection::move() {
                                                  : static_cast<std::uint8_t>(from - 1);
     }
     menu.currentItem = next;
-    drawItem(p, next);
+    printItem(p, next, p.ui.colours.highlight);
+    setCursor(p);  // at the start of the item
 
     if (menu.isMainMenu) return Step::SCAN;
     if (onParameterScreen(p)) {
@@ -320,18 +318,14 @@ Selection::Step Selection::entryRead() {
 }  // namespace
 
 void drawMenuItems(Program& p, std::uint8_t from, std::uint8_t to) {
-    MenuDefinition& menu = p.ui.menu;
-    ScreenState& screen = p.ui.screen;
-    screen.cursorColumn = menu.itemColumn;
+    const MenuDefinition& menu = p.ui.menu;
     const std::uint8_t last = std::min(to, menu.lastItem);
     for (unsigned item = from; item <= last; ++item) {
-        if (item != from) ++screen.cursorRow;
-        setCursor(p);
         const std::uint8_t attribute =
             item == menu.currentItem ? p.ui.colours.highlight : p.ui.colours.normalText;
-        printString(p, itemText(menu, static_cast<std::uint8_t>(item)), attribute);
+        printItem(p, static_cast<std::uint8_t>(item), attribute);
     }
-    setCursor(p);
+    setCursor(p);  // at the start of the last item drawn
 }
 
 void drawMenu(Program& p) {
