@@ -66,14 +66,16 @@ bool enterKeyMode(int fd) {
 
 }  // namespace
 
+// The adapter may be gone already (the machine ends before its screen): it is not touched here.
 TerminalScreen::~TerminalScreen() {
-    if (video_ == nullptr) return;
-    video_->setDisplaySink(nullptr);
-    restoreTerminal();
-    ::signal(SIGWINCH, SIG_DFL);
-    ::close(resizePipe[0]);
-    ::close(resizePipe[1]);
-    resizePipe[0] = resizePipe[1] = -1;
+    if (video_ != nullptr) {
+        restoreTerminal();
+        ::signal(SIGWINCH, SIG_DFL);
+        ::close(resizePipe[0]);
+        ::close(resizePipe[1]);
+        resizePipe[0] = resizePipe[1] = -1;
+    }
+    if (terminfo_ != nullptr) del_curterm(terminfo_);
 }
 
 bool TerminalScreen::loadCapabilities(std::string& error) {
@@ -83,6 +85,7 @@ bool TerminalScreen::loadCapabilities(std::string& error) {
         error = std::string("the terminal type \"") + (type != nullptr ? type : "") + "\" is not known";
         return false;
     }
+    terminfo_ = cur_term;
     Capabilities& c = capabilities_;
     c.clear = capability("clear");
     c.cursorAddress = capability("cup");

@@ -14,6 +14,8 @@
 #include "platform/pc/display_sink.h"
 #include "platform/pc/video_adapter.h"
 
+struct term;  // ncurses' TERMINAL, kept out of this header with the macros of <term.h>
+
 namespace korvel::host {
 
 class TerminalScreen : public pc::DisplaySink {
@@ -28,7 +30,7 @@ public:
 
     // Takes the terminal on `fd` (modes saved by `guard` beforehand) and shows `video`'s page 0
     // from now on; the guard gets the bytes that undo the screen set-up. False, with the reason,
-    // when the terminal cannot be used.
+    // when the terminal cannot be used. The adapter must not change once the screen is gone.
     bool start(pc::VideoAdapter& video, int fd, TerminalRestoreGuard& guard, std::string& error);
 
     // A change of page 0, the cursor or the picture: flushed when a frame interval has passed.
@@ -72,6 +74,7 @@ private:
 
     pc::VideoAdapter* video_ = nullptr;
     int fd_ = -1;
+    ::term* terminfo_ = nullptr;  // the terminal's description, as ncurses loaded it
     Capabilities capabilities_;
     int rows_ = 0;
     int columns_ = 0;
