@@ -76,6 +76,17 @@ FixedDiskBios::Table FixedDiskBios::tableOf(std::uint8_t drive) {
     return Table{bytes[2], static_cast<std::uint16_t>(bytes[5] | (bytes[6] << 8)), bytes[8], bytes[14]};
 }
 
+std::optional<FixedDiskBios::Table> FixedDiskBios::startCall(DiskCall& call, Unit*& unit) {
+    if (const auto refused = refusal(call.drive, unit)) {
+        call.status = *refused;
+        return std::nullopt;
+    }
+    const Table table = tableOf(call.drive);
+    unit->lastControlByte = table.control;
+    call.controlByte = table.control;
+    return table;
+}
+
 std::uint8_t FixedDiskBios::program(std::uint8_t drive, Unit& unit) {
     const Table table = tableOf(drive);
     unit.geometry = ControllerGeometry{true, table.sectorsPerTrack, table.heads};
@@ -244,13 +255,9 @@ std::uint8_t FixedDiskBios::transfer(Transfer kind, std::uint8_t drive, DiskAddr
     const std::uint8_t function = kind == Transfer::READ ? FN_READ : kind == Transfer::WRITE ? FN_WRITE : FN_VERIFY;
     DiskCall call{function, drive, at.cylinder(), at.head, at.sector(), count};
     Unit* unit = nullptr;
-    if (const auto refused = refusal(drive, unit)) {
-        call.status = *refused;
-        return log(call);
-    }
-    const Table table = tableOf(drive);
-    unit->lastControlByte = table.control;
-    call.controlByte = table.control;
+    const auto parameters = startCall(call, unit);
+    if (!parameters) return log(call);
+    const Table& table = *parameters;
     call.precompensated = kind == Transfer::WRITE && call.cylinder >= table.precompensation;
     const std::size_t bytes = std::size_t{count} * SECTOR_BYTES;
     const std::size_t bufferBytes = kind == Transfer::READ ? into.size() : from.size();
@@ -316,14 +323,10 @@ std::uint8_t FixedDiskBios::formatTrack(std::uint8_t drive, DiskAddress at, std:
                                         std::span<const std::uint8_t> table) {
     DiskCall call{FN_FORMAT, drive, at.cylinder(), at.head, at.sector()};
     Unit* unit = nullptr;
-    if (const auto refused = refusal(drive, unit)) {
-        call.status = *refused;
-        return log(call);
-    }
     // The interleave in AL is for XT controllers; the AT lays the sectors in the table's order.
-    const Table parameters = tableOf(drive);
-    unit->lastControlByte = parameters.control;
-    call.controlByte = parameters.control;
+    const auto started = startCall(call, unit);
+    if (!started) return log(call);
+    const Table& parameters = *started;
     call.count = parameters.sectorsPerTrack;
     call.precompensated = call.cylinder >= parameters.precompensation;
     if (table.size() < std::size_t{parameters.sectorsPerTrack} * 2) {

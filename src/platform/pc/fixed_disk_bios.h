@@ -102,6 +102,8 @@ private:
     Unit* unitOf(std::uint8_t drive);
     std::optional<std::uint8_t> refusal(std::uint8_t drive, Unit*& unit);
     Table tableOf(std::uint8_t drive);
+    // The refusal of the call's drive into `call`, or its table: how transfers and formats begin.
+    std::optional<Table> startCall(DiskCall& call, Unit*& unit);
     std::uint8_t program(std::uint8_t drive, Unit& unit);
     std::uint8_t transfer(Transfer kind, std::uint8_t drive, DiskAddress at, std::uint8_t count,
                           std::span<std::uint8_t> into, std::span<const std::uint8_t> from);
