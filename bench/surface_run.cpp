@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -86,6 +87,27 @@ public:
         std::ofstream(work_ + "/BENCH.DPR", std::ios::binary)
             .write(reinterpret_cast<const char*>(parameters.data()), parameters.size());
         std::ofstream(root_ + "/quit.keys") << "F8\n";
+
+        // A bad-track file (identification, list, filler) of 69 tracks spread over the drive,
+        // loaded with "lb listed": the most a run can start with and still go on.
+        std::string image(90, ' ');
+        for (const std::size_t fieldEnd : {10u, 32u, 44u, 88u}) image.replace(fieldEnd, 2, "\r\n");  // empty fields
+        std::string list;
+        for (unsigned k = 0; k < 69; ++k) {
+            std::string slot(11, ' ');
+            const std::string head = std::to_string(k % HEADS);
+            const std::string cylinder = std::to_string(7 + 14 * k);
+            slot.replace(0, head.size(), head);
+            slot.replace(2, 2, "\r\n");
+            slot.replace(4, cylinder.size(), cylinder);
+            slot.replace(9, 2, "\r\n");
+            list += slot;
+        }
+        list += '\xFF';
+        list.resize(898, ' ');
+        list += "\r\n";
+        image += list + std::string(10, ' ');
+        std::ofstream(work_ + "/LISTED.BTK", std::ios::binary) << image;
     }
     ~BenchMachine() { std::filesystem::remove_all(root_); }
 
@@ -143,9 +165,10 @@ double floorLoop(const BenchMachine& machine, Floor floor) {
 
 void surfaceRun(benchmark::State& state, std::vector<std::string> words, Floor floor, bool cold) {
     const BenchMachine& machine = benchMachine();
-    // Start-up, loading the parameters and quitting, with no run.
-    machine.korvel({});
-    const double startUp = machine.korvel({});
+    // Start-up, loading the parameters and quitting, with no run: the quickest of three.
+    double startUp = machine.korvel({});
+    for (int i = 0; i < 2; ++i) startUp = std::min(startUp, machine.korvel({}));
+    if (!cold) floorLoop(machine, Floor::READ);  // the image in the page cache
     double runTotal = 0;
     double floorTotal = 0;
     for (auto _ : state) {
@@ -168,11 +191,16 @@ void surfaceRun(benchmark::State& state, std::vector<std::string> words, Floor f
 }
 
 void nonDestructiveVerify(benchmark::State& state) { surfaceRun(state, {"nt"}, Floor::READ, false); }
+// Every track is looked up in the list of 69 before it is verified.
+void nonDestructiveVerifyWith69Listed(benchmark::State& state) {
+    surfaceRun(state, {"lb", "listed", "nt"}, Floor::READ, false);
+}
 void destructiveReadWrite(benchmark::State& state) { surfaceRun(state, {"dt"}, Floor::READ_WRITE, false); }
 void formatDriveWarm(benchmark::State& state) { surfaceRun(state, {"fm"}, Floor::WRITE, false); }
 void formatDriveCold(benchmark::State& state) { surfaceRun(state, {"fm"}, Floor::WRITE, true); }
 
 BENCHMARK(nonDestructiveVerify)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(nonDestructiveVerifyWith69Listed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(destructiveReadWrite)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(formatDriveWarm)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(formatDriveCold)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
