@@ -59,30 +59,31 @@ struct Rig {
     korvel::host::TerminalScreen screen;
     bool started = false;
 
-    Rig() {
+    std::uint64_t framesBefore = 0;
+    std::chrono::steady_clock::time_point start;
+
+    explicit Rig(benchmark::State& state) {
         ::setenv("TERM", "xterm-256color", 0);
         std::string error;
         started = screen.start(video, pty.terminal(), guard, error);
+        if (!started) state.SkipWithError(("no terminal: " + error).c_str());
+        framesBefore = screen.frames();
+        start = std::chrono::steady_clock::now();
+    }
+
+    // Frames per second since the start, and cell writes per second.
+    void report(benchmark::State& state) const {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.counters["frames_per_second"] = static_cast<double>(screen.frames() - framesBefore) / seconds;
+        state.counters["cells_per_second"] =
+            benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     }
 };
 
-void reportFrames(benchmark::State& state, const Rig& rig, std::uint64_t framesBefore,
-                  std::chrono::steady_clock::time_point start) {
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.counters["frames_per_second"] = static_cast<double>(rig.screen.frames() - framesBefore) / seconds;
-    state.counters["cells_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                            benchmark::Counter::kIsRate);
-}
-
 // A status line rewritten cell by cell through the BIOS: set the cursor, write one character.
 void BM_BiosCellWrites(benchmark::State& state) {
-    Rig rig;
-    if (!rig.started) {
-        state.SkipWithError("no terminal");
-        return;
-    }
-    const auto framesBefore = rig.screen.frames();
-    const auto start = std::chrono::steady_clock::now();
+    Rig rig(state);
+    if (!rig.started) return;
     unsigned cell = 0;
     for (auto _ : state) {
         rig.video.setCursor(0, CursorPosition{static_cast<std::uint8_t>(12 + cell / 80 % 4),
@@ -90,40 +91,30 @@ void BM_BiosCellWrites(benchmark::State& state) {
         rig.video.writeCharacter(0, static_cast<std::uint8_t>('0' + cell % 10), 0x71, 1);
         ++cell;
     }
-    reportFrames(state, rig, framesBefore, start);
+    rig.report(state);
 }
 BENCHMARK(BM_BiosCellWrites)->MinTime(2.0);
 
 // Direct writes to text memory at B800h, as the program's retrace-timed writes do.
 void BM_DirectCellWrites(benchmark::State& state) {
-    Rig rig;
-    if (!rig.started) {
-        state.SkipWithError("no terminal");
-        return;
-    }
-    const auto framesBefore = rig.screen.frames();
-    const auto start = std::chrono::steady_clock::now();
+    Rig rig(state);
+    if (!rig.started) return;
     unsigned cell = 0;
     for (auto _ : state) {
         const auto offset = static_cast<std::uint16_t>(2 * (cell % 2000));
         rig.video.storeWord(0xB800, offset, static_cast<std::uint16_t>(0x1E00 | ('A' + cell % 26)));
         ++cell;
     }
-    reportFrames(state, rig, framesBefore, start);
+    rig.report(state);
 }
 BENCHMARK(BM_DirectCellWrites)->MinTime(2.0);
 
 // Writes paced to a few thousand cells a second, as a test run's status updates come.
 void BM_PacedCellWrites(benchmark::State& state) {
-    Rig rig;
-    if (!rig.started) {
-        state.SkipWithError("no terminal");
-        return;
-    }
-    const auto framesBefore = rig.screen.frames();
-    const auto start = std::chrono::steady_clock::now();
+    Rig rig(state);
+    if (!rig.started) return;
     const auto pause = std::chrono::microseconds(1000000 / state.range(0));
-    auto next = start;
+    auto next = rig.start;
     unsigned cell = 0;
     for (auto _ : state) {
         rig.video.storeWord(0xB800, static_cast<std::uint16_t>(2 * (cell % 80)),
@@ -132,21 +123,17 @@ void BM_PacedCellWrites(benchmark::State& state) {
         next += pause;
         std::this_thread::sleep_until(next);
     }
-    reportFrames(state, rig, framesBefore, start);
+    rig.report(state);
 }
 BENCHMARK(BM_PacedCellWrites)->Arg(2000)->Arg(5000)->MinTime(2.0)->UseRealTime();
 
 // A key poll between tracks: what it costs, and that it sends no frame.
 void BM_KeyPollWithoutKeys(benchmark::State& state) {
-    Rig rig;
-    if (!rig.started) {
-        state.SkipWithError("no terminal");
-        return;
-    }
+    Rig rig(state);
+    if (!rig.started) return;
     korvel::host::TerminalKeys keys(rig.pty.terminal(), rig.screen);
-    const auto framesBefore = rig.screen.frames();
     for (auto _ : state) benchmark::DoNotOptimize(keys.pollKey());
-    state.counters["frames"] = static_cast<double>(rig.screen.frames() - framesBefore);
+    state.counters["frames"] = static_cast<double>(rig.screen.frames() - rig.framesBefore);
 }
 BENCHMARK(BM_KeyPollWithoutKeys);
 
