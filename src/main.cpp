@@ -98,7 +98,13 @@ int runHeadless(const host::CommandLineOptions& options, host::MachineDirectory&
     const auto machine = std::make_unique<pc::Machine>(directory.description(),
                                                        directory.backends(headless.keys(), clock, tail));
     headless.watch(machine->video());
-    const int status = runProgram(*machine);
+    int status = 0;
+    try {
+        status = runProgram(*machine);
+    } catch (...) {
+        headless.finish();  // what the screen showed when the run failed
+        throw;
+    }
     headless.finish();
     return status;
 }
