@@ -144,6 +144,23 @@ BenchMachine& benchMachine() {
 
 enum class Floor { READ, READ_WRITE, WRITE };
 
+// Writing the whole image in page-aligned 1 MiB pieces: what a format costs when no partial page
+// has to be read first.
+double alignedWriteLoop(const BenchMachine& machine) {
+    constexpr std::size_t PIECE = 1 << 20;
+    const int fd = ::open(machine.image().c_str(), O_RDWR);
+    std::vector<std::uint8_t> piece(PIECE, 0);
+    const off_t size = static_cast<off_t>(TRACKS) * static_cast<off_t>(TRACK_BYTES);
+    const auto start = Clock::now();
+    for (off_t offset = 0; offset < size; offset += static_cast<off_t>(PIECE)) {
+        const std::size_t bytes = static_cast<std::size_t>(std::min<off_t>(static_cast<off_t>(PIECE), size - offset));
+        if (::pwrite(fd, piece.data(), bytes, offset) != static_cast<ssize_t>(bytes)) throw std::runtime_error("short write");
+    }
+    const double seconds = secondsSince(start);
+    ::close(fd);
+    return seconds;
+}
+
 // The plain loop over the image, track by track in CHS order.
 double floorLoop(const BenchMachine& machine, Floor floor) {
     const int fd = ::open(machine.image().c_str(), O_RDWR);
@@ -171,8 +188,13 @@ void surfaceRun(benchmark::State& state, std::vector<std::string> words, Floor f
     if (!cold) floorLoop(machine, Floor::READ);  // the image in the page cache
     double runTotal = 0;
     double floorTotal = 0;
+    double alignedTotal = 0;
     for (auto _ : state) {
-        if (cold) machine.dropCache();
+        if (cold) {
+            machine.dropCache();
+            alignedTotal += alignedWriteLoop(machine);
+            machine.dropCache();
+        }
         const double floorSeconds = floorLoop(machine, floor);
         if (cold) machine.dropCache();
         const double runSeconds = machine.korvel(words);
@@ -188,6 +210,7 @@ void surfaceRun(benchmark::State& state, std::vector<std::string> words, Floor f
     state.counters["net_run_us_per_track"] = (runTotal - startUp * iterations) * perTrack;
     state.counters["net_ratio"] = (runTotal - startUp * iterations) / floorTotal;
     state.counters["startup_ms"] = startUp * 1e3;
+    if (cold) state.counters["aligned_write_us_per_track"] = alignedTotal * perTrack;
 }
 
 void nonDestructiveVerify(benchmark::State& state) { surfaceRun(state, {"nt"}, Floor::READ, false); }
