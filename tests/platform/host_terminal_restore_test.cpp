@@ -61,6 +61,12 @@ private:
 
 constexpr const char* RESET = "\x1b[0m\x1b[?25h";
 
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+
 TEST(HostTerminalRestore, RestoresOnceHoweverOftenCalled) {
     PseudoTerminal pty;
     ASSERT_TRUE(pty.ok());
@@ -88,6 +94,7 @@ TEST(HostTerminalRestore, EveryWayOutOfTheProcessPutsTheTerminalBack) {
         {"SIGTERM", [] { std::raise(SIGTERM); }, SIGTERM},
         {"SIGHUP", [] { std::raise(SIGHUP); }, SIGHUP},
         {"SIGQUIT", [] { std::raise(SIGQUIT); }, SIGQUIT},
+        {"SIGSEGV", [] { std::raise(SIGSEGV); }, SIGSEGV},
         {"std::terminate", [] { std::terminate(); }, SIGABRT},
         {"exit with the guard alive", [] { std::exit(7); }, 0},
     };
@@ -108,7 +115,10 @@ TEST(HostTerminalRestore, EveryWayOutOfTheProcessPutsTheTerminalBack) {
         }
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
-        if (c.signal != 0) {
+        if (c.signal == SIGSEGV && SANITIZED) {
+            // The sanitizer's own handler, which was there before, reports the crash and exits.
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 99) << status;
+        } else if (c.signal != 0) {
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << c.way << ": status " << status;
         } else {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << c.way << ": status " << status;

@@ -21,16 +21,24 @@ struct SavedTerminal {
     std::array<char, 256> resetBytes{};
     std::size_t resetLength = 0;
     std::atomic<bool> pending{false};  // true from the guard's start until the first restore
+    bool handlersInstalled = false;
 };
 
 SavedTerminal saved;
 std::terminate_handler previousTerminate = nullptr;
 
-constexpr std::array<int, 4> FATAL_SIGNALS = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The ways a signal ends the process: asked to (the first four) or a crash.
+constexpr std::array<int, 9> FATAL_SIGNALS = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
+                                              SIGBUS, SIGFPE,  SIGILL, SIGABRT};
+std::array<struct sigaction, FATAL_SIGNALS.size()> previousActions{};
 
 void restoreOnSignal(int signal) {
     restoreTerminal();
-    // The handler was reset to the default action on entry; the signal is delivered again on return.
+    // The action there was before (the default one, unless a tool such as a sanitizer installed
+    // its own) takes the signal again when this handler returns.
+    for (std::size_t i = 0; i < FATAL_SIGNALS.size(); ++i) {
+        if (FATAL_SIGNALS[i] == signal) ::sigaction(signal, &previousActions[i], nullptr);
+    }
     std::raise(signal);
 }
 
@@ -62,20 +70,21 @@ TerminalRestoreGuard::TerminalRestoreGuard(int fd) {
     saved.pending = true;
     static const bool registered = std::atexit(restoreAtExit) == 0;
     (void)registered;
+    saved.handlersInstalled = true;
     previousTerminate = std::set_terminate(restoreOnTerminate);
     struct sigaction action {};
     action.sa_handler = restoreOnSignal;
-    action.sa_flags = SA_RESETHAND;
     sigemptyset(&action.sa_mask);
-    for (int signal : FATAL_SIGNALS) ::sigaction(signal, &action, nullptr);
+    for (std::size_t i = 0; i < FATAL_SIGNALS.size(); ++i) {
+        ::sigaction(FATAL_SIGNALS[i], &action, &previousActions[i]);
+    }
 }
 
 TerminalRestoreGuard::~TerminalRestoreGuard() {
     restoreTerminal();
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    for (int signal : FATAL_SIGNALS) ::sigaction(signal, &action, nullptr);
+    if (!saved.handlersInstalled) return;  // not a terminal: nothing was installed
+    saved.handlersInstalled = false;
+    for (std::size_t i = 0; i < FATAL_SIGNALS.size(); ++i) ::sigaction(FATAL_SIGNALS[i], &previousActions[i], nullptr);
     std::set_terminate(previousTerminate);
 }
 

@@ -1,5 +1,5 @@
 // Putting the terminal back as the program found it, on every way out: a normal end, an error
-// that unwinds, std::terminate, exit, and SIGINT, SIGTERM, SIGHUP and SIGQUIT.
+// that unwinds, std::terminate, exit, SIGINT, SIGTERM, SIGHUP and SIGQUIT, and a crash.
 #pragma once
 
 #include <string_view>
@@ -14,8 +14,8 @@ void restoreTerminal() noexcept;
 class TerminalRestoreGuard {
 public:
     // Saves the modes of the terminal on `fd` and installs restoreTerminal for atexit,
-    // std::terminate and the signals; each of those signals then ends the process with its
-    // default action.
+    // std::terminate and the signals; each of those signals then goes on to the action it had
+    // before (its default action: the process ends).
     explicit TerminalRestoreGuard(int fd);
     ~TerminalRestoreGuard();
     TerminalRestoreGuard(const TerminalRestoreGuard&) = delete;
