@@ -43,6 +43,8 @@ bool whole(Transfer transfer, std::size_t length, int& error) {
 }
 
 using korvel::SECTOR_BYTES;
+constexpr std::uint64_t PAGE_BYTES = 4096;
+constexpr std::uint64_t PREFETCH_TRACKS = 64;
 
 std::string transferProblem(const char* what, std::uint64_t offset, std::size_t length, int error) {
     return std::string(what) + " of " + std::to_string(length) + " bytes at offset " + std::to_string(offset) + ": " +
@@ -215,6 +217,14 @@ void ImageFile::writeBytes(std::uint64_t offset, std::span<const std::uint8_t> f
     int error = 0;
     if (!whole([&] { return ::pwrite(imageFd_, from.data(), from.size(), static_cast<off_t>(offset)); }, from.size(), error)) {
         throw pc::DiskImageError(path_ + ": " + transferProblem("write", offset, from.size(), error));
+    }
+    // A track ends inside a page, which the kernel must read before a later write can fill it
+    // (tracks are 8704 bytes): that page of a track some way ahead is asked for now, so that a
+    // pass over the drive finds it read when it gets there instead of waiting for each one.
+    const std::uint64_t end = offset + from.size();
+    if (end % PAGE_BYTES != 0) {
+        const std::uint64_t ahead = (end + PREFETCH_TRACKS * pc::TRACK_BYTES) / PAGE_BYTES * PAGE_BYTES;
+        ::posix_fadvise(imageFd_, static_cast<off_t>(ahead), PAGE_BYTES, POSIX_FADV_WILLNEED);
     }
 }
 
