@@ -19,13 +19,6 @@ namespace {
 // Where the BIOS keeps the value last written to the adapter's mode-select register.
 constexpr FarPointer MODE_SELECT_VALUE_ADDRESS{0x0000, 0x0465};
 
-void printAt(Program& p, std::uint8_t row, std::uint8_t column, std::string_view text) {
-    p.ui.screen.cursorRow = row;
-    p.ui.screen.cursorColumn = column;
-    setCursor(p);
-    printString(p, text, p.ui.colours.normalText);
-}
-
 }  // namespace
 
 void showTitleScreen(Program& p) {

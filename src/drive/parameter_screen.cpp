@@ -35,12 +35,6 @@ bool controllerPasses(std::uint8_t status) {
            status == disk_status::SEEK_FAILED;
 }
 
-void placeCursor(Program& p, std::uint8_t row, std::uint8_t column) {
-    p.ui.screen.cursorRow = row;
-    p.ui.screen.cursorColumn = column;
-    setCursor(p);
-}
-
 void printChoice(Program& p, std::uint8_t row, std::uint8_t column, std::string_view text, bool chosen) {
     placeCursor(p, row, column);
     printString(p, text, chosen ? p.ui.colours.highlight : p.ui.colours.normalText);

@@ -16,19 +16,6 @@ inline std::uint8_t alarmAttribute(const Program& p) {
     return static_cast<std::uint8_t>(p.ui.colours.highlight | BLINK);
 }
 
-// Requests (row, column) as the cursor position and places the cursor there.
-inline void placeCursor(Program& p, std::uint8_t row, std::uint8_t column) {
-    p.ui.screen.cursorRow = row;
-    p.ui.screen.cursorColumn = column;
-    setCursor(p);
-}
-
-inline void printAt(Program& p, std::uint8_t row, std::uint8_t column, std::string_view text,
-                    std::uint8_t attribute) {
-    placeCursor(p, row, column);
-    printString(p, text, attribute);
-}
-
 // A value below 100 as two digits, a "0" first when below 10 (the hundredths of a minute).
 inline void printTwoDigits(Program& p, std::uint8_t value) {
     if (value < 10) printString(p, "0$", p.ui.colours.normalText);

@@ -61,13 +61,14 @@ std::string_view itemText(const MenuDefinition& menu, std::uint8_t item) {
     return menu.itemTable.substr(start, menu.itemStride);
 }
 
-void placeCursor(Program& p, std::uint8_t row, std::uint8_t column) {
+// Moves the real cursor only; cursorRow and cursorColumn keep the item's position.
+void moveRealCursor(Program& p, std::uint8_t row, std::uint8_t column) {
     p.pc.video.setCursor(DISPLAY_PAGE, {row, column});
 }
 
 // Blanks the entry row from column through 75.
 void clearEntryRow(Program& p, std::uint8_t column) {
-    placeCursor(p, ENTRY_ROW, column);
+    moveRealCursor(p, ENTRY_ROW, column);
     clearToLineEnd(p);
 }
 
@@ -274,7 +275,7 @@ Selection::Step Selection::itemAction() {
 
 Selection::Step Selection::entryPrompt() {
     clearEntryRow(p, ENTRY_PROMPT_COLUMN);
-    placeCursor(p, ENTRY_ROW, ENTRY_PROMPT_COLUMN);
+    moveRealCursor(p, ENTRY_ROW, ENTRY_PROMPT_COLUMN);
     printString(p, ENTRY_PROMPT, p.ui.colours.normalText);
     p.ui.screen.cursorColumn = state.savedColumn;
     return Step::ENTRY_READ;
@@ -282,7 +283,7 @@ Selection::Step Selection::entryPrompt() {
 
 Selection::Step Selection::entryRead() {
     for (;;) {
-        placeCursor(p, ENTRY_ROW, ENTRY_COLUMN);
+        moveRealCursor(p, ENTRY_ROW, ENTRY_COLUMN);
         const EntryKey key = readFirstEntryKey(p);
         if (key.isDigit) {
             // The key that ends the number is used up by the entry.
@@ -347,7 +348,7 @@ void drawMenu(Program& p) {
 
     if (parameterScreen) {
         for (std::uint8_t item : {FIRST_VALUE_ITEM, std::uint8_t{FIRST_VALUE_ITEM + 1}}) {
-            placeCursor(p, static_cast<std::uint8_t>(menu.firstRow + item), VALUE_LABEL_COLUMN);
+            moveRealCursor(p, static_cast<std::uint8_t>(menu.firstRow + item), VALUE_LABEL_COLUMN);
             printString(p, VALUE_LABELS, p.ui.colours.normalText);
         }
     }

@@ -59,6 +59,27 @@ void printString(Program& p, std::string_view text, std::uint8_t attribute) {
     }
 }
 
+void placeCursor(Program& p, std::uint8_t row, std::uint8_t column) {
+    p.ui.screen.cursorRow = row;
+    p.ui.screen.cursorColumn = column;
+    setCursor(p);
+}
+
+void printAt(Program& p, std::uint8_t row, std::uint8_t column, std::string_view text,
+             std::uint8_t attribute) {
+    placeCursor(p, row, column);
+    printString(p, text, attribute);
+}
+
+void printAt(Program& p, std::uint8_t row, std::uint8_t column, std::string_view text) {
+    printAt(p, row, column, text, p.ui.colours.normalText);
+}
+
+void clearRowFrom(Program& p, std::uint8_t row, std::uint8_t column) {
+    placeCursor(p, row, column);
+    clearToLineEnd(p);
+}
+
 void printNumber(Program& p, std::uint16_t value) {
     const DecimalDigits digits = decimalDigits(value);
     for (const std::uint8_t digit : digits.text()) {

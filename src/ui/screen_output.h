@@ -23,6 +23,14 @@ void newLine(Program& p);
 // Writes text at the cursor up to its first "$", NUL or carriage return (or the end of the view),
 // each character in attribute, wrapping to the next row after column 79.
 void printString(Program& p, std::string_view text, std::uint8_t attribute);
+// Requests (row, column) as the cursor position and places the cursor there.
+void placeCursor(Program& p, std::uint8_t row, std::uint8_t column);
+// placeCursor, then printString in the attribute (normalText when none is given).
+void printAt(Program& p, std::uint8_t row, std::uint8_t column, std::string_view text,
+             std::uint8_t attribute);
+void printAt(Program& p, std::uint8_t row, std::uint8_t column, std::string_view text);
+// placeCursor, then clearToLineEnd.
+void clearRowFrom(Program& p, std::uint8_t row, std::uint8_t column);
 // Writes value in decimal at the cursor in normalText, without leading zeros.
 void printNumber(Program& p, std::uint16_t value);
 
