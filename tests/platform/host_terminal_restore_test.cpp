@@ -2,10 +2,8 @@
 // a pseudo-terminal with the program's way out taken in a child process.
 #include "platform/host/terminal_restore.h"
 
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -15,49 +13,11 @@
 #include <cstdlib>
 #include <functional>
 #include <stdexcept>
-#include <string>
+
+#include "support/pseudo_terminal.h"
 
 namespace korvel::host {
 namespace {
-
-class PseudoTerminal {
-public:
-    PseudoTerminal() {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
-        terminal_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
-        ::fcntl(master_, F_SETFL, O_NONBLOCK);
-    }
-    ~PseudoTerminal() {
-        if (terminal_ >= 0) ::close(terminal_);
-        if (master_ >= 0) ::close(master_);
-    }
-    bool ok() const { return master_ >= 0 && terminal_ >= 0; }
-    int terminal() const { return terminal_; }
-
-    // What the program wrote to the terminal.
-    std::string output() const {
-        std::string text;
-        char buffer[256];
-        for (ssize_t count; (count = ::read(master_, buffer, sizeof buffer)) > 0;) text.append(buffer, count);
-        return text;
-    }
-    bool inNormalMode() const {
-        termios modes{};
-        ::tcgetattr(terminal_, &modes);
-        return (modes.c_lflag & ICANON) && (modes.c_lflag & ECHO) && (modes.c_lflag & ISIG);
-    }
-    void makeRaw() const {
-        termios modes{};
-        ::tcgetattr(terminal_, &modes);
-        ::cfmakeraw(&modes);
-        ::tcsetattr(terminal_, TCSANOW, &modes);
-    }
-
-private:
-    int master_ = -1;
-    int terminal_ = -1;
-};
 
 constexpr const char* RESET = "\x1b[0m\x1b[?25h";
 
@@ -81,7 +41,7 @@ TEST(HostTerminalRestore, RestoresOnceHoweverOftenCalled) {
         restoreTerminal();  // a second call (and the guard's end) must not touch the terminal again
     }
     EXPECT_FALSE(pty.inNormalMode());
-    EXPECT_EQ(pty.output(), RESET);
+    EXPECT_EQ(pty.takeOutput(), RESET);
 }
 
 TEST(HostTerminalRestore, EveryWayOutOfTheProcessPutsTheTerminalBack) {
@@ -124,7 +84,7 @@ TEST(HostTerminalRestore, EveryWayOutOfTheProcessPutsTheTerminalBack) {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << c.way << ": status " << status;
         }
         EXPECT_TRUE(pty.inNormalMode()) << c.way;
-        EXPECT_EQ(pty.output(), RESET) << c.way;
+        EXPECT_EQ(pty.takeOutput(), RESET) << c.way;
     }
 }
 

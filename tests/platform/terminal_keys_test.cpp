@@ -2,7 +2,6 @@
 // and polls that find nothing.
 #include "platform/host/terminal_keys.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -11,37 +10,10 @@
 #include <string>
 
 #include "platform/pc/key_names.h"
+#include "support/pseudo_terminal.h"
 
 namespace korvel::host {
 namespace {
-
-class KeyTerminal {
-public:
-    KeyTerminal() {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-        ::grantpt(master_);
-        ::unlockpt(master_);
-        terminal_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
-        ::fcntl(master_, F_SETFL, O_NONBLOCK);
-    }
-    ~KeyTerminal() {
-        ::close(terminal_);
-        ::close(master_);
-    }
-    int terminal() const { return terminal_; }
-    void type(const std::string& bytes) const {
-        [[maybe_unused]] const ssize_t written = ::write(master_, bytes.data(), bytes.size());
-    }
-    void discardOutput() const {
-        char buffer[4096];
-        while (::read(master_, buffer, sizeof buffer) > 0) {
-        }
-    }
-
-private:
-    int master_ = -1;
-    int terminal_ = -1;
-};
 
 struct Rig {
     Rig() {
@@ -49,9 +21,9 @@ struct Rig {
         std::string error;
         started = screen.start(video, pty.terminal(), guard, error);
         EXPECT_TRUE(started) << error;
-        pty.discardOutput();
+        pty.takeOutput();
     }
-    KeyTerminal pty;
+    PseudoTerminal pty;
     TerminalRestoreGuard guard{pty.terminal()};
     pc::VideoAdapter video{pc::AdapterKind::COLOUR};
     TerminalScreen screen;
@@ -76,7 +48,7 @@ TEST(TerminalKeys, WaitingGivesEachKeyOfWhatWasTyped) {
     for (const auto& c : cases) {
         rig.pty.type(c.typed);
         for (const auto& name : c.keys) {
-            rig.pty.discardOutput();  // the flush before each wait
+            rig.pty.takeOutput();  // the flush before each wait
             EXPECT_TRUE(rig.keys.waitForKey() == *pc::keyByName(name)) << "typed " << c.typed.size() << " bytes, "
                                                                        << "expected " << name;
         }

@@ -1,75 +1,15 @@
 // The renderer on a pseudo-terminal: what each flush sends for page 0 and the cursor.
 #include "platform/host/terminal_screen.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <mutex>
 #include <string>
-#include <thread>
+
+#include "support/pseudo_terminal.h"
 
 namespace korvel::host {
 namespace {
-
-// A pseudo-terminal whose output is collected as it comes.
-class CollectedTerminal {
-public:
-    CollectedTerminal() {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-        ::grantpt(master_);
-        ::unlockpt(master_);
-        terminal_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
-        reader_ = std::thread([this] {
-            char buffer[4096];
-            pollfd watched{master_, POLLIN, 0};
-            while (!stop_) {
-                if (::poll(&watched, 1, 10) <= 0) continue;
-                const ssize_t count = ::read(master_, buffer, sizeof buffer);
-                if (count <= 0) break;
-                const std::lock_guard lock(mutex_);
-                collected_.append(buffer, static_cast<std::size_t>(count));
-            }
-        });
-    }
-    ~CollectedTerminal() {
-        stop_ = true;
-        reader_.join();
-        ::close(terminal_);
-        ::close(master_);
-    }
-    int terminal() const { return terminal_; }
-
-    // Everything written since the last call: a mark written behind it shows when it has all come.
-    std::string takeOutput() {
-        static constexpr std::string_view MARK = "<end of output>";
-        [[maybe_unused]] const ssize_t written = ::write(terminal_, MARK.data(), MARK.size());
-        for (;;) {
-            {
-                const std::lock_guard lock(mutex_);
-                const std::size_t at = collected_.find(MARK);
-                if (at != std::string::npos) {
-                    std::string output = collected_.substr(0, at);
-                    collected_.erase(0, at + MARK.size());
-                    return output;
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-
-private:
-    int master_ = -1;
-    int terminal_ = -1;
-    std::atomic<bool> stop_{false};
-    std::mutex mutex_;
-    std::string collected_;
-    std::thread reader_;
-};
 
 struct Rig {
     explicit Rig(pc::AdapterKind adapter) : video(adapter) {
@@ -87,7 +27,7 @@ struct Rig {
         return pty.takeOutput();
     }
 
-    CollectedTerminal pty;
+    PseudoTerminal pty;
     TerminalRestoreGuard guard{pty.terminal()};
     pc::VideoAdapter video;
     TerminalScreen screen;
