@@ -40,7 +40,7 @@ public:
     void writeData(std::uint64_t offset, std::span<const std::uint8_t> from) override;
     void zeroData(std::uint64_t offset, std::uint64_t length) override;
     // After a change: syncs the data, writes the snapshot and empties the log.
-    void flush() override;
+    void flush();
 
 protected:
     void trackChanged(std::uint32_t index) override;

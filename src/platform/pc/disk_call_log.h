@@ -33,7 +33,6 @@ public:
     std::size_t size() const { return total_ < CAPACITY ? total_ : CAPACITY; }
     const DiskCall& operator[](std::size_t i) const { return ring_[(total_ - size() + i) % CAPACITY]; }
     const DiskCall& back() const { return (*this)[size() - 1]; }
-    bool empty() const { return total_ == 0; }
     // All calls since the last clear, also those no longer kept.
     std::size_t total() const { return total_; }
 

@@ -40,9 +40,6 @@ public:
         tracks_[index] = format;
         trackChanged(index);
     }
-    // Makes everything kept so far durable (the persistent backends; nothing for memory).
-    virtual void flush() {}
-
 protected:
     explicit DiskImage(DiskGeometry geometry) : geometry_(geometry), tracks_(geometry.tracks()) {}
     // Called after a track's state changed, for the backend to keep it.

@@ -82,9 +82,6 @@ public:
     ControllerGeometry controllerGeometry(unsigned index) const { return units_[index].geometry; }
     // The control byte the drive's table held at its last transfer or format call.
     std::uint8_t lastControlByte(unsigned index) const { return units_[index].lastControlByte; }
-    DiskImage& image(unsigned index) { return *units_[index].drive.image; }
-    const DefectList& defects(unsigned index) const { return units_[index].drive.defects; }
-    void setResponding(unsigned index, bool responding) { units_[index].drive.responding = responding; }
     const DiskCallLog& calls() const { return calls_; }
     void clearCalls() { calls_.clear(); }
 
