@@ -8,6 +8,20 @@
 
 namespace korvel::pc {
 
+// Interrupt 13h function numbers (AH), as the call log records them.
+namespace disk_function {
+inline constexpr std::uint8_t RESET = 0x00;
+inline constexpr std::uint8_t READ = 0x02;
+inline constexpr std::uint8_t WRITE = 0x03;
+inline constexpr std::uint8_t VERIFY = 0x04;
+inline constexpr std::uint8_t FORMAT = 0x05;
+inline constexpr std::uint8_t PARAMETERS = 0x08;
+inline constexpr std::uint8_t INITIALISE = 0x09;
+inline constexpr std::uint8_t SEEK = 0x0C;
+inline constexpr std::uint8_t READY = 0x10;
+inline constexpr std::uint8_t RECALIBRATE = 0x11;
+}  // namespace disk_function
+
 struct DiskCall {
     std::uint8_t function = 0;  // AH: 00h, 02h, 03h, 04h, 05h, 08h, 09h, 0Ch, 10h, 11h
     std::uint8_t drive = 0;     // DL

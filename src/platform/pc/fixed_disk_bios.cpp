@@ -9,17 +9,6 @@ namespace korvel::pc {
 
 namespace {
 
-constexpr std::uint8_t FN_RESET = 0x00;
-constexpr std::uint8_t FN_READ = 0x02;
-constexpr std::uint8_t FN_WRITE = 0x03;
-constexpr std::uint8_t FN_VERIFY = 0x04;
-constexpr std::uint8_t FN_FORMAT = 0x05;
-constexpr std::uint8_t FN_PARAMETERS = 0x08;
-constexpr std::uint8_t FN_INITIALISE = 0x09;
-constexpr std::uint8_t FN_SEEK = 0x0C;
-constexpr std::uint8_t FN_READY = 0x10;
-constexpr std::uint8_t FN_RECALIBRATE = 0x11;
-
 constexpr std::uint8_t CONTROL_NO_RETRIES = 0x80;
 constexpr std::uint8_t CONTROL_NO_ECC_RETRIES = 0x40;
 
@@ -99,7 +88,7 @@ std::uint8_t FixedDiskBios::log(DiskCall call) {
 }
 
 std::uint8_t FixedDiskBios::reset(std::uint8_t drive) {
-    DiskCall call{FN_RESET, drive};
+    DiskCall call{disk_function::RESET, drive};
     Unit* unit = nullptr;
     if (const auto refused = refusal(drive, unit)) {
         call.status = *refused;
@@ -113,7 +102,7 @@ std::uint8_t FixedDiskBios::reset(std::uint8_t drive) {
 }
 
 std::uint8_t FixedDiskBios::initialiseDrive(std::uint8_t drive) {
-    DiskCall call{FN_INITIALISE, drive};
+    DiskCall call{disk_function::INITIALISE, drive};
     Unit* unit = nullptr;
     if (const auto refused = refusal(drive, unit)) {
         call.status = *refused;
@@ -125,12 +114,12 @@ std::uint8_t FixedDiskBios::initialiseDrive(std::uint8_t drive) {
 
 FixedDiskService::DriveParametersResult FixedDiskBios::getDriveParameters(std::uint8_t drive) {
     // Answered from the BIOS's own data: the count of installed drives, whatever drive is named.
-    log(DiskCall{FN_PARAMETERS, drive});
+    log(DiskCall{disk_function::PARAMETERS, drive});
     return DriveParametersResult{disk_status::OK, static_cast<std::uint8_t>(driveCount_)};
 }
 
 std::uint8_t FixedDiskBios::seek(std::uint8_t drive, DiskAddress at) {
-    DiskCall call{FN_SEEK, drive, at.cylinder(), at.head, at.sector()};
+    DiskCall call{disk_function::SEEK, drive, at.cylinder(), at.head, at.sector()};
     Unit* unit = nullptr;
     // The AT reports no seek errors here, even where the heads cannot reach.
     if (const auto refused = refusal(drive, unit)) call.status = *refused;
@@ -138,14 +127,14 @@ std::uint8_t FixedDiskBios::seek(std::uint8_t drive, DiskAddress at) {
 }
 
 std::uint8_t FixedDiskBios::testDriveReady(std::uint8_t drive) {
-    DiskCall call{FN_READY, drive};
+    DiskCall call{disk_function::READY, drive};
     Unit* unit = nullptr;
     if (const auto refused = refusal(drive, unit)) call.status = *refused;
     return log(call);
 }
 
 std::uint8_t FixedDiskBios::recalibrate(std::uint8_t drive) {
-    DiskCall call{FN_RECALIBRATE, drive};
+    DiskCall call{disk_function::RECALIBRATE, drive};
     Unit* unit = nullptr;
     if (const auto refused = refusal(drive, unit)) call.status = *refused;
     return log(call);
@@ -252,7 +241,9 @@ std::uint8_t FixedDiskBios::sectorStatus(Unit& unit, const TrackView& track, Tra
 
 std::uint8_t FixedDiskBios::transfer(Transfer kind, std::uint8_t drive, DiskAddress at, std::uint8_t count,
                                      std::span<std::uint8_t> into, std::span<const std::uint8_t> from) {
-    const std::uint8_t function = kind == Transfer::READ ? FN_READ : kind == Transfer::WRITE ? FN_WRITE : FN_VERIFY;
+    const std::uint8_t function = kind == Transfer::READ    ? disk_function::READ
+                                  : kind == Transfer::WRITE ? disk_function::WRITE
+                                                            : disk_function::VERIFY;
     DiskCall call{function, drive, at.cylinder(), at.head, at.sector(), count};
     Unit* unit = nullptr;
     const auto parameters = startCall(call, unit);
@@ -321,7 +312,7 @@ std::uint8_t FixedDiskBios::transfer(Transfer kind, std::uint8_t drive, DiskAddr
 
 std::uint8_t FixedDiskBios::formatTrack(std::uint8_t drive, DiskAddress at, std::uint8_t,
                                         std::span<const std::uint8_t> table) {
-    DiskCall call{FN_FORMAT, drive, at.cylinder(), at.head, at.sector()};
+    DiskCall call{disk_function::FORMAT, drive, at.cylinder(), at.head, at.sector()};
     Unit* unit = nullptr;
     // The interleave in AL is for XT controllers; the AT lays the sectors in the table's order.
     const auto started = startCall(call, unit);
