@@ -17,6 +17,7 @@ bool readDrive(const std::string& word, std::optional<pc::DriveDescription>& dri
         return true;
     }
     pc::DriveDescription described;
+    described.factoryInterleave = host::FACTORY_INTERLEAVE;
     if (word.find('x') == std::string::npos) {
         const auto type = pc::decimalNumber(word, pc::DRIVE_TYPE_COUNT - 1);
         if (!type || *type == 0) {

@@ -20,7 +20,7 @@ ProcessResult tool(std::vector<std::string> arguments, const std::string& workin
     return runProcess(arguments, workingDirectory);
 }
 
-void expectLines(const std::string& output, std::initializer_list<const char*> lines) {
+void expectLines(const std::string& output, const std::vector<const char*>& lines) {
     for (const char* line : lines) EXPECT_NE(output.find(line), std::string::npos) << "missing: " << line << "\nin:\n" << output;
 }
 
@@ -96,6 +96,36 @@ TEST(KorvelMachine, InitOptionsAndWhatShowFindsAfterAFormat) {
         "    cylinder 20, head 5, whole track: noformat (status CCh)\n",
         "    cylinder 30, head 2, sector 7: status (status BBh)\n",
     });
+}
+
+TEST(KorvelMachine, InitOptionsShapeTheMachine) {
+    struct Case {
+        std::vector<std::string> options;
+        std::vector<const char*> lines;
+    };
+    const Case cases[] = {
+        {{"--drive0", "1024x16"},
+         {"drive 0 (80h): 1024 cylinders, 16 heads, 17 sectors per track; CMOS type 1\n",
+          "  format state: 16384 of 16384 tracks formatted; interleave found: 3 (16384 tracks)\n", "  defects (drive0-defects.txt): none\n"}},
+        {{"--drive1", "5", "--interleave", "2"},
+         {"drive 0 (80h): 615 cylinders, 4 heads, 17 sectors per track; CMOS type 2\n", "  defects (drive0-defects.txt): 6\n",
+          "drive 1 (81h): 940 cylinders, 6 heads, 17 sectors per track; CMOS type 5\n",
+          "  format state: 5640 of 5640 tracks formatted; interleave found: 2 (5640 tracks)\n", "CMOS register 12h: 25h\n"}},
+        {{"--drive0", "306x4x16:13"},
+         {"drive 0 (80h): 306 cylinders, 4 heads, 16 sectors per track; CMOS type 13\n",
+          "  format state: 1224 of 1224 tracks formatted; interleave found: 3 (1224 tracks)\n"}},
+    };
+    for (const Case& c : cases) {
+        TemporaryDirectory temporary;
+        std::vector<std::string> arguments{"init", "m"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const ProcessResult init = tool(arguments, temporary.path());
+        ASSERT_EQ(init.exitStatus, 0) << init.standardError;
+        const ProcessResult show = tool({"show", "m"}, temporary.path());
+        ASSERT_EQ(show.exitStatus, 0) << show.standardError;
+        SCOPED_TRACE(c.options[0] + " " + c.options[1]);
+        expectLines(show.standardOutput, c.lines);
+    }
 }
 
 TEST(KorvelMachine, MistakesEndWithStatusTwoAndTheProblem) {

@@ -45,6 +45,9 @@ private:
     std::array<std::unique_ptr<HostDirectory>, pc::DOS_DRIVES> dosDrives_;
 };
 
+// The interleave a maker formats a drive at unless told otherwise.
+inline constexpr std::uint8_t FACTORY_INTERLEAVE = 3;
+
 // What a new machine directory holds: its description (image and defect files are named by
 // createMachineDirectory) and each drive's physical defects.
 struct MachineSetup {
