@@ -32,6 +32,18 @@ struct Running {
     }
 };
 
+// Every file's bytes, to show that a load changed nothing.
+std::map<std::string, std::string> contents(const std::string& directory) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(directory)) {
+        if (!entry.is_regular_file()) continue;
+        std::string bytes(entry.file_size(), '\0');
+        std::ifstream(entry.path(), std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        files[entry.path().string()] = std::move(bytes);
+    }
+    return files;
+}
+
 TEST(MachineDirectory, TheDefaultMachineRunsOnItsFiles) {
     TemporaryDirectory temporary;
     pc::Diagnostic problem;
@@ -62,16 +74,18 @@ TEST(MachineDirectory, TheDefaultMachineRunsOnItsFiles) {
     EXPECT_EQ(again.directory->dosDrive(3), nullptr);  // no D:
 }
 
-// Every file's bytes, to show that a failed load changed nothing.
-std::map<std::string, std::string> contents(const std::string& directory) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(directory)) {
-        if (!entry.is_regular_file()) continue;
-        std::string bytes(entry.file_size(), '\0');
-        std::ifstream(entry.path(), std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        files[entry.path().string()] = std::move(bytes);
+TEST(MachineDirectory, AMachineOnlyLookedAtIsLeftAsItWas) {
+    TemporaryDirectory temporary;
+    const std::string dir = machinePath(temporary);
+    pc::Diagnostic problem;
+    ASSERT_TRUE(host::createDefaultMachine(dir, problem)) << problem.text();
+    fs::remove(dir + "/drive0.img.format-log");
+    const auto before = contents(dir);
+    {
+        Running running(dir);
+        EXPECT_EQ(running.machine->platform().disk.verifySectors(0x80, DiskAddress::of(1, 1), 17), 0x00);
     }
-    return files;
+    EXPECT_EQ(contents(dir), before);
 }
 
 TEST(MachineDirectory, ProblemsNameTheFileLineAndProblemAndWriteNothing) {

@@ -100,19 +100,12 @@ bool replaceFile(const std::string& path, std::span<const std::uint8_t> bytes, i
     return true;
 }
 
-int openLog(const std::string& path, int& error) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) error = errno;
-    return fd;
-}
-
 }  // namespace
 
-ImageFile::ImageFile(std::string path, const pc::DiskGeometry& geometry, int imageFd, int logFd)
+ImageFile::ImageFile(std::string path, const pc::DiskGeometry& geometry, int imageFd)
     : DiskImage(geometry),
       path_(std::move(path)),
       imageFd_(imageFd),
-      logFd_(logFd),
       zeroSlots_(std::size_t{geometry.tracks()} * pc::IMAGE_SECTOR_SLOTS, false) {}
 
 ImageFile::~ImageFile() {
@@ -122,7 +115,7 @@ ImageFile::~ImageFile() {
         flush();
     } catch (const pc::DiskImageError&) {
     }
-    ::close(logFd_);
+    if (logFd_ >= 0) ::close(logFd_);
     ::close(imageFd_);
 }
 
@@ -156,16 +149,13 @@ std::unique_ptr<ImageFile> ImageFile::open(const std::string& path, const pc::Di
         ::close(imageFd);
         return fail(state, "cannot read the drive's format state: " + describe(error));
     }
-    const int logFd = openLog(logPath(path), error);
-    if (logFd < 0) {
-        ::close(imageFd);
-        return fail(logPath(path), "cannot open: " + describe(error));
-    }
-    std::unique_ptr<ImageFile> image(new ImageFile(path, geometry, imageFd, logFd));
+    std::unique_ptr<ImageFile> image(new ImageFile(path, geometry, imageFd));
     std::string wrong;
     if (!pc::decodeFormatState(bytes, geometry, image->tracks(), wrong)) return fail(state, wrong);
     std::vector<std::uint8_t> log;
-    if (!readWholeFile(logPath(path), log, error)) return fail(logPath(path), "cannot read: " + describe(error));
+    if (!readWholeFile(logPath(path), log, error) && error != ENOENT) {
+        return fail(logPath(path), "cannot read: " + describe(error));
+    }
     // What a stopped run left in the log counts; a record it cut short is dropped at the next append.
     image->logRecords_ = static_cast<std::uint32_t>(pc::replayFormatLog(log, image->tracks()));
     image->logTornTail_ = log.size() != std::size_t{image->logRecords_} * pc::FormatLogRecord::SIZE;
@@ -187,15 +177,9 @@ std::unique_ptr<ImageFile> ImageFile::create(const std::string& path, const pc::
         ::unlink(path.c_str());
         return fail(path, "cannot size the drive image: " + describe(error));
     }
-    int error = 0;
+    // A log left from an image of the same name is not this image's.
     ::unlink(logPath(path).c_str());
-    const int logFd = openLog(logPath(path), error);
-    if (logFd < 0) {
-        ::close(imageFd);
-        ::unlink(path.c_str());
-        return fail(logPath(path), "cannot create: " + describe(error));
-    }
-    std::unique_ptr<ImageFile> image(new ImageFile(path, geometry, imageFd, logFd));
+    std::unique_ptr<ImageFile> image(new ImageFile(path, geometry, imageFd));
     image->markZero(0, geometry.imageBytes(), true);
     try {
         if (factoryInterleave) pc::formatAtFactory(*image, *factoryInterleave);
@@ -261,17 +245,25 @@ void ImageFile::zeroData(std::uint64_t offset, std::uint64_t length) {
     }
 }
 
+int ImageFile::logFile() {
+    // Made or opened only once something is to be logged: an image only looked at writes nothing.
+    if (logFd_ < 0) logFd_ = ::open(logPath(path_).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (logFd_ < 0) throw pc::DiskImageError(logPath(path_) + ": cannot open: " + describe(errno));
+    return logFd_;
+}
+
 void ImageFile::trackChanged(std::uint32_t index) {
     changed_ = true;
     if (logTornTail_) {
-        if (::ftruncate(logFd_, static_cast<off_t>(std::size_t{logRecords_} * pc::FormatLogRecord::SIZE)) != 0) {
+        if (::ftruncate(logFile(), static_cast<off_t>(std::size_t{logRecords_} * pc::FormatLogRecord::SIZE)) != 0) {
             throw pc::DiskImageError(logPath(path_) + ": cannot drop a cut-off record: " + describe(errno));
         }
         logTornTail_ = false;
     }
     const auto record = pc::FormatLogRecord::of(index, track(index));
     int error = 0;
-    if (!whole([&] { return ::write(logFd_, record.bytes().data(), record.bytes().size()); }, record.bytes().size(), error)) {
+    const int log = logFile();
+    if (!whole([&] { return ::write(log, record.bytes().data(), record.bytes().size()); }, record.bytes().size(), error)) {
         throw pc::DiskImageError(logPath(path_) + ": " + transferProblem("append", 0, record.bytes().size(), error));
     }
     // Once the log holds four records per track of the drive, it is folded into the snapshot.
@@ -285,7 +277,7 @@ void ImageFile::writeSnapshot() {
         throw pc::DiskImageError(statePath(path_) + ": cannot write the format state: " + describe(error));
     }
     // The snapshot holds every logged track now; replaying the log again would change nothing.
-    if (::ftruncate(logFd_, 0) != 0) {
+    if (::ftruncate(logFile(), 0) != 0) {
         throw pc::DiskImageError(logPath(path_) + ": cannot empty: " + describe(errno));
     }
     logRecords_ = 0;

@@ -46,7 +46,8 @@ protected:
     void trackChanged(std::uint32_t index) override;
 
 private:
-    ImageFile(std::string path, const pc::DiskGeometry& geometry, int imageFd, int logFd);
+    ImageFile(std::string path, const pc::DiskGeometry& geometry, int imageFd);
+    int logFile();
     void writeSnapshot();
     void writeBytes(std::uint64_t offset, std::span<const std::uint8_t> from);
     // Whether every sector slot of a range is known to hold zeros; marks a range as such or not.
@@ -55,7 +56,7 @@ private:
 
     std::string path_;
     int imageFd_;
-    int logFd_;
+    int logFd_ = -1;
     std::uint32_t logRecords_ = 0;  // records in the log since the snapshot
     bool logTornTail_ = false;      // the log ends in a record cut short
     bool changed_ = false;          // data or format written since opening
