@@ -14,6 +14,19 @@ namespace korvel {
 inline constexpr std::size_t CONFIG_BUFFER_BYTES = 1500;
 inline constexpr std::size_t CONFIG_COLOUR_READ_BYTES = 500;
 
+// The main-menu functions, in menu order: the numbers activeFunction holds (F1 = 0 ... F8 = 7).
+enum class MainMenuItem : std::uint8_t {
+    PARAMETERS = 0,
+    BAD_TRACK_DATA = 1,
+    LOAD_FILES = 2,
+    SAVE_FILES = 3,
+    PERFORM_TEST = 4,
+    DISPLAY_RESULTS = 5,
+    PARK_HEADS = 6,
+    QUIT = 7,
+};
+constexpr std::uint8_t functionNumber(MainMenuItem item) { return static_cast<std::uint8_t>(item); }
+
 // The settings taken from config.txt that are not kept in other records.
 struct StartupConfig {
     std::uint8_t adapterOverride = 0;  // line 21: 1 monochrome, 2 colour, else none

@@ -18,17 +18,6 @@
 namespace korvel {
 namespace {
 
-enum MainMenuItem : std::uint8_t {
-    PARAMETERS = 0,
-    BAD_TRACK_DATA = 1,
-    LOAD_FILES = 2,
-    SAVE_FILES = 3,
-    PERFORM_TEST = 4,
-    DISPLAY_RESULTS = 5,
-    PARK_HEADS = 6,
-    QUIT = 7,
-};
-
 void drawMainMenu(Program& p) {
     clearScreen(p);
     p.ui.screen.cursorRow = 1;
@@ -58,7 +47,8 @@ void chooseItem(Program& p) {
     if (p.ui.selectorResult.directChoice) p.ui.menu.currentItem = p.ui.selectorResult.key;
 }
 
-void runItem(Program& p, std::uint8_t item) {
+void runItem(Program& p, MainMenuItem item) {
+    using enum MainMenuItem;
     switch (item) {
         case PARAMETERS: return runParameterScreen(p);
         case BAD_TRACK_DATA: return runBadTrackScreen(p);
@@ -74,7 +64,7 @@ void runItem(Program& p, std::uint8_t item) {
             p.ui.menu.currentItem = 0;
             return showResults(p);
         case PARK_HEADS: return parkHeads(p);
-        default: quitProgram(p);
+        case QUIT: return quitProgram(p);
     }
 }
 
@@ -86,7 +76,7 @@ void runMainMenu(Program& p) {
         chooseItem(p);
         p.ui.menu.isMainMenu = false;
         p.core.activeFunction = p.ui.menu.currentItem;
-        runItem(p, p.ui.menu.currentItem);
+        runItem(p, static_cast<MainMenuItem>(p.core.activeFunction));
     }
 }
 

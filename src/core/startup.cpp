@@ -45,7 +45,7 @@ void startProgram(Program& p) {
     buildFormatSectorTable(p);
 
     p.pc.video.selectPage(DISPLAY_PAGE);
-    p.core.activeFunction = 0;
+    p.core.activeFunction = functionNumber(MainMenuItem::PARAMETERS);
 
     // The quick test starts off; its normal counts are those config.txt left.
     p.drive.quickTest.on = false;
@@ -76,7 +76,7 @@ void startProgram(Program& p) {
     p.test.run.phase = RunPhase::PHASE_TEST;
     p.test.run.lastStatus = 0;
     p.test.run.verifyPass = 0;
-    p.core.activeFunction = 0;
+    p.core.activeFunction = functionNumber(MainMenuItem::PARAMETERS);
     clearBadTrackList(p);
     p.data.badTrackCount = 0;
 
