@@ -70,6 +70,8 @@ std::optional<ConfigValue> readConfigValue(Program& p, std::size_t position) {
 
     std::size_t end = colon + 1;
     while (end < text.size() && text[end] != CARRIAGE_RETURN) ++end;
+    // A value whose line does not end within the bytes read may be cut short: the line is missing.
+    if (end == text.size()) return std::nullopt;
     const std::size_t count = end - (colon + 1);
     if (count == 0) return ConfigValue{0, end};
 

@@ -16,7 +16,8 @@ std::optional<std::size_t> findConfigLine(std::span<const std::uint8_t> text, st
 
 // The value after the next colon at or after `position`, up to the carriage return, and the
 // position of that carriage return (where the next search for a colon starts). Nothing when no
-// colon follows in the data read: the setting then counts as missing.
+// colon follows in the data read, or no carriage return after it: the setting then counts as
+// missing.
 struct ConfigValue {
     std::uint16_t value = 0;
     std::size_t next = 0;

@@ -95,23 +95,55 @@ TEST(ReadStartupConfig, TakesTheSettingsAtTheirLines) {
 }
 
 TEST(ReadStartupConfig, AMissingLineKeepsItAndTheLaterSettingsAsTheyWere) {
-    std::vector<std::string> lines = settingLines("o:1", "c:2", "Interleave:7");
-    lines.resize(32);  // no lines 33 and 34
-    ConfigFixture f(configText(lines));
-    readStartupConfig(f.program);
-    EXPECT_EQ(f.program.core.startupConfig.adapterOverride, 1);
-    EXPECT_EQ(f.program.core.startupConfig.adapterChoice, 2);
-    EXPECT_EQ(f.program.drive.parameters.interleave(), 7);
-    EXPECT_EQ(f.program.drive.parameters.formatCount(), 3);
-    EXPECT_EQ(f.program.drive.parameters.verifiesPerFormat(), 2);
-
-    // An 80-character first line makes every line missing.
+    const std::string full = configText(settingLines("o:1", "c:2", "Interleave:7"));
+    std::vector<std::string> upTo32 = settingLines("o:1", "c:2", "Interleave:7");
+    upTo32.resize(32);
     std::vector<std::string> longFirst = settingLines("o:1", "c:2", "Interleave:7");
     longFirst[0] = std::string(80, 'x');
-    ConfigFixture g(configText(longFirst));
-    readStartupConfig(g.program);
-    EXPECT_EQ(g.program.core.startupConfig.adapterOverride, 0);
-    EXPECT_EQ(g.program.drive.parameters.interleave(), 2);
+    std::vector<std::string> noColonLeft = settingLines("o:1", "c:2", "Interleave:7");
+    noColonLeft[33] = "Verifies 5";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::uint8_t override, choice;
+        std::uint16_t interleave, formats, verifies;
+    };
+    const Case cases[] = {
+        {"all lines", full, 1, 2, 7, 3, 2},
+        {"no lines 33 and 34", configText(upTo32), 1, 2, 7, 3, 2},
+        {"an 80-character first line", configText(longFirst), 0, 0, 2, 3, 2},
+        {"no colon left for line 34", configText(noColonLeft), 1, 2, 7, 3, 2},
+        // The last line must end within the bytes read; a carriage return is enough.
+        {"line 34 without its line end", full.substr(0, full.size() - 2) + "9", 1, 2, 7, 3, 2},
+        {"line 34 ended by CR alone", full.substr(0, full.size() - 3) + "9\r", 1, 2, 7, 3, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ConfigFixture f(c.text);
+        readStartupConfig(f.program);
+        EXPECT_EQ(f.program.core.startupConfig.adapterOverride, c.override);
+        EXPECT_EQ(f.program.core.startupConfig.adapterChoice, c.choice);
+        EXPECT_EQ(f.program.drive.parameters.interleave(), c.interleave);
+        EXPECT_EQ(f.program.drive.parameters.formatCount(), c.formats);
+        EXPECT_EQ(f.program.drive.parameters.verifiesPerFormat(), c.verifies);
+    }
+}
+
+TEST(ReadStartupConfig, AValueCutByThe1500ByteLimitIsNotTaken) {
+    // Long headings push line 34 across byte 1500: its digits are cut short in the bytes read.
+    std::vector<std::string> lines = settingLines("o:0", "c:0", "Interleave:7");
+    for (const int heading : {0, 1, 2, 3, 12, 13, 14, 15, 16, 17, 18, 19, 21, 22, 23, 24, 25}) {
+        lines[heading] = std::string(77, 'h');
+    }
+    lines[33] = "Verifies:12345";
+    // Line 28 takes up the rest, so that only "12" of the digits is read.
+    lines[27] += std::string(CONFIG_BUFFER_BYTES - 2 - configText(lines).find("12345"), 'h');
+    const std::string text = configText(lines);
+    ASSERT_EQ(text.find("12345"), CONFIG_BUFFER_BYTES - 2);
+    ConfigFixture f(text);
+    readStartupConfig(f.program);
+    EXPECT_EQ(f.program.drive.parameters.interleave(), 7);
+    EXPECT_EQ(f.program.drive.parameters.verifiesPerFormat(), 2);
 }
 
 TEST(ReadStartupConfig, BytesOfAnyKindAreReadSafely) {
