@@ -44,7 +44,9 @@ bool whole(Transfer transfer, std::size_t length, int& error) {
 
 using korvel::SECTOR_BYTES;
 constexpr std::uint64_t PAGE_BYTES = 4096;
-constexpr std::uint64_t PREFETCH_TRACKS = 64;
+// A zeroing pass keeps the kernel reading between LEAD and PREFETCH tracks ahead of it.
+constexpr std::uint64_t PREFETCH_TRACKS = 96;
+constexpr std::uint64_t PREFETCH_LEAD_TRACKS = 32;
 
 std::string transferProblem(const char* what, std::uint64_t offset, std::size_t length, int error) {
     return std::string(what) + " of " + std::to_string(length) + " bytes at offset " + std::to_string(offset) + ": " +
@@ -159,6 +161,7 @@ std::unique_ptr<ImageFile> ImageFile::open(const std::string& path, const pc::Di
     // What a stopped run left in the log counts; a record it cut short is dropped at the next append.
     image->logRecords_ = static_cast<std::uint32_t>(pc::replayFormatLog(log, image->tracks()));
     image->logTornTail_ = log.size() != std::size_t{image->logRecords_} * pc::FormatLogRecord::SIZE;
+    image->markHoles();
     return image;
 }
 
@@ -202,13 +205,30 @@ void ImageFile::writeBytes(std::uint64_t offset, std::span<const std::uint8_t> f
     if (!whole([&] { return ::pwrite(imageFd_, from.data(), from.size(), static_cast<off_t>(offset)); }, from.size(), error)) {
         throw pc::DiskImageError(path_ + ": " + transferProblem("write", offset, from.size(), error));
     }
+}
+
+void ImageFile::prefetchAhead(std::uint64_t end) {
     // A track ends inside a page, which the kernel must read before a later write can fill it
-    // (tracks are 8704 bytes): that page of a track some way ahead is asked for now, so that a
-    // pass over the drive finds it read when it gets there instead of waiting for each one.
-    const std::uint64_t end = offset + from.size();
-    if (end % PAGE_BYTES != 0) {
-        const std::uint64_t ahead = (end + PREFETCH_TRACKS * pc::TRACK_BYTES) / PAGE_BYTES * PAGE_BYTES;
-        ::posix_fadvise(imageFd_, static_cast<off_t>(ahead), PAGE_BYTES, POSIX_FADV_WILLNEED);
+    // (tracks are 8704 bytes): the pages of the tracks some way ahead are asked for in one call
+    // per stretch, so that a pass over a cold image finds them read when it gets there.
+    if (end + PREFETCH_LEAD_TRACKS * pc::TRACK_BYTES <= prefetchedTo_) return;
+    const std::uint64_t from = std::max(prefetchedTo_, end / PAGE_BYTES * PAGE_BYTES);
+    const std::uint64_t to = (end + PREFETCH_TRACKS * pc::TRACK_BYTES) / PAGE_BYTES * PAGE_BYTES;
+    ::posix_fadvise(imageFd_, static_cast<off_t>(from), static_cast<off_t>(to - from), POSIX_FADV_WILLNEED);
+    prefetchedTo_ = to;
+}
+
+void ImageFile::markHoles() {
+    const auto size = static_cast<off_t>(geometry().imageBytes());
+    for (off_t hole = ::lseek(imageFd_, 0, SEEK_HOLE); hole >= 0 && hole < size;) {
+        const off_t data = ::lseek(imageFd_, hole, SEEK_DATA);
+        const off_t end = data < 0 ? size : std::min(data, size);
+        // Only whole sector slots inside the hole are known to be zero.
+        const auto first = (static_cast<std::uint64_t>(hole) + SECTOR_BYTES - 1) / SECTOR_BYTES * SECTOR_BYTES;
+        const auto last = static_cast<std::uint64_t>(end) / SECTOR_BYTES * SECTOR_BYTES;
+        if (last > first) markZero(first, last - first, true);
+        if (data < 0) break;
+        hole = ::lseek(imageFd_, data, SEEK_HOLE);
     }
 }
 
@@ -226,15 +246,11 @@ void ImageFile::markZero(std::uint64_t offset, std::uint64_t length, bool zero) 
 }
 
 void ImageFile::zeroData(std::uint64_t offset, std::uint64_t length) {
+    // Known zeros (a hole of a sparse image, or zeroed before) need no write: formatting a new
+    // image costs no data I/O and keeps it sparse, and later passes write no data at all.
     if (knownZero(offset, length)) return;
-    // A range that is still a hole (a sparse, never written image) already reads as zeros: nothing
-    // is written, so formatting a new image costs no data I/O and keeps it sparse.
-    const off_t data = ::lseek(imageFd_, static_cast<off_t>(offset), SEEK_DATA);
-    if ((data < 0 && errno == ENXIO) || (data >= 0 && static_cast<std::uint64_t>(data) >= offset + length)) {
-        markZero(offset, length, true);
-        return;
-    }
     changed_ = true;
+    prefetchAhead(offset + length);
     static constexpr std::array<std::uint8_t, pc::TRACK_BYTES> ZEROS{};
     while (length > 0) {
         const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(length, ZEROS.size()));
@@ -291,9 +307,7 @@ void ImageFile::writeData(std::uint64_t offset, std::span<const std::uint8_t> fr
 }
 
 void ImageFile::flush() {
-    if (!changed_) return;
-    if (::fdatasync(imageFd_) != 0) throw pc::DiskImageError(path_ + ": cannot sync: " + describe(errno));
-    if (logRecords_ > 0) writeSnapshot();
+    if (changed_ && logRecords_ > 0) writeSnapshot();
 }
 
 }  // namespace korvel::host

@@ -39,7 +39,8 @@ public:
     void readData(std::uint64_t offset, std::span<std::uint8_t> into) override;
     void writeData(std::uint64_t offset, std::span<const std::uint8_t> from) override;
     void zeroData(std::uint64_t offset, std::uint64_t length) override;
-    // After a change: syncs the data, writes the snapshot and empties the log.
+    // After a change of format: writes the snapshot and empties the log. The data needs no sync:
+    // the page cache keeps every write through the program's end or a kill signal.
     void flush();
 
 protected:
@@ -53,6 +54,10 @@ private:
     // Whether every sector slot of a range is known to hold zeros; marks a range as such or not.
     bool knownZero(std::uint64_t offset, std::uint64_t length) const;
     void markZero(std::uint64_t offset, std::uint64_t length, bool zero);
+    // Marks the image's holes (ranges never written, which read as zeros) as known zeros.
+    void markHoles();
+    // Asks the kernel to read the image some way ahead of a zeroing write that ends at `end`.
+    void prefetchAhead(std::uint64_t end);
 
     std::string path_;
     int imageFd_;
@@ -63,6 +68,7 @@ private:
     // Per sector slot: zeroed by this program and not written since (a new image is all zeros),
     // so that the second and later format passes of a run write no data at all.
     std::vector<bool> zeroSlots_;
+    std::uint64_t prefetchedTo_ = 0;  // the image is asked for up to here
 };
 
 }  // namespace korvel::host
