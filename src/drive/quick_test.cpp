@@ -4,13 +4,6 @@
 #include "test/status_fields.h"
 
 namespace korvel {
-namespace {
-
-// The main-menu functions whose screens show the two counts.
-constexpr std::uint8_t PARAMETER_SCREEN_FUNCTION = 0;
-constexpr std::uint8_t PERFORM_TEST_FUNCTION = 4;
-
-}  // namespace
 
 void toggleQuickTest(Program& p) {
     QuickTestState& quickTest = p.drive.quickTest;
@@ -24,8 +17,10 @@ void toggleQuickTest(Program& p) {
         parameters.setFormatCount(quickTest.normalFormatCount);
     }
     if (p.ui.menu.isMainMenu) return;
-    if (p.core.activeFunction == PARAMETER_SCREEN_FUNCTION) refreshParameterScreen(p, ParameterRows::ALL);
-    if (p.core.activeFunction == PERFORM_TEST_FUNCTION) showRunParameters(p);
+    // The screens that show the two counts.
+    const std::uint8_t function = p.core.activeFunction;
+    if (function == functionNumber(MainMenuItem::PARAMETERS)) refreshParameterScreen(p, ParameterRows::ALL);
+    if (function == functionNumber(MainMenuItem::PERFORM_TEST)) showRunParameters(p);
 }
 
 }  // namespace korvel

@@ -23,10 +23,6 @@ namespace korvel {
 
 namespace {
 
-// The main-menu functions whose screens change how the selector treats some keys.
-constexpr std::uint8_t PARAMETER_SCREEN_FUNCTION = 0;
-constexpr std::uint8_t PERFORM_TEST_FUNCTION = 4;
-
 // The parameter screen's box also encloses the values shown beside the items.
 constexpr std::uint8_t PARAMETER_BOX_EXTRA_WIDTH = 21;
 constexpr std::uint8_t VALUE_LABEL_COLUMN = 35;
@@ -47,11 +43,11 @@ constexpr std::uint8_t FUNCTION_KEY_LAST = keys::SHIFT_F4;
 constexpr std::uint8_t SHIFT_TO_ELEVEN = 0x0F;
 
 bool onParameterScreen(const Program& p) {
-    return !p.ui.menu.isMainMenu && p.core.activeFunction == PARAMETER_SCREEN_FUNCTION;
+    return !p.ui.menu.isMainMenu && p.core.activeFunction == functionNumber(MainMenuItem::PARAMETERS);
 }
 
 bool onPerformTestMenu(const Program& p) {
-    return !p.ui.menu.isMainMenu && p.core.activeFunction == PERFORM_TEST_FUNCTION;
+    return !p.ui.menu.isMainMenu && p.core.activeFunction == functionNumber(MainMenuItem::PERFORM_TEST);
 }
 
 // Item i's text within the table (empty past its end).
