@@ -116,7 +116,7 @@ TEST(ParameterScreen, TableNumberFifteenLoadsTheFifteenthEntry) {
     DriveRig rig(rigOptions(0x20));
     rig.useTestTypeTable();
     rig.start();
-    rig.runScreen(R"(F9 "7" RET S-F4 "15" RET)");
+    rig.runScreen(R"(F6 "5" RET F8 "3" RET F2 RET F9 "7" RET S-F4 "15" RET)");
     // Entry 15 of the test table: 115 cylinders, 15 heads, 17 sectors, wedge switch 3.
     EXPECT_EQ(rig.shown(17, 38), "15");
     EXPECT_EQ(rig.shown(13, 35), "115");
@@ -125,6 +125,10 @@ TEST(ParameterScreen, TableNumberFifteenLoadsTheFifteenthEntry) {
     EXPECT_EQ(rig.shown(8, 46), "3");
     EXPECT_EQ(rig.shown(12, 44), "0") << "starting cylinder";
     EXPECT_EQ(rig.tm.disks().controllerGeometry(0), (pc::ControllerGeometry{true, 17, 15}));
+    // The counts, the interleave and the switches are not the type's: they stay as typed.
+    EXPECT_EQ(rig.shown(9, 31), "5");
+    EXPECT_EQ(rig.shown(11, 24), "3");
+    EXPECT_EQ(rig.tm.attribute(5, 30), rig.p.ui.colours.highlight) << "retries enabled";
 }
 
 TEST(ParameterScreen, Layout) {

@@ -1,6 +1,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "drive/drive_parameters.h"
 #include "drive/parameter_tables.h"
@@ -13,7 +14,12 @@ namespace korvel {
 namespace {
 
 // The main-menu functions that own each menu.
-constexpr std::uint8_t PARAMETERS = 0, BAD_TRACKS = 1, LOAD = 2, PERFORM_TEST = 4, RESULTS = 5;
+constexpr std::uint8_t PARAMETERS = functionNumber(MainMenuItem::PARAMETERS);
+constexpr std::uint8_t BAD_TRACKS = functionNumber(MainMenuItem::BAD_TRACK_DATA);
+constexpr std::uint8_t LOAD = functionNumber(MainMenuItem::LOAD_FILES);
+constexpr std::uint8_t SAVE = functionNumber(MainMenuItem::SAVE_FILES);
+constexpr std::uint8_t PERFORM_TEST = functionNumber(MainMenuItem::PERFORM_TEST);
+constexpr std::uint8_t RESULTS = functionNumber(MainMenuItem::DISPLAY_RESULTS);
 
 constexpr std::string_view ENTER_DATA = "ENTER DATA : ";
 
@@ -135,7 +141,7 @@ TEST_F(MenuSelector, KeysChooseMoveOrAskForARescanPerMenu) {
         {&LOAD_MENU, LOAD, 0, "UP UP ESC", 0x1B, 2},
         {&LOAD_MENU, LOAD, 0, "S-F1", 0, 0, true},
         {&LOAD_MENU, LOAD, 2, R"(HOME PGDN DEL LEFT ALT-S ALT-D ALT-B "7" RET)", 0x0D, 2},
-        {&SAVE_MENU, 3, 0, "F4", 3, 3},
+        {&SAVE_MENU, SAVE, 0, "F4", 3, 3},
         {&BAD_TRACK_MENU, BAD_TRACKS, 0, "F3", 2, 2},
         {&BAD_TRACK_MENU, BAD_TRACKS, 0, "F4", 0, 0, true},
         {&PERFORM_TEST_MENU, PERFORM_TEST, 0, "F5", 4, 4},
@@ -171,7 +177,8 @@ TEST_F(MenuSelector, AltBEmptiesTheBadTrackListOnlyOnThePerformTestMenu) {
     const Case cases[] = {{&PERFORM_TEST_MENU, PERFORM_TEST, true},
                           {&MAIN_MENU, PERFORM_TEST, false},
                           {&LOAD_MENU, LOAD, false},
-                          {&BAD_TRACK_MENU, BAD_TRACKS, false}};
+                          {&BAD_TRACK_MENU, BAD_TRACKS, false},
+                          {&RESULTS_MENU, RESULTS, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "menu " << c.layout->title);
         listOneTrack();
@@ -196,12 +203,15 @@ TEST_F(MenuSelector, HotKeysActOnTheirMenusAndNotOnTheResultsDisplay) {
         bool quickTestSwitches;  // Alt-T
         bool archiveWritten;     // Alt-S
         bool tableRewritten;     // Alt-C makes the working parameters active
+        bool countsShown;        // the screen shows the quick test's new counts
     };
     const Case cases[] = {
-        {&MAIN_MENU, PARAMETERS, true, true, true},
-        {&LOAD_MENU, LOAD, true, false, true},
-        {&PERFORM_TEST_MENU, PERFORM_TEST, true, false, true},
-        {&RESULTS_MENU, RESULTS, false, false, false},
+        // The main menu while the parameter screen is the function last run: nothing of that
+        // screen's is drawn, and Alt-D does nothing.
+        {&MAIN_MENU, PARAMETERS, true, true, true, false},
+        {&LOAD_MENU, LOAD, true, false, true, false},
+        {&PERFORM_TEST_MENU, PERFORM_TEST, true, false, true, true},
+        {&RESULTS_MENU, RESULTS, false, false, false, false},
     };
     pc::MemoryFileStore& floppy = *machine.drive('B');
     const auto archiveBytes = [&floppy] {
@@ -215,12 +225,19 @@ TEST_F(MenuSelector, HotKeysActOnTheirMenusAndNotOnTheResultsDisplay) {
         const std::size_t archived = archiveBytes();
         const std::uint8_t activeHeads = p.drive.activeTables[0].heads();
         p.drive.parameters.setHeads(9);  // a working value not yet active
-        ASSERT_TRUE(select("ALT-T ALT-S ALT-C ESC"));
+        p.drive.parameters.setCylinders(999);  // not the saved value, which Alt-D would put back
+        std::vector<std::string> before;
+        for (unsigned r = 0; r < 25; ++r) before.push_back(row(r));
+        ASSERT_TRUE(select("ALT-T ALT-S ALT-C ALT-D ESC"));
         EXPECT_EQ(p.ui.selectorResult.key, 0x1B);
         EXPECT_EQ(p.drive.quickTest.on, c.quickTestSwitches);
         EXPECT_EQ(archiveBytes(), archived + (c.archiveWritten ? 1000 : 0));
         EXPECT_EQ(p.drive.activeTables[0].heads(), c.tableRewritten ? 9 : activeHeads);
-        p.drive.parameters.setHeads(activeHeads);
+        EXPECT_EQ(p.drive.parameters.cylinders(), 999);
+        bool screenChanged = false;
+        for (unsigned r = 0; r < 25; ++r) screenChanged |= row(r) != before[r];
+        EXPECT_EQ(screenChanged, c.countsShown);
+        p.drive.parameters = p.drive.savedParameters;
         makeParametersActive(p);
     }
 }
@@ -275,6 +292,7 @@ TEST_F(MenuSelector, ParameterScreenEntryLineTakesNumbersForTheHighlightedItem) 
         {"F2 RET RET ESC", 1, interleave, retries},
         {R"(F10 UP UP "5" RET ESC)", 7, 5, retries},     // back onto F8's entry line
         {R"(F8 ALT-C ALT-X "6" RET ESC)", 7, 6, retries},  // the entry line stays open
+        {"F2 HOME PGDN RET ESC", 1, interleave, otherRetries},  // pad keys on F1 to F3 do nothing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "keys " << c.keys);
@@ -287,6 +305,9 @@ TEST_F(MenuSelector, ParameterScreenEntryLineTakesNumbersForTheHighlightedItem) 
         EXPECT_EQ(p.drive.parameters.interleave(), c.interleave);
         EXPECT_EQ(p.drive.parameters.retriesDisabled(), c.retriesDisabled);
         expectHighlight(c.current);
+        // The prompt again after every value, the digits typed gone; no prompt on F1 to F3.
+        EXPECT_EQ(machine.text(22, 7, 20),
+                  c.current >= 3 ? std::string(ENTER_DATA) + std::string(7, ' ') : std::string(20, ' '));
     }
 }
 
