@@ -228,6 +228,7 @@ TEST_F(MenuSelector, HotKeysActOnTheirMenusAndNotOnTheResultsDisplay) {
         p.drive.parameters.setCylinders(999);  // not the saved value, which Alt-D would put back
         std::vector<std::string> before;
         for (unsigned r = 0; r < 25; ++r) before.push_back(row(r));
+        const CursorPosition cursor = machine.cursor();
         ASSERT_TRUE(select("ALT-T ALT-S ALT-C ALT-D ESC"));
         EXPECT_EQ(p.ui.selectorResult.key, 0x1B);
         EXPECT_EQ(p.drive.quickTest.on, c.quickTestSwitches);
@@ -237,6 +238,8 @@ TEST_F(MenuSelector, HotKeysActOnTheirMenusAndNotOnTheResultsDisplay) {
         bool screenChanged = false;
         for (unsigned r = 0; r < 25; ++r) screenChanged |= row(r) != before[r];
         EXPECT_EQ(screenChanged, c.countsShown);
+        EXPECT_EQ(machine.cursor().row, cursor.row) << "the cursor back on the item";
+        EXPECT_EQ(machine.cursor().column, cursor.column);
         p.drive.parameters = p.drive.savedParameters;
         makeParametersActive(p);
     }
