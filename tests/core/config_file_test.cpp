@@ -54,6 +54,10 @@ struct ConfigFixture {
     Program program;
 };
 
+std::array<std::uint8_t, 8> schemeBytes(const ColourScheme& s) {
+    return {s.normalText, s.label, s.highlight, s.menuBox, s.blank, s.helpWindow, s.helpText, s.helpBorder};
+}
+
 TEST(FindConfigLine, FirstLineHoldsAtMost79CharactersOtherLines78) {
     struct Case { std::string text; std::size_t n; std::optional<std::size_t> start; };
     const std::string line79(79, 'a');
@@ -195,42 +199,46 @@ TEST(SelectDisplay, WithoutConfigFileTheVideoModeDecides) {
     ConfigFixture colour(std::nullopt);
     colour.chooseDisplay();
     EXPECT_EQ(colour.program.ui.screen.modeSelectPort, 0x3D8);
-    const ColourScheme& s = colour.program.ui.colours;
-    EXPECT_EQ((std::array{s.normalText, s.label, s.highlight, s.menuBox, s.blank, s.helpWindow,
-                          s.helpText, s.helpBorder}),
+    EXPECT_EQ(schemeBytes(colour.program.ui.colours),
               (std::array<std::uint8_t, 8>{0x71, 0x71, 0x47, 0x17, 0x70, 0x10, 0x17, 0x27}));
 }
 
 TEST(ReadConfigColours, ComputesTheSchemeFromLinesFiveToTwelve) {
-    std::vector<std::string> lines = settingLines("o:2", "c:0");
-    const char* colours[] = {"c1:7", "c2:1", "c3:1", "c4:4", "c5:7", "c6:1", "c7:7", "c8:2"};
-    for (int i = 0; i < 8; ++i) lines[4 + i] = colours[i];
-    ConfigFixture builtIn(configText(lines));
-    builtIn.chooseDisplay();
-    const ColourScheme expected = builtIn.program.ui.colours;
-    EXPECT_EQ(expected.highlight, 0x47);
-    EXPECT_EQ(expected.helpBorder, 0x27);
-
-    const char* others[] = {"c1:0", "c2:14", "c3:4", "c4:2", "c5:15", "c6:3", "c7:0", "c8:5"};
-    for (int i = 0; i < 8; ++i) lines[4 + i] = others[i];
-    ConfigFixture f(configText(lines));
-    f.chooseDisplay();
-    const ColourScheme& s = f.program.ui.colours;
-    EXPECT_EQ(s.blank, 0x00);
-    EXPECT_EQ(s.normalText, 0x0E);
-    EXPECT_EQ(s.label, 0x0E);
-    EXPECT_EQ(s.menuBox, 0x40);
-    EXPECT_EQ(s.highlight, 0x2F);
-    EXPECT_EQ(s.helpWindow, 0x30);
-    EXPECT_EQ(s.helpText, 0x30);
-    EXPECT_EQ(s.helpBorder, 0x50);
-
-    // A colour line without a colon takes the next line's value; the later ones shift.
-    lines[5] = "no colon here";
-    ConfigFixture shifted(configText(lines));
-    shifted.chooseDisplay();
-    EXPECT_EQ(shifted.program.ui.colours.normalText, 0x04);  // c2 from line 7
-    EXPECT_EQ(shifted.program.ui.colours.menuBox, 0x20);     // c3 from line 8
+    using Colours = std::array<std::string, 8>;
+    const Colours builtIn{"c1:7", "c2:1", "c3:1", "c4:4", "c5:7", "c6:1", "c7:7", "c8:2"};
+    const Colours others{"c1:0", "c2:14", "c3:4", "c4:2", "c5:15", "c6:3", "c7:0", "c8:5"};
+    Colours secondWithoutColon = others;
+    secondWithoutColon[1] = "no colon here";
+    Colours lastWithoutColon = others;
+    lastWithoutColon[7] = "c8 5";
+    struct Case {
+        const char* what;
+        Colours colours;
+        std::size_t lineCount;  // lines of the file
+        std::array<std::uint8_t, 8> scheme;  // normalText, label, highlight, menuBox, blank,
+                                             // helpWindow, helpText, helpBorder
+    };
+    const Case cases[] = {
+        {"7 1 1 4 7 1 7 2", builtIn, 34, {0x71, 0x71, 0x47, 0x17, 0x70, 0x10, 0x17, 0x27}},
+        {"0 14 4 2 15 3 0 5", others, 34, {0x0E, 0x0E, 0x2F, 0x40, 0x00, 0x30, 0x30, 0x50}},
+        // A line without a colon takes the next one's value and the later ones shift; the eighth
+        // then comes from line 21 ("o:2").
+        {"line 6 without a colon", secondWithoutColon, 34,
+         {0x04, 0x04, 0xF3, 0x20, 0x00, 0x00, 0x05, 0x20}},
+        // No colon left for the eighth: the built-in scheme stays whole.
+        {"line 12 the last, without a colon", lastWithoutColon, 12,
+         {0x71, 0x71, 0x47, 0x17, 0x70, 0x10, 0x17, 0x27}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> lines = settingLines("o:2", "c:0");
+        std::copy(c.colours.begin(), c.colours.end(), lines.begin() + 4);
+        lines.resize(c.lineCount);
+        ConfigFixture f(configText(lines));
+        f.chooseDisplay();
+        EXPECT_EQ(f.program.ui.screen.adapterKind, AdapterKind::COLOUR);
+        EXPECT_EQ(schemeBytes(f.program.ui.colours), c.scheme);
+    }
 }
 
 }  // namespace

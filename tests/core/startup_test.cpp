@@ -46,20 +46,22 @@ TEST(StartProgram, ShowsTheTitleInTheNormalTextOfTheSchemeInForce) {
 TEST(StartProgram, TheTailLengthDecidesTitleAndCommands) {
     struct Case {
         std::vector<std::string> tail;
+        std::uint8_t length;
         bool title;
     };
-    const Case cases[] = {{{}, true}, {{""}, true}, {{"x"}, false}};
+    const Case cases[] = {{{}, 0, true}, {{""}, 1, true}, {{"x"}, 2, false}};
     for (const Case& c : cases) {
         TestMachine machine(options(pc::AdapterKind::COLOUR, c.tail));
         Program program(machine.platform());
         machine.type("RET");
         EXPECT_EQ(runProgram(program), 3);
         const std::size_t length = machine.platform().programSegment.commandTail()[0];
+        EXPECT_EQ(length, c.length);
         // With the title, the RET passes it and the main menu waits; without, the RET runs F1.
         if (c.title) {
             EXPECT_EQ(machine.text(5, 30, 9), "MAIN MENU") << "tail length " << length;
         } else {
-            EXPECT_NE(machine.text(5, 30, 9), "MAIN MENU") << "tail length " << length;
+            EXPECT_EQ(machine.text(1, 26, 25), "DISPLAY/MODIFY PARAMETERS") << "tail length " << length;
         }
     }
 }
@@ -143,8 +145,17 @@ TEST_F(MainMenuFixture, TheHighlightReturnsToTheItemLastRun) {
 }
 
 TEST_F(MainMenuFixture, EscapeRunsTheHighlightedItemAndQuitPutsTheMachineBack) {
-    // Up from F1 wraps to F8 (QUIT); Escape runs it.
-    EXPECT_EQ(run("UP ESC"), 0);
+    // On the parameter screen drive 1 is made active with 3 heads and retries off, as drive 0 is
+    // from start-up; back in the menu, Up from F1 wraps to F8 (QUIT) and Escape runs it.
+    const std::string_view drive1With3Heads = R"(F1 RET S-F1 "3" RET ESC)";
+    TestMachine before(twoDrives());
+    Program beforeProgram(before.platform());
+    before.type("RET");
+    before.type(drive1With3Heads);
+    EXPECT_EQ(runProgram(beforeProgram), 3);
+    EXPECT_EQ(before.disks().controllerGeometry(1), (pc::ControllerGeometry{true, 17, 3}));
+
+    EXPECT_EQ(run(std::string(drive1With3Heads) + " UP ESC"), 0);
 
     EXPECT_EQ(machine.platform().memory.getVector(0x41), vector41);
     EXPECT_EQ(machine.platform().memory.getVector(0x46), vector46);
