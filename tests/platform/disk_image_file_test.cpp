@@ -77,10 +77,13 @@ TEST(DiskImageFile, AKilledRunLosesNoFormatAndACutOffRecordIsDropped) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
-    // A third record cut short by the crash.
+    // A third record cut short by the crash, where the next record goes.
     const auto cutOff = pc::FormatLogRecord::of(5, badTrack(2, 1));
-    std::ofstream(ImageFile::logPath(path), std::ios::binary | std::ios::app)
-        .write(reinterpret_cast<const char*>(cutOff.bytes().data()), 50);
+    {
+        std::fstream log(ImageFile::logPath(path), std::ios::binary | std::ios::in | std::ios::out);
+        log.seekp(2 * pc::FormatLogRecord::SIZE);
+        log.write(reinterpret_cast<const char*>(cutOff.bytes().data()), 50);
+    }
 
     {
         auto image = reopen(path);
@@ -95,7 +98,11 @@ TEST(DiskImageFile, AKilledRunLosesNoFormatAndACutOffRecordIsDropped) {
     ASSERT_TRUE(image);
     EXPECT_EQ(image->track(0), badTrack(0, 0));
     EXPECT_EQ(image->track(1), badTrack(0, 1));
-    EXPECT_EQ(fs::file_size(ImageFile::logPath(path)), 0u);  // folded into the snapshot at close
+    // Folded into the snapshot at close: the log holds no record any more.
+    std::ifstream log(ImageFile::logPath(path), std::ios::binary);
+    const std::vector<std::uint8_t> logBytes((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    std::vector<pc::TrackFormat> replayed(SMALL.tracks());
+    EXPECT_EQ(pc::replayFormatLog(logBytes, replayed), 0u);
 }
 
 TEST(DiskImageFile, ProblemsAreReportedAndNothingIsMadeOrResized) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,6 +118,7 @@ ImageFile::~ImageFile() {
         flush();
     } catch (const pc::DiskImageError&) {
     }
+    if (logMap_ != nullptr) ::munmap(logMap_, std::size_t{logCapacity()} * pc::FormatLogRecord::SIZE);
     if (logFd_ >= 0) ::close(logFd_);
     ::close(imageFd_);
 }
@@ -158,9 +160,8 @@ std::unique_ptr<ImageFile> ImageFile::open(const std::string& path, const pc::Di
     if (!readWholeFile(logPath(path), log, error) && error != ENOENT) {
         return fail(logPath(path), "cannot read: " + describe(error));
     }
-    // What a stopped run left in the log counts; a record it cut short is dropped at the next append.
+    // What a stopped run left in the log counts; a record it cut short is written over next.
     image->logRecords_ = static_cast<std::uint32_t>(pc::replayFormatLog(log, image->tracks()));
-    image->logTornTail_ = log.size() != std::size_t{image->logRecords_} * pc::FormatLogRecord::SIZE;
     image->markHoles();
     return image;
 }
@@ -261,29 +262,37 @@ void ImageFile::zeroData(std::uint64_t offset, std::uint64_t length) {
     }
 }
 
-int ImageFile::logFile() {
+std::uint32_t ImageFile::logCapacity() const { return std::max<std::uint32_t>(4 * geometry().tracks(), 4096); }
+
+std::uint8_t* ImageFile::logMap() {
+    if (logMap_ != nullptr) return logMap_;
     // Made or opened only once something is to be logged: an image only looked at writes nothing.
-    if (logFd_ < 0) logFd_ = ::open(logPath(path_).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (logFd_ < 0) throw pc::DiskImageError(logPath(path_) + ": cannot open: " + describe(errno));
-    return logFd_;
+    const std::string path = logPath(path_);
+    logFd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (logFd_ < 0) throw pc::DiskImageError(path + ": cannot open: " + describe(errno));
+    // The log has room for every record up to the fold; bytes never written read as zeros, which
+    // no record's checksum matches, so the replay stops there.
+    const std::size_t bytes = std::size_t{logCapacity()} * pc::FormatLogRecord::SIZE;
+    struct stat status {};
+    if (::fstat(logFd_, &status) != 0 ||
+        (static_cast<std::size_t>(status.st_size) < bytes && ::ftruncate(logFd_, static_cast<off_t>(bytes)) != 0)) {
+        throw pc::DiskImageError(path + ": cannot size: " + describe(errno));
+    }
+    void* map = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, logFd_, 0);
+    if (map == MAP_FAILED) throw pc::DiskImageError(path + ": cannot map: " + describe(errno));
+    logMap_ = static_cast<std::uint8_t*>(map);
+    return logMap_;
 }
 
 void ImageFile::trackChanged(std::uint32_t index) {
     changed_ = true;
-    if (logTornTail_) {
-        if (::ftruncate(logFile(), static_cast<off_t>(std::size_t{logRecords_} * pc::FormatLogRecord::SIZE)) != 0) {
-            throw pc::DiskImageError(logPath(path_) + ": cannot drop a cut-off record: " + describe(errno));
-        }
-        logTornTail_ = false;
-    }
+    // A store into the shared mapping is in the file at once, without a call per record: a kill
+    // signal in the middle of one leaves a record whose checksum fails, and the track as it was.
     const auto record = pc::FormatLogRecord::of(index, track(index));
-    int error = 0;
-    const int log = logFile();
-    if (!whole([&] { return ::write(log, record.bytes().data(), record.bytes().size()); }, record.bytes().size(), error)) {
-        throw pc::DiskImageError(logPath(path_) + ": " + transferProblem("append", 0, record.bytes().size(), error));
-    }
+    std::memcpy(logMap() + std::size_t{logRecords_} * pc::FormatLogRecord::SIZE, record.bytes().data(),
+                pc::FormatLogRecord::SIZE);
     // Once the log holds four records per track of the drive, it is folded into the snapshot.
-    if (++logRecords_ >= std::max<std::uint32_t>(4 * geometry().tracks(), 4096)) writeSnapshot();
+    if (++logRecords_ >= logCapacity()) writeSnapshot();
 }
 
 void ImageFile::writeSnapshot() {
@@ -292,12 +301,17 @@ void ImageFile::writeSnapshot() {
     if (!replaceFile(statePath(path_), bytes, error)) {
         throw pc::DiskImageError(statePath(path_) + ": cannot write the format state: " + describe(error));
     }
-    // The snapshot holds every logged track now; replaying the log again would change nothing.
-    if (::ftruncate(logFile(), 0) != 0) {
-        throw pc::DiskImageError(logPath(path_) + ": cannot empty: " + describe(errno));
+    // The snapshot holds every logged track now: the log is emptied at once (cut to nothing, then
+    // given its room again as zeros), so no record of before the snapshot can be replayed after it.
+    if (logFd_ >= 0) {
+        const auto room = static_cast<off_t>(std::size_t{logCapacity()} * pc::FormatLogRecord::SIZE);
+        if (::ftruncate(logFd_, 0) != 0 || ::ftruncate(logFd_, room) != 0) {
+            throw pc::DiskImageError(logPath(path_) + ": cannot empty: " + describe(errno));
+        }
+    } else {
+        ::unlink(logPath(path_).c_str());
     }
     logRecords_ = 0;
-    logTornTail_ = false;
 }
 
 void ImageFile::writeData(std::uint64_t offset, std::span<const std::uint8_t> from) {

@@ -48,7 +48,10 @@ protected:
 
 private:
     ImageFile(std::string path, const pc::DiskGeometry& geometry, int imageFd);
-    int logFile();
+    // The log, made and mapped once something is to be logged.
+    std::uint8_t* logMap();
+    // Records the log holds before it is folded into the snapshot.
+    std::uint32_t logCapacity() const;
     void writeSnapshot();
     void writeBytes(std::uint64_t offset, std::span<const std::uint8_t> from);
     // Whether every sector slot of a range is known to hold zeros; marks a range as such or not.
@@ -62,8 +65,8 @@ private:
     std::string path_;
     int imageFd_;
     int logFd_ = -1;
-    std::uint32_t logRecords_ = 0;  // records in the log since the snapshot
-    bool logTornTail_ = false;      // the log ends in a record cut short
+    std::uint8_t* logMap_ = nullptr;  // the log file, mapped shared: a record written is in the file
+    std::uint32_t logRecords_ = 0;    // records in the log since the snapshot
     bool changed_ = false;          // data or format written since opening
     // Per sector slot: zeroed by this program and not written since (a new image is all zeros),
     // so that the second and later format passes of a run write no data at all.
