@@ -23,16 +23,12 @@ bool askGiveUp(Program& p, std::string_view message) {
     return p.pc.keyboard.readKey().character == keys::ESCAPE;
 }
 
-// Writes one record at the end of the open archive. A record written only in part is cut off
-// again, so that the archive holds whole records only.
+// Writes one record at the end of the open archive. A record that does not fit is not left
+// there in part, so that the archive holds whole records only.
 bool appendRecord(Program& p, std::uint16_t handle) {
     const DosService::SeekResult end = p.pc.dos.seekFile(handle, SeekMethod::FROM_END, 0);
     const bool whole = !end.result.failed() &&
-                       writeBlock(p, handle, p.data.badTrackImage.bytes) == WRITE_COMPLETE;
-    if (!whole && !end.result.failed()) {
-        p.pc.dos.seekFile(handle, SeekMethod::FROM_START, static_cast<std::int32_t>(end.position));
-        p.pc.dos.writeFile(handle, {});  // a write of 0 bytes sets the length there
-    }
+                       writeBlock(p, handle, end.position, p.data.badTrackImage.bytes) == WRITE_COMPLETE;
     p.pc.dos.closeFile(handle);
     return whole;
 }

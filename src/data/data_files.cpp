@@ -117,14 +117,15 @@ FileResult saveDataFile(Program& p, FileKind kind) {
         return FileResult::NEW_BAD_TRACK_FILE;
     }
     std::span<const std::uint8_t> written = block;
+    std::uint32_t position = 0;
     if (kind == FileKind::BAD_TRACKS) {
         // An existing file keeps the identification it was created with.
         rememberBadTrackFile(p);
-        p.pc.dos.seekFile(handle, SeekMethod::FROM_START, BadTrackImage::LIST);
+        position = BadTrackImage::LIST;
         written = block.subspan(BadTrackImage::LIST);
     }
     // The file is not shortened: bytes beyond those written stay.
-    const std::uint16_t error = writeBlock(p, handle, written);
+    const std::uint16_t error = writeBlock(p, handle, position, written);
     p.pc.dos.closeFile(handle);
     if (error != WRITE_COMPLETE) {
         reportFileError(p, error);

@@ -80,7 +80,7 @@ void promptDriveIdentification(Program& p, std::uint16_t handle, ListChoice list
     putLineEnd(p.data.badTrackList(), TRACK_LIST_BYTES - 2);
     stampDate(p);
 
-    const std::uint16_t error = writeBlock(p, handle, p.data.badTrackImage.bytes);
+    const std::uint16_t error = writeBlock(p, handle, 0, p.data.badTrackImage.bytes);
     p.pc.dos.closeFile(handle);
     if (error != WRITE_COMPLETE) reportFileError(p, error);
 }

@@ -75,7 +75,7 @@ void writeBackDriveLog(Program& p) {
     if (!p.data.driveLogActive) return;
     const DosResult opened = p.pc.dos.openFile(untilNul(p.data.badTrackFileName), ACCESS_WRITE);
     if (opened.failed()) return;  // nothing is written and nothing shown
-    (void)writeBlock(p, opened.ax, p.data.badTrackImage.bytes);
+    (void)writeBlock(p, opened.ax, 0, p.data.badTrackImage.bytes);
     p.pc.dos.closeFile(opened.ax);
 }
 

@@ -99,11 +99,27 @@ void rememberBadTrackFile(Program& p) {
     p.data.badTrackFileName = p.data.filePath;
 }
 
-std::uint16_t writeBlock(Program& p, std::uint16_t handle, std::span<const std::uint8_t> block) {
-    const DosResult written = p.pc.dos.writeFile(handle, block);
-    if (written.failed()) return written.errorCode();
-    if (written.ax < block.size()) return dos_error::NO_MORE_FILES;
-    return WRITE_COMPLETE;
+std::uint16_t writeBlock(Program& p, std::uint16_t handle, std::uint32_t position,
+                         std::span<const std::uint8_t> block) {
+    DosService& dos = p.pc.dos;
+    const DosService::SeekResult end = dos.seekFile(handle, SeekMethod::FROM_END, 0);
+    if (end.result.failed()) return end.result.errorCode();
+    const auto at = static_cast<std::int32_t>(position);
+    // What the file holds where the block goes, kept to be put back if the block does not fit.
+    std::array<std::uint8_t, BadTrackImage::BYTES> held{};
+    dos.seekFile(handle, SeekMethod::FROM_START, at);
+    const DosResult read = dos.readFile(handle, std::span(held).first(std::min(block.size(), held.size())));
+    const std::size_t heldCount = read.failed() ? 0 : read.ax;
+
+    dos.seekFile(handle, SeekMethod::FROM_START, at);
+    const DosResult written = dos.writeFile(handle, block);
+    if (!written.failed() && written.ax >= block.size()) return WRITE_COMPLETE;
+
+    dos.seekFile(handle, SeekMethod::FROM_START, at);
+    (void)dos.writeFile(handle, std::span(held).first(heldCount));
+    dos.seekFile(handle, SeekMethod::FROM_START, static_cast<std::int32_t>(end.position));
+    (void)dos.writeFile(handle, {});  // a write of 0 bytes sets the length there
+    return written.failed() ? written.errorCode() : dos_error::NO_MORE_FILES;
 }
 
 }  // namespace korvel

@@ -274,9 +274,45 @@ TEST(DataFiles, FailuresShowTheirMessageAndWriteNothing) {
     }
 }
 
+TEST(DataFiles, AWriteThatDoesNotFitLeavesTheFileAsItWas) {
+    struct Case {
+        const char* name;
+        std::function<void(DataRig&)> setUp;
+        FileKind kind;
+        const char* path;
+        std::optional<std::string> fileAfter;
+    };
+    const std::string oldList = pattern(512, 10);
+    const std::string oldParameters = pattern(40, 11);
+    const Case cases[] = {
+        // One cluster of 512 bytes and no free one: bytes 90 to 511 fit, the rest does not.
+        {"existing .BTK on a full disk", [&](DataRig& r) { r.addFile('C', "TST.BTK", oldList); r.machine.drive('C')->setFreeBytes(0); },
+         FileKind::BAD_TRACKS, "TST.BTK", oldList},
+        {"existing .DPR cut short", [&](DataRig& r) { r.addFile('C', "TST.DPR", oldParameters); r.dos.writeLimit = 10; },
+         FileKind::DRIVE_PARAMETERS, "TST.DPR", oldParameters},
+        // A file just created cannot be taken back: it is left empty, never with part of the log.
+        {"new .ELG cut short", [](DataRig& r) { r.dos.writeLimit = 10; }, FileKind::ERROR_LOG, "TST.ELG", ""},
+    };
+    for (const Case& c : cases) {
+        DataRig rig;
+        c.setUp(rig);
+        rig.setEntries({{"3", "120"}});
+        rig.p.data.listFromUserFile = true;
+        rig.machine.type("SNAP SPACE");
+        EXPECT_EQ(saveDataFile(rig.p, c.kind), FileResult::FAILED) << c.name;
+        ASSERT_EQ(rig.snapshots.size(), 1u) << c.name;
+        EXPECT_EQ(rig.snapshots[0][15].substr(20, 27), "INSUFFICIENT STORAGE SPACE ") << c.name;
+        EXPECT_EQ(rig.text(15, 20, 27), std::string(27, ' ')) << c.name;
+        EXPECT_EQ(rig.file('C', c.path), c.fileAfter) << c.name;
+        EXPECT_TRUE(rig.p.data.listFromUserFile) << c.name;  // a failed save is no save
+        EXPECT_EQ(rig.machine.machine().dos().openHandleCount(), 0u) << c.name;
+    }
+}
+
 TEST(DataFiles, LargeFreeSpaceNeverFailsTheCheck) {
     DataRig rig;
-    rig.machine.drive('C')->setFreeSpace(FreeSpace{64, 65535, 512, 65535});  // 2 GB: wraps in 32 bits
+    // 128 sectors of 1024 bytes in each of 32768 clusters: 4 GB, 0 in a 32-bit product.
+    rig.machine.drive('C')->setFreeSpace(FreeSpace{128, 32768, 1024, 65535});
     EXPECT_TRUE(checkFreeSpace(rig.p, 3, 1000, 15, 20));
     rig.machine.drive('C')->setFreeSpace(FreeSpace{1, 129, 512, 65535});  // just over 64 KB
     EXPECT_TRUE(checkFreeSpace(rig.p, 3, 1000, 15, 20));

@@ -101,39 +101,44 @@ TEST(DriveLog, QuitWritesBackOnlyAListThatDidNotShrinkOrComeFromTheUser) {
     }
 }
 
-TEST(DriveLog, ParameterFileNamingDriveOneReadsItsLog) {
-    DataRig rig;
-    rig.addFile('C', "LOG0.BTK", logImage("DRIVE0", {{"1", "10"}}));
+TEST(DriveLog, ParameterFileNamingDriveOneReadsOrCreatesItsLog) {
     const std::string log1 = logImage("DRIVE1", {{"3", "33"}, {"2", "22"}, {"1", "11"}});
-    rig.addFile('C', "LOG1.BTK", log1);
-    switchOn(rig);
-    std::string parameters(rig.p.drive.parameters.bytes.begin(), rig.p.drive.parameters.bytes.end());
-    parameters[0] = 1;
-    rig.addFile('C', "TST.DPR", parameters);
-    rig.p.commands.commandMode = true;
-    EXPECT_EQ(loadDataFile(rig.p, FileKind::DRIVE_PARAMETERS), FileResult::DONE);
-    EXPECT_EQ(imageText(rig), log1);
-    EXPECT_EQ(rig.p.data.logBaselineCount, 3);
-    EXPECT_EQ(untilNul(rig.p.data.badTrackFileName), "LOG1.BTK");
-}
-
-TEST(DriveLog, MissingLogIsCreatedWithThePrompt) {
-    DataRig rig;
-    rig.addFile('C', "LOG0.BTK", logImage("DRIVE0", {{"1", "10"}}));
-    switchOn(rig);
-    rig.p.drive.parameters.setCurrentDrive(1);
-    rig.p.ui.selectorResult.screenDisturbed = false;
-    rig.machine.type("SNAP \"NEW1\" RET RET");
-    reloadDriveLog(rig.p);
-    ASSERT_EQ(rig.snapshots.size(), 1u);
-    EXPECT_EQ(rig.snapshots[0][10].substr(20, 11), "FOR DRIVE 1");
     const auto empty = BadTrackImage::startupImage();
-    const std::string created = identificationBytes("NEW1", "", "3/7/1999") +
-                                std::string(empty.begin() + 90, empty.end());
-    EXPECT_EQ(rig.file('C', "LOG1.BTK"), created);
-    EXPECT_EQ(imageText(rig), created);
-    EXPECT_TRUE(rig.p.ui.selectorResult.screenDisturbed);
-    EXPECT_EQ(rig.p.data.logBaselineCount, 0);
+    const std::string created =
+        identificationBytes("NEW1", "", "3/7/1999") + std::string(empty.begin() + 90, empty.end());
+    struct Case {
+        const char* name;
+        std::optional<std::string> log1Before;
+        std::string keys;
+        std::string log1After;
+        std::uint16_t baseline;
+    };
+    const Case cases[] = {
+        {"drive 1's log is read", log1, "", log1, 3},
+        {"drive 1's log is created", std::nullopt, "SNAP \"NEW1\" RET RET", created, 0},
+    };
+    for (const Case& c : cases) {
+        DataRig rig;
+        rig.addFile('C', "LOG0.BTK", logImage("DRIVE0", {{"1", "10"}}));
+        if (c.log1Before) rig.addFile('C', "LOG1.BTK", *c.log1Before);
+        switchOn(rig);
+        std::string parameters(rig.p.drive.parameters.bytes.begin(), rig.p.drive.parameters.bytes.end());
+        parameters[0] = 1;
+        rig.addFile('C', "TST.DPR", parameters);
+        rig.p.commands.commandMode = true;
+        rig.p.ui.selectorResult.screenDisturbed = false;
+        rig.machine.type(c.keys);
+        EXPECT_EQ(loadDataFile(rig.p, FileKind::DRIVE_PARAMETERS), FileResult::DONE) << c.name;
+        EXPECT_EQ(imageText(rig), c.log1After) << c.name;
+        EXPECT_EQ(rig.file('C', "LOG1.BTK"), c.log1After) << c.name;
+        EXPECT_EQ(rig.p.data.logBaselineCount, c.baseline) << c.name;
+        EXPECT_EQ(untilNul(rig.p.data.badTrackFileName), "LOG1.BTK") << c.name;
+        EXPECT_EQ(rig.p.ui.selectorResult.screenDisturbed, !c.log1Before) << c.name;  // the prompt's screen
+        if (!c.log1Before) {
+            ASSERT_EQ(rig.snapshots.size(), 1u) << c.name;
+            EXPECT_EQ(rig.snapshots[0][10].substr(20, 11), "FOR DRIVE 1") << c.name;
+        }
+    }
 }
 
 TEST(DriveLog, LogThatCannotBeCreatedAsksUntilEscape) {
@@ -224,16 +229,6 @@ TEST(Archive, FailuresAskAndLeaveTheArchiveWhole) {
         }
         EXPECT_TRUE(rig.machine.keys().exhausted()) << c.name;
     }
-}
-
-TEST(DataFiles, ShortWriteIsReportedNotCalledSuccess) {
-    DataRig rig;
-    rig.dos.writeLimit = 10;
-    rig.machine.type("SNAP SPACE");
-    EXPECT_EQ(saveDataFile(rig.p, FileKind::ERROR_LOG), FileResult::FAILED);
-    ASSERT_EQ(rig.snapshots.size(), 1u);
-    EXPECT_EQ(rig.snapshots[0][15].substr(20, 26), "INSUFFICIENT STORAGE SPACE");
-    EXPECT_EQ(rig.text(15, 20, 27), std::string(27, ' '));
 }
 
 }  // namespace
