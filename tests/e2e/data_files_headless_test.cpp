@@ -19,12 +19,15 @@ TEST(DataFilesHeadless, SavedFilesLoadIntoANewRunWithTheSameValues) {
     const KorvelRun saving = runKorvel(
         {.machine = machine.path(),
          .keys = "RET F1 F6 \"5\" RET ESC "
-                 "F2 F1 \"3,120\" RET \"1,7\" RET ESC "
+                 "F2 F1 \"3,120\" RET \"1,7\" RET SNAP ESC "
                  "F4 F4 \"keep\" RET F1 \"MOD1\" RET \"SER2\" RET F2 F3 SNAP ESC F8",
          .workingDirectory = driveC.path()});
     ASSERT_EQ(saving.exitStatus, 0) << saving.standardError;
-    ASSERT_FALSE(saving.screens.empty()) << saving.screenError;
-    EXPECT_EQ(saving.screens[0].text(15, 20, 27), "FILE WAS SAVED SUCCESSFULLY");
+    ASSERT_GE(saving.screens.size(), 2u) << saving.screenError;
+    // The entries typed on the bad-track screen stand in its first column as they were typed.
+    EXPECT_EQ(saving.screens[0].text(13, 4, 6), "3  120");
+    EXPECT_EQ(saving.screens[0].text(14, 4, 6), "1  7  ");
+    EXPECT_EQ(saving.screens[1].text(15, 20, 27), "FILE WAS SAVED SUCCESSFULLY");
     EXPECT_EQ(driveC.read("KEEP.BTK").size(), 1000u);
     EXPECT_EQ(driveC.read("KEEP.DPR").size(), 40u);
     EXPECT_EQ(driveC.read("KEEP.ELG").size(), 900u);
