@@ -63,8 +63,8 @@ TEST(MainMenuTmux, ArrowsFunctionKeysAndEnterWorkInARealTerminal) {
     ASSERT_TRUE(korvel.pane().waitForText("ENTER BAD TRACK DATA"));
     korvel.pane().sendKeys({"Escape"});
     ASSERT_TRUE(korvel.pane().waitForText("MAIN MENU"));
-    // Down six times from F2 wraps to F8 (QUIT); Enter runs it.
-    korvel.pane().sendKeys({"Down", "Down", "Down", "Down", "Down", "Down", "Enter"});
+    // From F2, Down and Up again, then Up twice wraps past F1 to F8 (QUIT); Enter runs it.
+    korvel.pane().sendKeys({"Down", "Up", "Up", "Up", "Enter"});
     EXPECT_EQ(korvel.exitStatus(), 0);
 }
 

@@ -1,4 +1,5 @@
 #include <string>
+#include <vector>
 
 #include "ui/ui_fixture.h"
 
@@ -82,6 +83,85 @@ TEST_F(DirectVideo, WriteStringDirectContinuesOnTheNextRowAndStopsAtThePageEnd) 
     writeStringDirect(p, "XYZ$");
     EXPECT_EQ(machine.text(24, 77, 3), ".XY");
     EXPECT_EQ(p.pc.video.loadWord(p.ui.screen.videoSegment, PAGE_BYTES), pastThePage);
+}
+
+// The machine's video, except that the status port reads a script of retrace bits (the last one
+// for ever once it runs out) and the reads made before each store are counted.
+class ScriptedRetraceVideo : public VideoService {
+public:
+    ScriptedRetraceVideo(VideoService& video, std::uint16_t statusPort, std::vector<std::uint8_t> script)
+        : video_(video), statusPort_(statusPort), script_(std::move(script)) {}
+
+    void setCursor(std::uint8_t page, CursorPosition at) override { video_.setCursor(page, at); }
+    CursorPosition getCursor(std::uint8_t page) override { return video_.getCursor(page); }
+    void selectPage(std::uint8_t page) override { video_.selectPage(page); }
+    void scrollUp(std::uint8_t lines, std::uint8_t attribute, CursorPosition topLeft,
+                  CursorPosition bottomRight) override {
+        video_.scrollUp(lines, attribute, topLeft, bottomRight);
+    }
+    void writeCharacter(std::uint8_t page, std::uint8_t character, std::uint8_t attribute,
+                        std::uint16_t count) override {
+        video_.writeCharacter(page, character, attribute, count);
+    }
+    VideoMode getMode() override { return video_.getMode(); }
+    std::uint8_t inPort(std::uint16_t port) override {
+        if (port != statusPort_) return video_.inPort(port);
+        ++reads;
+        return script_[std::min(reads, script_.size()) - 1];
+    }
+    void outPort(std::uint16_t port, std::uint8_t value) override { video_.outPort(port, value); }
+    void storeWord(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) override {
+        readsBeforeStore.push_back(reads);
+        video_.storeWord(segment, offset, value);
+    }
+    std::uint16_t loadWord(std::uint16_t segment, std::uint16_t offset) override {
+        return video_.loadWord(segment, offset);
+    }
+
+    std::size_t reads = 0;
+    std::vector<std::size_t> readsBeforeStore;
+
+private:
+    VideoService& video_;
+    std::uint16_t statusPort_;
+    std::vector<std::uint8_t> script_;
+};
+
+TEST_F(DirectVideo, ACellIsStoredAtTheStartOfARetraceAndAStuckStatusPortDoesNotHang) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> statusReads;
+        std::size_t readsBeforeStore;
+    };
+    const Case cases[] = {
+        {"display time, then retrace", {0x00, 0x00, 0x01}, 3},
+        {"a retrace under way is waited out", {0x01, 0x01, 0x00, 0x01}, 4},
+        {"only bit 0 tells retrace", {0xFE, 0x09}, 2},
+        // A port that never changes: each wait gives up after its 100,000 reads.
+        {"always in retrace", {0x01}, 100'001},
+        {"never in retrace", {0x00}, 100'001},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // writeCellSynced, then waitForRetrace, each reading the status port's script from its start.
+        for (const bool store : {true, false}) {
+            ScriptedRetraceVideo video(machine.platform().video, p.ui.screen.statusPort, c.statusReads);
+            const Platform& pc = machine.platform();
+            Platform platform{pc.disk, pc.memory, pc.cmos, video, pc.keyboard, pc.dos, pc.programSegment};
+            Program program(platform);
+            program.ui.screen = p.ui.screen;
+            if (store) {
+                writeCellSynced(program, videoCellOffset(7, 9), 'K', 0x1E);
+                EXPECT_EQ(video.readsBeforeStore, std::vector<std::size_t>{c.readsBeforeStore});
+                EXPECT_EQ(machine.text(7, 9, 1), "K");
+                EXPECT_EQ(machine.attribute(7, 9), 0x1E);
+            } else {
+                waitForRetrace(program);
+                EXPECT_EQ(video.reads, c.readsBeforeStore) << "waitForRetrace";
+                EXPECT_TRUE(video.readsBeforeStore.empty()) << "waitForRetrace";
+            }
+        }
+    }
 }
 
 TEST_F(DirectVideo, VideoOffAndOnSwitchThePictureThroughTheModeSelectPort) {
