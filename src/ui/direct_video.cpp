@@ -30,13 +30,13 @@ void writeRun(Program& p, std::uint8_t row, std::uint8_t column, std::uint8_t co
     }
 }
 
-}  // namespace
-
 // Reads the status port until its retrace bit reads `state`, within the poll limit.
 void waitForRetraceBit(Program& p, bool state) {
     for (unsigned polls = 0; polls < RETRACE_POLL_LIMIT && inRetrace(p) != state; ++polls) {
     }
 }
+
+}  // namespace
 
 void waitForRetrace(Program& p) {
     // Wait out a retrace already under way, so that the store falls at the start of the next one.
