@@ -92,19 +92,40 @@ TEST(LoadMenu, BadTrackFileThatCannotBeCreatedReportsAndRedraws) {
     EXPECT_FALSE(rig.file('C', "TST.BTK"));
 }
 
-TEST(LoadMenu, MissingParameterOrErrorFileIsNotFound) {
-    struct Case { const char* key; const char* message; };
-    for (const Case& c : {Case{"F2", "tst.DPR NOT FOUND"}, Case{"F3", "tst.ELG NOT FOUND"}}) {
+TEST(LoadMenu, FailuresShowTheirMessageAndChangeNothing) {
+    struct Case {
+        const char* name;
+        std::string keys;
+        std::function<void(DataRig&)> setUp;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"missing .DPR", "F2", [](DataRig&) {}, "tst.DPR NOT FOUND"},
+        {"missing .ELG", "F3", [](DataRig&) {}, "tst.ELG NOT FOUND"},
+        // The file is opened for reading and writing, which a read-only file refuses.
+        {"read-only .BTK", "F1",
+         [](DataRig& r) { r.machine.drive('C')->addFile("TST.BTK", pattern(1000, 12), pc::FileAttribute::READ_ONLY); },
+         "DRIVE ACCESS ERROR"},
+        {"drive beyond D:", "F4 \"e:x\" RET F2", [](DataRig&) {}, "DRIVE ACCESS ERROR"},
+    };
+    for (const Case& c : cases) {
         DataRig rig;
+        c.setUp(rig);
+        rig.setEntries({{"1", "1"}});
+        const std::string image = imageText(rig);
         const std::string parameters = parametersText(rig);
-        runLoad(rig, std::string(c.key) + " SNAP SPACE ESC");
-        ASSERT_EQ(rig.snapshots.size(), 1u) << c.key;
-        EXPECT_EQ(rig.snapshots[0][15].substr(20, 17), c.message) << c.key;
-        EXPECT_EQ(rig.snapshots[0][16].substr(20, 26), "PRESS ANY KEY TO CONTINUE.") << c.key;
-        EXPECT_EQ(rig.text(15, 20, 17), std::string(17, ' ')) << c.key;  // blanked after the key
-        EXPECT_EQ(parametersText(rig), parameters) << c.key;
-        EXPECT_EQ(errorListText(rig), errorListText(DataRig{})) << c.key;
-        EXPECT_FALSE(rig.file('C', "TST.DPR")) << c.key;
+        const std::vector<std::string> files = rig.machine.drive('C')->fileNames();
+        runLoad(rig, c.keys + " SNAP SPACE ESC");
+        ASSERT_EQ(rig.snapshots.size(), 1u) << c.name;
+        const std::string_view message = c.message;
+        EXPECT_EQ(rig.snapshots[0][15].substr(20, message.size() + 1), std::string(message) + " ") << c.name;
+        EXPECT_EQ(rig.snapshots[0][16].substr(20, 26), "PRESS ANY KEY TO CONTINUE.") << c.name;
+        EXPECT_EQ(rig.text(15, 20, 20), std::string(20, ' ')) << c.name;  // blanked after the key
+        EXPECT_EQ(imageText(rig), image) << c.name;
+        EXPECT_EQ(parametersText(rig), parameters) << c.name;
+        EXPECT_EQ(errorListText(rig), errorListText(DataRig{})) << c.name;
+        EXPECT_FALSE(rig.p.data.listFromUserFile) << c.name;
+        EXPECT_EQ(rig.machine.drive('C')->fileNames(), files) << c.name;  // nothing created
     }
 }
 
