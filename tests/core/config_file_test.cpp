@@ -54,7 +54,11 @@ struct ConfigFixture {
     Program program;
 };
 
-std::array<std::uint8_t, 8> schemeBytes(const ColourScheme& s) {
+// normalText, label, highlight, menuBox, blank, helpWindow, helpText, helpBorder
+using SchemeBytes = std::array<std::uint8_t, 8>;
+constexpr SchemeBytes BUILT_IN_COLOURS{0x71, 0x71, 0x47, 0x17, 0x70, 0x10, 0x17, 0x27};
+
+SchemeBytes schemeBytes(const ColourScheme& s) {
     return {s.normalText, s.label, s.highlight, s.menuBox, s.blank, s.helpWindow, s.helpText, s.helpBorder};
 }
 
@@ -150,15 +154,23 @@ TEST(ReadStartupConfig, AValueCutByThe1500ByteLimitIsNotTaken) {
     EXPECT_EQ(f.program.drive.parameters.verifiesPerFormat(), 2);
 }
 
-TEST(ReadStartupConfig, BytesOfAnyKindAreReadSafely) {
+TEST(ReadStartupConfig, BytesOfAnyKindAreReadSafelyAndLeaveTheDefaults) {
+    // 3000 bytes of every value, a carriage return only every 256 of them.
     std::string binary;
     for (int i = 0; i < 3000; ++i) binary += static_cast<char>((i * 37) & 0xFF);
     const std::string noLineEnds(2000, ':');
     for (const std::string& text : {binary, noLineEnds, std::string(":"), std::string("\r")}) {
+        SCOPED_TRACE(testing::Message() << text.size() << " bytes");
         ConfigFixture f(text);
         f.chooseDisplay();
         readConfigColours(f.program);
-        EXPECT_LE(f.program.core.configLength, CONFIG_BUFFER_BYTES);
+        EXPECT_EQ(f.program.core.configLength, std::min(text.size(), CONFIG_BUFFER_BYTES));
+        EXPECT_EQ(f.program.drive.parameters.interleave(), 2);
+        EXPECT_EQ(f.program.drive.parameters.formatCount(), 3);
+        EXPECT_EQ(f.program.drive.parameters.verifiesPerFormat(), 2);
+        EXPECT_EQ(f.program.ui.screen.adapterKind, AdapterKind::COLOUR);
+        EXPECT_EQ(schemeBytes(f.program.ui.colours),
+                  BUILT_IN_COLOURS);
     }
 }
 
@@ -173,7 +185,8 @@ TEST(SelectDisplay, FollowsTheOverrideTheChoiceAndTheVideoMode) {
     const Case cases[] = {
         {"o:1", "c:2", pc::AdapterKind::COLOUR, AdapterKind::MONOCHROME, 0xB000, 0x3BA, 0x07},
         {"o:2", "c:0", pc::AdapterKind::MONOCHROME, AdapterKind::COLOUR, 0xB800, 0x3DA, 0x71},
-        {"o:0", "c:1", pc::AdapterKind::MONOCHROME, AdapterKind::COLOUR, 0xB800, 0x3DA, 0x07},
+        {"o:257", "c:2", pc::AdapterKind::COLOUR, AdapterKind::MONOCHROME, 0xB000, 0x3BA, 0x07},  // low byte 1
+        {"o:3", "c:1", pc::AdapterKind::MONOCHROME, AdapterKind::COLOUR, 0xB800, 0x3DA, 0x07},
         {"o:0", "c:2", pc::AdapterKind::MONOCHROME, AdapterKind::COLOUR, 0xB800, 0x3DA, 0x71},
         {"o:0", "c:0", pc::AdapterKind::MONOCHROME, AdapterKind::MONOCHROME, 0xB000, 0x3BA, 0x07},
         {"o:0", "c:9", pc::AdapterKind::COLOUR, AdapterKind::COLOUR, 0xB800, 0x3DA, 0x71},
@@ -194,13 +207,15 @@ TEST(SelectDisplay, WithoutConfigFileTheVideoModeDecides) {
     ConfigFixture mono(std::nullopt, pc::AdapterKind::MONOCHROME);
     mono.chooseDisplay();
     EXPECT_EQ(mono.program.ui.screen.modeSelectPort, 0x3B8);
-    EXPECT_EQ(mono.program.ui.colours.label, 0x01);
+    EXPECT_EQ(mono.program.ui.screen.videoSegment, 0xB000);
+    EXPECT_EQ(schemeBytes(mono.program.ui.colours),
+              (SchemeBytes{0x07, 0x01, 0x70, 0x07, 0x07, 0x07, 0x07, 0x07}));
 
     ConfigFixture colour(std::nullopt);
     colour.chooseDisplay();
     EXPECT_EQ(colour.program.ui.screen.modeSelectPort, 0x3D8);
-    EXPECT_EQ(schemeBytes(colour.program.ui.colours),
-              (std::array<std::uint8_t, 8>{0x71, 0x71, 0x47, 0x17, 0x70, 0x10, 0x17, 0x27}));
+    EXPECT_EQ(colour.program.ui.screen.videoSegment, 0xB800);
+    EXPECT_EQ(schemeBytes(colour.program.ui.colours), BUILT_IN_COLOURS);
 }
 
 TEST(ReadConfigColours, ComputesTheSchemeFromLinesFiveToTwelve) {
@@ -215,19 +230,17 @@ TEST(ReadConfigColours, ComputesTheSchemeFromLinesFiveToTwelve) {
         const char* what;
         Colours colours;
         std::size_t lineCount;  // lines of the file
-        std::array<std::uint8_t, 8> scheme;  // normalText, label, highlight, menuBox, blank,
-                                             // helpWindow, helpText, helpBorder
+        SchemeBytes scheme;
     };
     const Case cases[] = {
-        {"7 1 1 4 7 1 7 2", builtIn, 34, {0x71, 0x71, 0x47, 0x17, 0x70, 0x10, 0x17, 0x27}},
+        {"7 1 1 4 7 1 7 2", builtIn, 34, BUILT_IN_COLOURS},
         {"0 14 4 2 15 3 0 5", others, 34, {0x0E, 0x0E, 0x2F, 0x40, 0x00, 0x30, 0x30, 0x50}},
         // A line without a colon takes the next one's value and the later ones shift; the eighth
         // then comes from line 21 ("o:2").
         {"line 6 without a colon", secondWithoutColon, 34,
          {0x04, 0x04, 0xF3, 0x20, 0x00, 0x00, 0x05, 0x20}},
         // No colon left for the eighth: the built-in scheme stays whole.
-        {"line 12 the last, without a colon", lastWithoutColon, 12,
-         {0x71, 0x71, 0x47, 0x17, 0x70, 0x10, 0x17, 0x27}},
+        {"line 12 the last, without a colon", lastWithoutColon, 12, BUILT_IN_COLOURS},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
