@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/ui_fixture.h"
@@ -86,7 +88,7 @@ TEST_F(DirectVideo, WriteStringDirectContinuesOnTheNextRowAndStopsAtThePageEnd) 
 }
 
 // The machine's video, except that the status port reads a script of retrace bits (the last one
-// for ever once it runs out) and the reads made before each store are counted.
+// for ever once it runs out), the reads made before each store are counted and port writes kept.
 class ScriptedRetraceVideo : public VideoService {
 public:
     ScriptedRetraceVideo(VideoService& video, std::uint16_t statusPort, std::vector<std::uint8_t> script)
@@ -109,7 +111,10 @@ public:
         ++reads;
         return script_[std::min(reads, script_.size()) - 1];
     }
-    void outPort(std::uint16_t port, std::uint8_t value) override { video_.outPort(port, value); }
+    void outPort(std::uint16_t port, std::uint8_t value) override {
+        portWrites.push_back({port, value});
+        video_.outPort(port, value);
+    }
     void storeWord(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) override {
         readsBeforeStore.push_back(reads);
         video_.storeWord(segment, offset, value);
@@ -120,11 +125,26 @@ public:
 
     std::size_t reads = 0;
     std::vector<std::size_t> readsBeforeStore;
+    std::vector<std::pair<std::uint16_t, std::uint8_t>> portWrites;
 
 private:
     VideoService& video_;
     std::uint16_t statusPort_;
     std::vector<std::uint8_t> script_;
+};
+
+// A program on the machine of the test whose video is a ScriptedRetraceVideo.
+struct ScriptedRetraceRig {
+    ScriptedRetraceRig(TestMachine& machine, const ScreenState& screen, std::vector<std::uint8_t> script)
+        : video(machine.platform().video, screen.statusPort, std::move(script)),
+          platform{machine.platform().disk, machine.platform().memory, machine.platform().cmos, video,
+                   machine.platform().keyboard, machine.platform().dos, machine.platform().programSegment},
+          program(platform) {
+        program.ui.screen = screen;
+    }
+    ScriptedRetraceVideo video;
+    Platform platform;
+    Program program;
 };
 
 TEST_F(DirectVideo, ACellIsStoredAtTheStartOfARetraceAndAStuckStatusPortDoesNotHang) {
@@ -145,11 +165,9 @@ TEST_F(DirectVideo, ACellIsStoredAtTheStartOfARetraceAndAStuckStatusPortDoesNotH
         SCOPED_TRACE(c.what);
         // writeCellSynced, then waitForRetrace, each reading the status port's script from its start.
         for (const bool store : {true, false}) {
-            ScriptedRetraceVideo video(machine.platform().video, p.ui.screen.statusPort, c.statusReads);
-            const Platform& pc = machine.platform();
-            Platform platform{pc.disk, pc.memory, pc.cmos, video, pc.keyboard, pc.dos, pc.programSegment};
-            Program program(platform);
-            program.ui.screen = p.ui.screen;
+            ScriptedRetraceRig rig(machine, p.ui.screen, c.statusReads);
+            ScriptedRetraceVideo& video = rig.video;
+            Program& program = rig.program;
             if (store) {
                 writeCellSynced(program, videoCellOffset(7, 9), 'K', 0x1E);
                 EXPECT_EQ(video.readsBeforeStore, std::vector<std::size_t>{c.readsBeforeStore});
@@ -164,11 +182,21 @@ TEST_F(DirectVideo, ACellIsStoredAtTheStartOfARetraceAndAStuckStatusPortDoesNotH
     }
 }
 
-TEST_F(DirectVideo, VideoOffAndOnSwitchThePictureThroughTheModeSelectPort) {
-    videoOff(p);
-    EXPECT_FALSE(machine.video().pictureOn());
-    videoOn(p);
-    EXPECT_TRUE(machine.video().pictureOn());
+TEST_F(DirectVideo, VideoOffAndOnSwitchOnlyThePictureBitOfTheModeSelectValue) {
+    ScriptedRetraceRig rig(machine, p.ui.screen, {0x00});
+    ScriptedRetraceVideo& video = rig.video;
+    Program& program = rig.program;
+    const std::uint16_t port = p.ui.screen.modeSelectPort;
+    for (const std::uint8_t kept : {std::uint8_t{0x29}, std::uint8_t{0x21}}) {
+        SCOPED_TRACE(testing::Message() << "mode-select value " << int{kept});
+        program.ui.screen.modeSelectValue = kept;
+        video.portWrites.clear();
+        videoOff(program);
+        EXPECT_FALSE(machine.video().pictureOn());
+        videoOn(program);
+        EXPECT_TRUE(machine.video().pictureOn());
+        EXPECT_EQ(video.portWrites, (std::vector<std::pair<std::uint16_t, std::uint8_t>>{{port, 0x21}, {port, 0x29}}));
+    }
 }
 
 }  // namespace
