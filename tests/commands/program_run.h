@@ -11,14 +11,18 @@
 namespace korvel {
 
 // `running`, when given, points at the program before start-up, for snapshot handlers to read it.
-inline std::unique_ptr<Program> runProgram(TestMachine& machine, Program** running = nullptr) {
-    auto program = std::make_unique<Program>(machine.platform());
+inline std::unique_ptr<Program> runProgram(Platform& platform, Program** running = nullptr) {
+    auto program = std::make_unique<Program>(platform);
     if (running != nullptr) *running = program.get();
     try {
         startProgram(*program);
     } catch (const pc::ProgramExit&) {
     }
     return program;
+}
+
+inline std::unique_ptr<Program> runProgram(TestMachine& machine, Program** running = nullptr) {
+    return runProgram(machine.platform(), running);
 }
 
 }  // namespace korvel

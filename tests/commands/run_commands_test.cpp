@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "commands/program_run.h"
+#include "platform/pc/dos_path.h"
 #include "support/test_machine.h"
 
 namespace korvel {
@@ -37,6 +39,60 @@ void addFiles(TestMachine& machine, const std::vector<CommandFile>& files) {
     }
 }
 
+// The machine's DOS, except that reading the file opened under one name fails with "access
+// denied", as a damaged disk would; it also counts the handles left open.
+class UnreadableFileDos : public DosService {
+public:
+    UnreadableFileDos(DosService& dos, std::string_view unreadablePath)
+        : dos_(dos), unreadablePath_(pc::upperCaseName(unreadablePath)) {}
+    int openHandles = 0;
+
+    DosResult openFile(std::string_view path, std::uint8_t access) override {
+        const DosResult opened = dos_.openFile(path, access);
+        if (!opened.failed()) {
+            ++openHandles;
+            if (pc::upperCaseName(path) == unreadablePath_) unreadableHandle_ = opened.ax;
+        }
+        return opened;
+    }
+    DosResult createFile(std::string_view path, std::uint16_t attribute) override {
+        const DosResult created = dos_.createFile(path, attribute);
+        if (!created.failed()) ++openHandles;
+        return created;
+    }
+    DosResult closeFile(std::uint16_t handle) override {
+        if (handle == unreadableHandle_) unreadableHandle_.reset();
+        const DosResult closed = dos_.closeFile(handle);
+        if (!closed.failed()) --openHandles;
+        return closed;
+    }
+    DosResult readFile(std::uint16_t handle, std::span<std::uint8_t> into) override {
+        if (handle == unreadableHandle_) return DosResult{true, dos_error::ACCESS_DENIED};
+        return dos_.readFile(handle, into);
+    }
+    DosResult writeFile(std::uint16_t handle, std::span<const std::uint8_t> from) override {
+        return dos_.writeFile(handle, from);
+    }
+    SeekResult seekFile(std::uint16_t handle, SeekMethod method, std::int32_t offset) override {
+        return dos_.seekFile(handle, method, offset);
+    }
+    std::uint8_t defaultDrive() override { return dos_.defaultDrive(); }
+    DosDate getDate() override { return dos_.getDate(); }
+    DosTime getTime() override { return dos_.getTime(); }
+    std::uint8_t setTime(DosTime time) override { return dos_.setTime(time); }
+    FreeSpace getFreeSpace(std::uint8_t drive) override { return dos_.getFreeSpace(drive); }
+    bool absoluteDiskRead(std::uint8_t drive, std::uint16_t count, std::uint16_t first,
+                          std::span<std::uint8_t> buffer) override {
+        return dos_.absoluteDiskRead(drive, count, first, buffer);
+    }
+    void displayOutput(std::uint8_t character) override { dos_.displayOutput(character); }
+
+private:
+    DosService& dos_;
+    std::string unreadablePath_;
+    std::optional<std::uint16_t> unreadableHandle_;
+};
+
 std::string joined(const std::vector<std::string>& words) {
     std::string text;
     for (const std::string& word : words) text += " " + word;
@@ -51,7 +107,15 @@ bool formattedAt(TestMachine& machine, unsigned drive, unsigned cylinder, unsign
 
 TEST(CommandTail, SetsParametersFromTheTailAndCommandFiles) {
     // Without config.txt the interleave is 2 and the verifies per format 2.
-    const std::string padding(250, ' ');
+    // A 300-byte command file with "il 3" whose "i" is byte `at`.
+    const auto interleaveAt = [](std::size_t at) {
+        std::string bytes = "np 5" + std::string(at - 4, ' ') + "il 3\r\n";
+        bytes.resize(300, ' ');
+        return bytes;
+    };
+    // "./" changes no directory: names that only the cut to 40 characters tells apart.
+    std::string here;
+    for (int step = 0; step < 17; ++step) here += "./";
     struct Case {
         std::vector<std::string> tail;
         std::vector<CommandFile> files;
@@ -70,10 +134,13 @@ TEST(CommandTail, SetsParametersFromTheTailAndCommandFiles) {
         // Inside a command file cf is passed over and its name is plain text.
         {{"cf", "setup"}, {{'C', "SETUP.CMD", "cf other\r\n"}, {'C', "OTHER.CMD", "il 3\r\n"}}, "", 2, 2},
         // Only the first 255 bytes count: "il" at bytes 254 and 255 is no code.
-        {{"cf", "setup"}, {{'C', "SETUP.CMD", "np 5" + padding + "il 3\r\n"}}, "", 2, 5},
-        {{"cf", "setup"}, {{'C', "SETUP.CMD", "np 5" + padding.substr(4) + "il 3\r\n"}}, "", 3, 5},
+        {{"cf", "setup"}, {{'C', "SETUP.CMD", interleaveAt(254)}}, "", 2, 5},
+        {{"cf", "setup"}, {{'C', "SETUP.CMD", interleaveAt(250)}}, "", 3, 5},
         // "il" at bytes 253 and 254: its argument would lie behind byte 254, so il is passed over.
-        {{"cf", "setup"}, {{'C', "SETUP.CMD", "np 5" + padding.substr(1) + "il 3\r\n"}}, "", 2, 5},
+        {{"cf", "setup"}, {{'C', "SETUP.CMD", interleaveAt(253)}}, "", 2, 5},
+        // The name is cut to 40 characters before ".cmd" is appended.
+        {{"cf", here + "setupx"}, {{'C', "SETUPX.CMD", "il 3\r\n"}}, "", 3, 2},
+        {{"cf", here + "./setup"}, {{'C', "SETU.CMD", "il 3\r\n"}, {'C', "SETUP.CMD", "il 4\r\n"}}, "", 3, 2},
         {{"cf", "setup", "il", "3"}, {{'C', "SETUP.CMD", ""}}, "", 3, 2},  // an empty file
         // Values the parameter screen refuses are passed over.
         {{"il", "0"}, {}, "", 2, 2},
@@ -161,27 +228,31 @@ TEST(CommandTail, QuickTestGivesBackTheVerifiesACommandSet) {
     options.commandTail = {"cf", "setup"};
     TestMachine machine(options);
     machine.drive('C')->addFile("SETUP.CMD", "np 3\r\n");
-    Program* running = nullptr;
-    std::vector<unsigned> seen;
-    machine.keys().setSnapshotHandler([&] { seen.push_back(running->drive.parameters.verifiesPerFormat()); });
-    machine.type("SNAP ALT-T SNAP ALT-T SNAP");
-    runProgram(machine, &running);
-    EXPECT_EQ(seen, (std::vector<unsigned>{3, 1, 3}));
+    // F7 NUMBER OF VERIFIES/FORMAT on the parameter screen, after each Alt-T on the main menu.
+    std::vector<std::string> shown;
+    machine.keys().setSnapshotHandler([&] { shown.push_back(machine.text(10, 39, 2)); });
+    machine.type("F1 SNAP ESC ALT-T F1 SNAP ESC ALT-T F1 SNAP");
+    runProgram(machine);
+    EXPECT_EQ(shown, (std::vector<std::string>{"3 ", "1 ", "3 "}));
 }
 
-TEST(CommandTail, ACommandFileThatCannotBeOpenedIsReportedAndTheTailGoesOn) {
+TEST(CommandTail, ACommandFileThatCannotBeOpenedOrReadIsReportedAndTheTailGoesOn) {
     struct Case {
         std::vector<std::string> tail;
         std::vector<CommandFile> files;
         std::string message;
+        std::string unreadable = {};  // a file that opens but cannot be read
     };
     const std::string longName(50, 'a');
     const std::vector<Case> cases = {
         {{"cf", "SETUP", "il", "3"}, {}, "SETUP.cmd NOT FOUND"},
         {{"cf", "setup", "il", "3"}, {{'C', "SETUP.CMD", "np 5", pc::FileAttribute::READ_ONLY}}, "DRIVE ACCESS ERROR"},
         {{"cf", "e:setup", "il", "3"}, {}, "DRIVE ACCESS ERROR"},
+        {{"cf", "setup", "il", "3"}, {{'C', "SETUP.CMD", "np 5"}}, "DRIVE ACCESS ERROR", "setup.cmd"},
         // The name is cut to 40 characters; the message shows as much of the path as it holds.
         {{"cf", longName, "il", "3"}, {}, std::string(36, 'a')},
+        // A data-file name too long for its path is refused like a drive that does not answer.
+        {{"lb", std::string(36, 'b'), "il", "3"}, {}, "DRIVE ACCESS ERROR"},
     };
     for (const Case& c : cases) {
         TestMachineOptions options;
@@ -189,17 +260,22 @@ TEST(CommandTail, ACommandFileThatCannotBeOpenedIsReportedAndTheTailGoesOn) {
         options.commandTail = c.tail;
         TestMachine machine(options);
         addFiles(machine, c.files);
+        UnreadableFileDos dos(machine.platform().dos, c.unreadable);
+        Platform platform = machine.platform();
+        Platform faulty{platform.disk, platform.memory, platform.cmos, platform.video, platform.keyboard, dos,
+                        platform.programSegment};
         std::vector<std::string> shown;
         machine.keys().setSnapshotHandler([&] {
             shown = {machine.text(15, 20, static_cast<unsigned>(c.message.size())), machine.text(16, 20, 26)};
         });
         machine.type("SNAP SPACE");
-        const auto program = runProgram(machine);
+        const auto program = runProgram(faulty);
         const std::string row = "tail:" + joined(c.tail);
         EXPECT_EQ(shown, (std::vector<std::string>{c.message, "PRESS ANY KEY TO CONTINUE."})) << row;
         EXPECT_EQ(program->drive.parameters.interleave(), 3) << row;
         EXPECT_EQ(program->drive.parameters.verifiesPerFormat(), 2) << row;
         EXPECT_EQ(machine.text(5, 30, 9), "MAIN MENU") << row;
+        EXPECT_EQ(dos.openHandles, 0) << row;
     }
 }
 
