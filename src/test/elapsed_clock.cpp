@@ -35,8 +35,7 @@ void updateElapsedTime(Program& p) {
 void showElapsedTime(Program& p) {
     const ElapsedClock& clock = p.test.elapsedClock;
     const std::uint8_t text = p.ui.colours.normalText;
-    placeCursor(p, ELAPSED_ROW, ELAPSED_COLUMN);
-    clearToLineEnd(p);
+    clearRowFrom(p, ELAPSED_ROW, ELAPSED_COLUMN);
     printNumber(p, clock.elapsedHours);
     printString(p, " HRS. $", text);
     printNumber(p, clock.elapsedMinutes);

@@ -14,10 +14,7 @@ namespace {
 constexpr std::uint8_t NOTICE_ROW = 10;
 constexpr std::uint8_t NOTICE_CLEAR_COLUMN = 25;
 
-void clearNoticeRow(Program& p) {
-    placeCursor(p, NOTICE_ROW, NOTICE_CLEAR_COLUMN);
-    clearToLineEnd(p);
-}
+void clearNoticeRow(Program& p) { clearRowFrom(p, NOTICE_ROW, NOTICE_CLEAR_COLUMN); }
 
 }  // namespace
 

@@ -22,8 +22,6 @@ namespace korvel {
 
 namespace {
 
-// The main-menu function this screen is; the command file runs it with none chosen.
-constexpr std::uint8_t PERFORM_TEST_FUNCTION = 4;
 constexpr std::uint8_t COUNT_ROW = 12;
 constexpr std::uint8_t COUNT_COLUMN = 51;
 constexpr BoxGeometry PARAMETER_BOX{3, 1, 19, 7};
@@ -115,8 +113,7 @@ void showErrorTrackCount(Program& p) {
 bool selectKind(Program& p) {
     TestRun& r = run(p);
     for (;;) {
-        placeCursor(p, COUNT_ROW, COUNT_COLUMN);
-        clearToLineEnd(p);
+        clearRowFrom(p, COUNT_ROW, COUNT_COLUMN);
         printNumber(p, r.errorTrackCount);
         if (p.commands.commandMode) return true;
         for (;;) {
@@ -169,8 +166,7 @@ bool confirmed(Program& p) {
         printAt(p, MESSAGE_ROW, 25, "ALL DATA WILL BE DESTROYED!$", alarmAttribute(p));
         printString(p, " continue? (y/n) $", p.ui.colours.normalText);
         for (;;) {
-            placeCursor(p, MESSAGE_ROW, ANSWER_COLUMN);
-            clearToLineEnd(p);
+            clearRowFrom(p, MESSAGE_ROW, ANSWER_COLUMN);
             line.setMaximum(1);
             enterLine(p, line);
             if (p.ui.lineEscaped || p.ui.lineEmpty) continue;
@@ -322,9 +318,10 @@ void carryOutRun(Program& p) {
 
 void performTest(Program& p) {
     TestRun& r = run(p);
-    // The menu and the hot keys tell this screen by the function running, also in command mode.
+    // drawMenu and the hot keys tell this screen by the function running; the command file runs it
+    // with no main-menu function chosen, so the caller's number is put back on the way out.
     const std::uint8_t callingFunction = p.core.activeFunction;
-    p.core.activeFunction = PERFORM_TEST_FUNCTION;
+    p.core.activeFunction = functionNumber(MainMenuItem::PERFORM_TEST);
     for (;;) {
         if (!driveAnswers(p)) break;
         drawTestScreen(p);

@@ -12,12 +12,6 @@
 
 namespace korvel::testing {
 
-namespace {
-
-constexpr unsigned PERFORM_TEST_FUNCTION = 4;
-
-}  // namespace
-
 TestDrive smallDrive(pc::DefectList defects, std::optional<unsigned> interleave) {
     TestDrive drive;
     drive.geometry = {4, 2, 17};
@@ -56,7 +50,7 @@ EngineRig::EngineRig(TestMachineOptions options)
     loadStartupParameters(p);
     clearBadTrackList(p);
     p.data.badTrackCount = 0;
-    p.core.activeFunction = PERFORM_TEST_FUNCTION;
+    p.core.activeFunction = functionNumber(MainMenuItem::PERFORM_TEST);
 
     DriveParameters& parameters = p.drive.parameters;
     parameters.setCylinders(machine.disk(0).geometry().cylinders);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,8 +23,8 @@ inline constexpr ColourScheme ENGINE_TEST_COLOURS{.normalText = 0x1E, .label = 0
                                                   .helpText = 0x2E, .helpBorder = 0x2F};
 
 // Forwards every call to the machine's controller. Test-drive-ready can answer a status of the
-// test's choosing; each track call can move the clock on; the DOS time at the first format call
-// and the vectors 41h and 46h at every transfer are noted.
+// test's choosing; each track call can move the clock on and let the test look at the screen; the
+// DOS time at the first format call and the vectors 41h and 46h at every transfer are noted.
 class EngineDisk : public FixedDiskService {
 public:
     EngineDisk(FixedDiskService& disk, MemoryService& memory, DosService& dos, pc::ManualClock& clock)
@@ -33,22 +34,26 @@ public:
     std::uint32_t hundredthsPerTrackCall = 0;
     std::optional<DosTime> timeAtFirstFormat;
     std::vector<std::array<FarPointer, 2>> vectorsAtTransfer;
+    // Called before each read, write, verify and format with the function (02h to 05h) and track.
+    std::function<void(std::uint8_t function, DiskAddress at)> atTrackCall;
 
     std::uint8_t reset(std::uint8_t d) override { return disk_.reset(d); }
     std::uint8_t readSectors(std::uint8_t d, DiskAddress at, std::uint8_t n, std::span<std::uint8_t> b) override {
-        trackCall();
+        trackCall(0x02, at);
         return disk_.readSectors(d, at, n, b);
     }
     std::uint8_t writeSectors(std::uint8_t d, DiskAddress at, std::uint8_t n,
                               std::span<const std::uint8_t> b) override {
+        look(0x03, at);
         noteVectors();
         return disk_.writeSectors(d, at, n, b);
     }
     std::uint8_t verifySectors(std::uint8_t d, DiskAddress at, std::uint8_t n) override {
-        trackCall();
+        trackCall(0x04, at);
         return disk_.verifySectors(d, at, n);
     }
     std::uint8_t formatTrack(std::uint8_t d, DiskAddress at, std::uint8_t i, std::span<const std::uint8_t> t) override {
+        look(0x05, at);
         if (!timeAtFirstFormat) timeAtFirstFormat = dos_.getTime();
         clock_.advance(hundredthsPerTrackCall);
         return disk_.formatTrack(d, at, i, t);
@@ -63,7 +68,11 @@ public:
 
 private:
     void noteVectors() { vectorsAtTransfer.push_back({memory_.getVector(0x41), memory_.getVector(0x46)}); }
-    void trackCall() {
+    void look(std::uint8_t function, DiskAddress at) {
+        if (atTrackCall) atTrackCall(function, at);
+    }
+    void trackCall(std::uint8_t function, DiskAddress at) {
+        look(function, at);
         noteVectors();
         clock_.advance(hundredthsPerTrackCall);
     }
