@@ -46,6 +46,13 @@ std::string choose(TestKind kind) {
     return kind == FORMAT_DRIVE || kind == FORMAT_RW_TEST ? key + " \"y\" RET" : key;
 }
 
+// A number as a field of the screen: its digits, then blanks to the width.
+std::string fieldOf(unsigned value, std::size_t width) {
+    std::string text = std::to_string(value);
+    text.resize(width, ' ');
+    return text;
+}
+
 constexpr DosTime START_TIME_RESTORED{10, 20, 30, 0};  // the rig's 10:20:30.40, hundredths dropped
 
 TEST(PerformTest, DrawsTheScreenAndLeavesOnEscapeWithNothingChanged) {
@@ -218,6 +225,7 @@ TEST(PerformTest, RunsThePassesOfEachKindInOrder) {
         std::uint16_t verifiesPerFormat;
         std::vector<HeadCylinder> listed;
         std::string calls;
+        std::vector<std::pair<unsigned, unsigned>> passCounters;  // FMT and VER, in the order shown
         std::vector<HeadCylinder> errorTracks;
         std::vector<std::pair<unsigned, unsigned>> markedBad;  // cylinder, head
     };
@@ -225,28 +233,45 @@ TEST(PerformTest, RunsThePassesOfEachKindInOrder) {
     const std::string readWriteSkipping = repeat("23", 7);         // and is skipped from then on
     const Case cases[] = {
         // A count of 0 still gives one pass.
-        {NON_DEST_VERIFY, 3, 0, {}, "44444444", {{0, 1}}, {}},
+        {NON_DEST_VERIFY, 3, 0, {}, "44444444", {{0, 1}}, {{0, 1}}, {}},
         // Listed tracks are skipped in every pass; a failing one is recorded, not formatted.
-        {NON_DEST_VERIFY, 3, 2, {{1, 3}}, "4444444" "444444", {{1, 3}, {0, 1}}, {}},
+        {NON_DEST_VERIFY, 3, 2, {{1, 3}}, "4444444" "444444", {{0, 1}, {0, 2}}, {{1, 3}, {0, 1}}, {}},
         // A listed track is formatted bad in the first pass and left alone afterwards.
-        {DEST_VERIFY, 1, 2, {{1, 3}}, "444544445" "444444", {{1, 3}, {0, 1}}, {{1, 0}, {3, 1}}},
-        {DEST_RW_TEST, 1, 1, {}, "232325" "2323232323", {{0, 1}}, {{1, 0}}},
+        {DEST_VERIFY, 1, 2, {{1, 3}}, "444544445" "444444", {{0, 1}, {0, 2}}, {{1, 3}, {0, 1}}, {{1, 0}, {3, 1}}},
+        {DEST_RW_TEST, 1, 1, {}, "232325" "2323232323", {{0, 1}}, {{0, 1}}, {{1, 0}}},
         // 2 formats and 3 verifies: format, 3 passes, format, 3 passes, then the marking pass.
-        {FORMAT_RW_TEST, 2, 3, {}, "55555555" + readWriteFailing + repeat(readWriteSkipping, 2) + "55555555" +
-                                       repeat(readWriteSkipping, 3) + "5",
-         {{0, 1}}, {{1, 0}}},
+        {FORMAT_RW_TEST, 2, 3, {},
+         "55555555" + readWriteFailing + repeat(readWriteSkipping, 2) + "55555555" + repeat(readWriteSkipping, 3) + "5",
+         {{1, 0}, {1, 1}, {1, 2}, {1, 3}, {2, 0}, {2, 1}, {2, 2}, {2, 3}, {2, 4}}, {{0, 1}}, {{1, 0}}},
         // No formats still formats once.
-        {FORMAT_RW_TEST, 0, 1, {{1, 3}}, "55555555" "2323" "2" "23232323" "55", {{1, 3}, {0, 1}}, {{1, 0}, {3, 1}}},
+        {FORMAT_RW_TEST, 0, 1, {{1, 3}}, "55555555" "2323" "2" "23232323" "55", {{1, 0}, {1, 1}, {1, 2}},
+         {{1, 3}, {0, 1}}, {{1, 0}, {3, 1}}},
     };
     for (const Case& c : cases) {
         EngineRig rig(defectiveMachine());
         rig.p.drive.parameters.setFormatCount(c.formatCount);
         rig.p.drive.parameters.setVerifiesPerFormat(c.verifiesPerFormat);
         rig.setBadTracks(c.listed);
+        // What the pass counters and the location show while the drive works.
+        std::vector<std::string> countersShown;
+        std::vector<std::string> wrongLocations;
+        rig.disk.atTrackCall = [&](std::uint8_t function, DiskAddress at) {
+            const std::string counters = rig.text(16, 47, 12);
+            if (countersShown.empty() || countersShown.back() != counters) countersShown.push_back(counters);
+            if (function == 0x05) return;  // a format pass shows no location
+            const std::string location = fieldOf(at.cylinder(), 7) + fieldOf(at.head, 6);
+            if (rig.text(16, 23, 13) != location) wrongLocations.push_back(rig.text(16, 23, 13) + "/" + location);
+        };
         EXPECT_TRUE(rig.performTest(choose(c.kind)));
         SCOPED_TRACE(::testing::Message() << choose(c.kind) << ", " << c.formatCount << " formats, "
                                           << c.verifiesPerFormat << " verifies");
         EXPECT_EQ(rig.trackCalls(), c.calls);
+        std::vector<std::string> countersExpected;
+        for (const auto& [formatPass, verifyPass] : c.passCounters) {
+            countersExpected.push_back(fieldOf(formatPass, 6) + fieldOf(verifyPass, 6));
+        }
+        EXPECT_EQ(countersShown, countersExpected);
+        EXPECT_EQ(wrongLocations, std::vector<std::string>{});
         EXPECT_EQ(rig.errorTracks(), c.errorTracks);
         EXPECT_EQ(rig.badTracks(), c.errorTracks);  // a completed run carries its list over
         for (unsigned cylinder = 0; cylinder < 4; ++cylinder) {
@@ -256,6 +281,7 @@ TEST(PerformTest, RunsThePassesOfEachKindInOrder) {
             }
         }
         EXPECT_EQ(rig.text(12, 51, 2), std::to_string(c.errorTracks.size()) + " ");
+        EXPECT_EQ(rig.text(8, 13, 2), "10");  // the uncorrectable data error of the third track
         EXPECT_FALSE(rig.p.test.run.abortedByKey);
         EXPECT_EQ(rig.dosTime(), START_TIME_RESTORED);
         EXPECT_EQ(rig.p.test.run.phase, RunPhase::PHASE_TEST);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "test/engine_rig.h"
 #include "test/error_track_list.h"
@@ -43,7 +44,7 @@ constexpr std::uint8_t EARLIER_STATUS = 0x77;
 TEST(TestTrack, ActsOnATrackAsItsPhaseKindAndListingDecide) {
     struct Case {
         RunPhase phase;
-        TestKind kind;
+        std::vector<TestKind> kinds;  // each gives the same result
         bool listed;
         std::uint16_t verifyPass;
         bool defective;         // the track has an uncorrectable data error in sector 5
@@ -51,55 +52,55 @@ TEST(TestTrack, ActsOnATrackAsItsPhaseKindAndListingDecide) {
         bool appended;
         bool markedBad;
     };
+    const std::vector<TestKind> everyKind{NON_DEST_VERIFY, DEST_VERIFY, DEST_RW_TEST, FORMAT_DRIVE, FORMAT_RW_TEST};
     const Case cases[] = {
-        // Marking passes format listed tracks bad and leave the others alone.
-        {PHASE_MARK_FORMATTED, FORMAT_DRIVE, true, 0, true, "5", false, true},
-        {PHASE_MARK_FORMATTED, FORMAT_DRIVE, false, 0, true, "", false, false},
-        {PHASE_MARK_TESTED, FORMAT_RW_TEST, true, 3, true, "5", false, true},
-        {PHASE_MARK_TESTED, FORMAT_RW_TEST, false, 3, true, "", false, false},
+        // Marking passes format listed tracks bad and leave the others alone, whatever the kind.
+        {PHASE_MARK_FORMATTED, everyKind, true, 0, true, "5", false, true},
+        {PHASE_MARK_FORMATTED, everyKind, false, 0, true, "", false, false},
+        {PHASE_MARK_TESTED, everyKind, true, 3, true, "5", false, true},
+        {PHASE_MARK_TESTED, everyKind, false, 3, true, "", false, false},
         // A listed track is formatted bad in the first pass of the destructive kinds, never tested.
-        {PHASE_TEST, DEST_VERIFY, true, 0, true, "5", false, true},
-        {PHASE_TEST, DEST_RW_TEST, true, 0, true, "5", false, true},
-        {PHASE_TEST, DEST_VERIFY, true, 1, true, "", false, false},
-        {PHASE_TEST, DEST_RW_TEST, true, 2, true, "", false, false},
-        {PHASE_TEST, NON_DEST_VERIFY, true, 0, true, "", false, false},
-        {PHASE_TEST, FORMAT_RW_TEST, true, 0, true, "", false, false},
+        {PHASE_TEST, {DEST_VERIFY, DEST_RW_TEST}, true, 0, true, "5", false, true},
+        {PHASE_TEST, {DEST_VERIFY, DEST_RW_TEST}, true, 1, true, "", false, false},
+        {PHASE_TEST, {DEST_RW_TEST}, true, 2, true, "", false, false},
+        {PHASE_TEST, {NON_DEST_VERIFY, FORMAT_DRIVE, FORMAT_RW_TEST}, true, 0, true, "", false, false},
         // An unlisted track is tested; a failure is recorded, and formatted bad by the destructive kinds.
-        {PHASE_TEST, NON_DEST_VERIFY, false, 0, true, "4", true, false},
-        {PHASE_TEST, DEST_VERIFY, false, 1, true, "45", true, true},
-        {PHASE_TEST, DEST_RW_TEST, false, 0, true, "25", true, true},
-        {PHASE_TEST, FORMAT_RW_TEST, false, 0, true, "2", true, false},
-        {PHASE_TEST, NON_DEST_VERIFY, false, 0, false, "4", false, false},
-        {PHASE_TEST, DEST_VERIFY, false, 0, false, "4", false, false},
-        {PHASE_TEST, DEST_RW_TEST, false, 0, false, "23", false, false},
-        {PHASE_TEST, FORMAT_RW_TEST, false, 1, false, "23", false, false},
+        {PHASE_TEST, {NON_DEST_VERIFY}, false, 0, true, "4", true, false},
+        {PHASE_TEST, {DEST_VERIFY}, false, 1, true, "45", true, true},
+        {PHASE_TEST, {DEST_RW_TEST}, false, 0, true, "25", true, true},
+        {PHASE_TEST, {FORMAT_RW_TEST}, false, 0, true, "2", true, false},
+        {PHASE_TEST, {NON_DEST_VERIFY, DEST_VERIFY}, false, 0, false, "4", false, false},
+        {PHASE_TEST, {DEST_RW_TEST}, false, 0, false, "23", false, false},
+        {PHASE_TEST, {FORMAT_RW_TEST}, false, 1, false, "23", false, false},
     };
     for (const Case& c : cases) {
-        EngineRig rig(machineWith(smallDrive({sectorDefect(2, 1, 5, pc::DefectKind::ECC)})));
-        const std::uint16_t cylinder = 2;
-        const std::uint8_t head = c.defective ? 1 : 0;
-        Program& p = rig.p;
-        ASSERT_TRUE(appendErrorTrack(p, 3, 0));  // another track is always listed
-        if (c.listed) {
-            ASSERT_TRUE(appendErrorTrack(p, cylinder, head));
+        for (const TestKind kind : c.kinds) {
+            EngineRig rig(machineWith(smallDrive({sectorDefect(2, 1, 5, pc::DefectKind::ECC)})));
+            const std::uint16_t cylinder = 2;
+            const std::uint8_t head = c.defective ? 1 : 0;
+            Program& p = rig.p;
+            ASSERT_TRUE(appendErrorTrack(p, 3, 0));  // another track is always listed
+            if (c.listed) {
+                ASSERT_TRUE(appendErrorTrack(p, cylinder, head));
+            }
+            const std::uint16_t countBefore = p.test.run.errorTrackCount;
+            p.test.run.lastStatus = EARLIER_STATUS;
+            rig.machine.disks().clearCalls();
+
+            const bool appended = testTrack(p, kind, c.phase, c.verifyPass, cylinder, head);
+
+            SCOPED_TRACE(::testing::Message() << phaseName(c.phase) << ", " << kindName(kind)
+                                              << (c.listed ? ", listed" : ", not listed") << ", verifyPass "
+                                              << c.verifyPass << (c.defective ? ", defective" : ", sound"));
+            EXPECT_EQ(rig.trackCalls(), c.calls);
+            EXPECT_EQ(appended, c.appended);
+            EXPECT_EQ(p.test.run.errorTrackCount, countBefore + (c.appended ? 1 : 0));
+            EXPECT_EQ(findListedTrack(p, cylinder, head), c.listed || c.appended);
+            EXPECT_EQ(rig.markedBad(cylinder, head), c.markedBad);
+            EXPECT_EQ(rig.formattedAt(cylinder, head, 3), !c.markedBad);
+            EXPECT_EQ(p.test.run.lastStatus, c.appended ? 0x10 : EARLIER_STATUS);
+            EXPECT_EQ(rig.text(8, 13, 2), c.appended ? "10" : "  ");
         }
-        const std::uint16_t countBefore = p.test.run.errorTrackCount;
-        p.test.run.lastStatus = EARLIER_STATUS;
-        rig.machine.disks().clearCalls();
-
-        const bool appended = testTrack(p, c.kind, c.phase, c.verifyPass, cylinder, head);
-
-        SCOPED_TRACE(::testing::Message() << phaseName(c.phase) << ", " << kindName(c.kind)
-                                          << (c.listed ? ", listed" : ", not listed") << ", verifyPass "
-                                          << c.verifyPass << (c.defective ? ", defective" : ", sound"));
-        EXPECT_EQ(rig.trackCalls(), c.calls);
-        EXPECT_EQ(appended, c.appended);
-        EXPECT_EQ(p.test.run.errorTrackCount, countBefore + (c.appended ? 1 : 0));
-        EXPECT_EQ(findListedTrack(p, cylinder, head), c.listed || c.appended);
-        EXPECT_EQ(rig.markedBad(cylinder, head), c.markedBad);
-        EXPECT_EQ(rig.formattedAt(cylinder, head, 3), !c.markedBad);
-        EXPECT_EQ(p.test.run.lastStatus, c.appended ? 0x10 : EARLIER_STATUS);
-        EXPECT_EQ(rig.text(8, 13, 2), c.appended ? "10" : "  ");
     }
 }
 
