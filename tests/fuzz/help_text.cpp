@@ -3,14 +3,10 @@
 // the window.
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
-#include "core/program.h"
+#include "fuzz_machine.h"
 #include "help/help_loader.h"
 #include "help/help_viewer.h"
-#include "platform/pc/machine.h"
-#include "platform/pc/memory_file_store.h"
-#include "platform/pc/scripted_keys.h"
 
 namespace {
 
@@ -22,18 +18,10 @@ constexpr korvel::Key DOWN_KEY{0x00, 0x50};
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace korvel;
-    pc::MemoryFileStore driveC;
-    driveC.addFile("HLPA.TXT", std::string_view(reinterpret_cast<const char*>(data), size));
-    pc::ScriptedKeys keys;
-    pc::ManualClock clock;
-    pc::MachineBackends backends;
-    backends.dosDrives[2] = &driveC;
-    backends.keys = &keys;
-    backends.clock = &clock;
-    pc::MachineDescription description;
-    description.adapter = pc::AdapterKind::MONOCHROME;  // page 0 at B000h, the screen's default
-    pc::Machine machine(description, backends);
-    Program program(machine.platform());
+    // Monochrome: page 0 at B000h, the screen's default before the display is chosen.
+    fuzzing::FuzzMachine machine("HLPA.TXT", data, size, pc::AdapterKind::MONOCHROME);
+    Program& program = machine.program;
+    pc::ScriptedKeys& keys = machine.keys;
 
     loadHelpText(program);
     indexHelpAnchors(program);
