@@ -122,6 +122,7 @@ TEST(CommandTail, SetsParametersFromTheTailAndCommandFiles) {
         std::string keys;
         unsigned interleave;
         unsigned verifies;
+        unsigned drive = 0;
     };
     const std::vector<Case> cases = {
         {{"il:3"}, {}, "", 3, 2},
@@ -151,6 +152,8 @@ TEST(CommandTail, SetsParametersFromTheTailAndCommandFiles) {
         {{"il", "x3"}, {}, "", 2, 2},      // no leading digit: 0
         {{"il", "3x"}, {}, "", 3, 2},      // the leading digits
         {{"np", "0"}, {}, "", 2, 0},
+        {{"dn", "257"}, {}, "", 2, 2, 1},  // the low byte
+        {{"dn", "2"}, {}, "", 2, 2, 0},    // only drives 0 and 1
         {{"il"}, {}, "", 2, 2},            // no argument at the text's end
         // A key during a format does not end command-file mode.
         {{"fm", "il", "3"}, {}, "BREAK:3", 3, 2},
@@ -166,6 +169,7 @@ TEST(CommandTail, SetsParametersFromTheTailAndCommandFiles) {
         const std::string row = "tail:" + joined(c.tail);
         EXPECT_EQ(program->drive.parameters.interleave(), c.interleave) << row;
         EXPECT_EQ(program->drive.parameters.verifiesPerFormat(), c.verifies) << row;
+        EXPECT_EQ(program->drive.parameters.currentDrive(), c.drive) << row;
         EXPECT_EQ(machine.text(5, 30, 9), "MAIN MENU") << row;
         EXPECT_FALSE(program->commands.commandMode) << row;
     }
