@@ -157,8 +157,10 @@ std::string formatDefectList(const DefectList& defects) {
     std::string text;
     for (const Defect& defect : defects) {
         text += std::to_string(defect.cylinder);
-        text += defect.head == ALL_HEADS ? " *" : " " + std::to_string(defect.head);
-        text += defect.wholeTrack() ? " *" : " " + std::to_string(defect.sector);
+        text += ' ';
+        text += defect.head == ALL_HEADS ? std::string("*") : std::to_string(defect.head);
+        text += ' ';
+        text += defect.wholeTrack() ? std::string("*") : std::to_string(defect.sector);
         text += ' ';
         text += defectKindName(defect.kind);
         if (defect.kind == DefectKind::STATUS) {
