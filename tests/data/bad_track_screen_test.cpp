@@ -10,11 +10,9 @@
 namespace korvel::testing {
 namespace {
 
-constexpr std::uint8_t BAD_TRACK_FUNCTION = 1;  // the main-menu item that runs the screen
-
 // Runs the screen as the main menu does, with the key script; the script must end the screen.
 void run(DataRig& rig, const std::string& script) {
-    rig.p.core.activeFunction = BAD_TRACK_FUNCTION;
+    rig.p.core.activeFunction = functionNumber(MainMenuItem::BAD_TRACK_DATA);
     rig.machine.type(script);
     runBadTrackScreen(rig.p);
 }

@@ -17,17 +17,15 @@
 namespace korvel::testing {
 namespace {
 
-constexpr std::uint8_t LOAD_FUNCTION = 2;
-constexpr std::uint8_t SAVE_FUNCTION = 3;
 
 void runLoad(DataRig& rig, const std::string& script) {
-    rig.p.core.activeFunction = LOAD_FUNCTION;
+    rig.p.core.activeFunction = functionNumber(MainMenuItem::LOAD_FILES);
     rig.machine.type(script);
     runLoadMenu(rig.p);
 }
 
 void runSave(DataRig& rig, const std::string& script) {
-    rig.p.core.activeFunction = SAVE_FUNCTION;
+    rig.p.core.activeFunction = functionNumber(MainMenuItem::SAVE_FILES);
     rig.machine.type(script);
     runSaveMenu(rig.p);
 }

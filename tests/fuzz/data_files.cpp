@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (countBadTracks(p) > MAX_BAD_TRACKS) __builtin_trap();
         showTrackList(p, p.data.badTrackList(), 0);
         showTrackList(p, p.test.errorTrackList, 0);
-        p.core.activeFunction = 1;
+        p.core.activeFunction = functionNumber(MainMenuItem::BAD_TRACK_DATA);
         runBadTrackScreen(p);
         if (p.data.badTrackCount > MAX_BAD_TRACKS) __builtin_trap();
         saveDataFile(p, kind);
