@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "commands/program_run.h"
+#include "platform/pc/dos_emulation.h"
 #include "platform/pc/dos_path.h"
 #include "support/test_machine.h"
 
@@ -39,56 +40,30 @@ void addFiles(TestMachine& machine, const std::vector<CommandFile>& files) {
     }
 }
 
-// The machine's DOS, except that reading the file opened under one name fails with "access
-// denied", as a damaged disk would; it also counts the handles left open.
-class UnreadableFileDos : public DosService {
+// A DOS over the machine's drives and clock, except that reading the file opened under one name
+// fails with "access denied", as a damaged disk would.
+class UnreadableFileDos : public pc::DosEmulation {
 public:
-    UnreadableFileDos(DosService& dos, std::string_view unreadablePath)
-        : dos_(dos), unreadablePath_(pc::upperCaseName(unreadablePath)) {}
-    int openHandles = 0;
+    UnreadableFileDos(TestMachine& machine, std::string_view unreadablePath)
+        : DosEmulation(machine.video(), machine.clock(),
+                       {machine.drive('A'), machine.drive('B'), machine.drive('C'), machine.drive('D')}),
+          unreadablePath_(pc::upperCaseName(unreadablePath)) {}
 
     DosResult openFile(std::string_view path, std::uint8_t access) override {
-        const DosResult opened = dos_.openFile(path, access);
-        if (!opened.failed()) {
-            ++openHandles;
-            if (pc::upperCaseName(path) == unreadablePath_) unreadableHandle_ = opened.ax;
-        }
+        const DosResult opened = DosEmulation::openFile(path, access);
+        if (!opened.failed() && pc::upperCaseName(path) == unreadablePath_) unreadableHandle_ = opened.ax;
         return opened;
-    }
-    DosResult createFile(std::string_view path, std::uint16_t attribute) override {
-        const DosResult created = dos_.createFile(path, attribute);
-        if (!created.failed()) ++openHandles;
-        return created;
     }
     DosResult closeFile(std::uint16_t handle) override {
         if (handle == unreadableHandle_) unreadableHandle_.reset();
-        const DosResult closed = dos_.closeFile(handle);
-        if (!closed.failed()) --openHandles;
-        return closed;
+        return DosEmulation::closeFile(handle);
     }
     DosResult readFile(std::uint16_t handle, std::span<std::uint8_t> into) override {
         if (handle == unreadableHandle_) return DosResult{true, dos_error::ACCESS_DENIED};
-        return dos_.readFile(handle, into);
+        return DosEmulation::readFile(handle, into);
     }
-    DosResult writeFile(std::uint16_t handle, std::span<const std::uint8_t> from) override {
-        return dos_.writeFile(handle, from);
-    }
-    SeekResult seekFile(std::uint16_t handle, SeekMethod method, std::int32_t offset) override {
-        return dos_.seekFile(handle, method, offset);
-    }
-    std::uint8_t defaultDrive() override { return dos_.defaultDrive(); }
-    DosDate getDate() override { return dos_.getDate(); }
-    DosTime getTime() override { return dos_.getTime(); }
-    std::uint8_t setTime(DosTime time) override { return dos_.setTime(time); }
-    FreeSpace getFreeSpace(std::uint8_t drive) override { return dos_.getFreeSpace(drive); }
-    bool absoluteDiskRead(std::uint8_t drive, std::uint16_t count, std::uint16_t first,
-                          std::span<std::uint8_t> buffer) override {
-        return dos_.absoluteDiskRead(drive, count, first, buffer);
-    }
-    void displayOutput(std::uint8_t character) override { dos_.displayOutput(character); }
 
 private:
-    DosService& dos_;
     std::string unreadablePath_;
     std::optional<std::uint16_t> unreadableHandle_;
 };
@@ -264,7 +239,7 @@ TEST(CommandTail, ACommandFileThatCannotBeOpenedOrReadIsReportedAndTheTailGoesOn
         options.commandTail = c.tail;
         TestMachine machine(options);
         addFiles(machine, c.files);
-        UnreadableFileDos dos(machine.platform().dos, c.unreadable);
+        UnreadableFileDos dos(machine, c.unreadable);
         Platform platform = machine.platform();
         Platform faulty{platform.disk, platform.memory, platform.cmos, platform.video, platform.keyboard, dos,
                         platform.programSegment};
@@ -279,7 +254,7 @@ TEST(CommandTail, ACommandFileThatCannotBeOpenedOrReadIsReportedAndTheTailGoesOn
         EXPECT_EQ(program->drive.parameters.interleave(), 3) << row;
         EXPECT_EQ(program->drive.parameters.verifiesPerFormat(), 2) << row;
         EXPECT_EQ(machine.text(5, 30, 9), "MAIN MENU") << row;
-        EXPECT_EQ(dos.openHandles, 0) << row;
+        EXPECT_EQ(dos.openHandleCount(), 0u) << row;
     }
 }
 
