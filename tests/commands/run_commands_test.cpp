@@ -34,10 +34,17 @@ TestDrive typeOneDrive(std::optional<unsigned> interleave = 3) {
 }
 
 
-void addFiles(TestMachine& machine, const std::vector<CommandFile>& files) {
+// A machine with one drive of type 1, the command tail and the files on its DOS drives.
+std::unique_ptr<TestMachine> commandMachine(const std::vector<std::string>& tail,
+                                            const std::vector<CommandFile>& files) {
+    TestMachineOptions options;
+    options.drives[0] = typeOneDrive();
+    options.commandTail = tail;
+    auto machine = std::make_unique<TestMachine>(options);
     for (const CommandFile& file : files) {
-        machine.drive(file.drive)->addFile(file.name, file.bytes, file.attribute);
+        machine->drive(file.drive)->addFile(file.name, file.bytes, file.attribute);
     }
+    return machine;
 }
 
 // A DOS over the machine's drives and clock, except that reading the file opened under one name
@@ -134,11 +141,8 @@ TEST(CommandTail, SetsParametersFromTheTailAndCommandFiles) {
         {{"fm", "il", "3"}, {}, "BREAK:3", 3, 2},
     };
     for (const Case& c : cases) {
-        TestMachineOptions options;
-        options.drives[0] = typeOneDrive();
-        options.commandTail = c.tail;
-        TestMachine machine(options);
-        addFiles(machine, c.files);
+        const auto built = commandMachine(c.tail, c.files);
+        TestMachine& machine = *built;
         machine.type(c.keys);
         const auto program = runProgram(machine);
         const std::string row = "tail:" + joined(c.tail);
@@ -174,10 +178,8 @@ TEST(CommandTail, AKeyStoppingAVerifyEndsCommandFileMode) {
     };
     const Case cases[] = {{"", true}, {"BREAK:3", false}};
     for (const Case& c : cases) {
-        TestMachineOptions options;
-        options.drives[0] = typeOneDrive();
-        options.commandTail = {"nt", "fm"};
-        TestMachine machine(options);
+        const auto built = commandMachine({"nt", "fm"}, {});
+        TestMachine& machine = *built;
         machine.type(c.keys);
         const auto program = runProgram(machine);
         // fm would lay the tracks down again at interleave 2.
@@ -202,11 +204,8 @@ TEST(CommandTail, PrintInACommandFileStartsAVerify) {
 }
 
 TEST(CommandTail, QuickTestGivesBackTheVerifiesACommandSet) {
-    TestMachineOptions options;
-    options.drives[0] = typeOneDrive();
-    options.commandTail = {"cf", "setup"};
-    TestMachine machine(options);
-    machine.drive('C')->addFile("SETUP.CMD", "np 3\r\n");
+    const auto built = commandMachine({"cf", "setup"}, {{'C', "SETUP.CMD", "np 3\r\n"}});
+    TestMachine& machine = *built;
     // F7 NUMBER OF VERIFIES/FORMAT on the parameter screen, after each Alt-T on the main menu.
     std::vector<std::string> shown;
     machine.keys().setSnapshotHandler([&] { shown.push_back(machine.text(10, 39, 2)); });
@@ -234,11 +233,8 @@ TEST(CommandTail, ACommandFileThatCannotBeOpenedOrReadIsReportedAndTheTailGoesOn
         {{"lb", std::string(36, 'b'), "il", "3"}, {}, "DRIVE ACCESS ERROR"},
     };
     for (const Case& c : cases) {
-        TestMachineOptions options;
-        options.drives[0] = typeOneDrive();
-        options.commandTail = c.tail;
-        TestMachine machine(options);
-        addFiles(machine, c.files);
+        const auto built = commandMachine(c.tail, c.files);
+        TestMachine& machine = *built;
         UnreadableFileDos dos(machine, c.unreadable);
         Platform platform = machine.platform();
         Platform faulty{platform.disk, platform.memory, platform.cmos, platform.video, platform.keyboard, dos,
