@@ -33,7 +33,6 @@ TestDrive typeOneDrive(std::optional<unsigned> interleave = 3) {
     return drive;
 }
 
-
 // A machine with one drive of type 1, the command tail and the files on its DOS drives.
 std::unique_ptr<TestMachine> commandMachine(const std::vector<std::string>& tail,
                                             const std::vector<CommandFile>& files) {
