@@ -17,10 +17,12 @@ build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Runs the program on its default machine, from run/, where it finds its help text and config.txt.
+# Runs the program on its default machine, from run/, where it finds its help text and config.txt
+# (the shipped help text always, the sample config.txt only until the user has one of their own).
 run: build
 	@mkdir -p run
-	@cp -n share/hlpa.txt share/config.txt run/ 2>/dev/null || true
+	@cp share/hlpa.txt run/
+	@cp -n share/config.txt run/
 	cd run && ../$(BUILD)/korvel
 
 test: build

@@ -36,15 +36,6 @@ std::string_view buildCommandFilePath(Program& p, std::span<const std::uint8_t> 
     return std::string_view(path.data(), nameLength + COMMAND_FILE_EXTENSION.size());
 }
 
-// The file-error message shows the data files' path; the command file's path is put there for it,
-// as much as the path holds.
-void reportCommandFileError(Program& p, std::string_view path, std::uint16_t errorCode) {
-    auto& shown = p.data.filePath;
-    shown.fill('\0');
-    std::copy_n(path.begin(), std::min(path.size(), shown.size() - 1), shown.begin());
-    reportFileError(p, errorCode);
-}
-
 // Opens the named command file and reads its first 255 bytes into the buffer. False when it
 // cannot be opened or read (the error has been reported) or holds nothing.
 bool readCommandFile(Program& p, std::span<const std::uint8_t> name) {
@@ -54,14 +45,14 @@ bool readCommandFile(Program& p, std::span<const std::uint8_t> name) {
     const std::string_view path = buildCommandFilePath(p, name);
     const DosResult opened = p.pc.dos.openFile(path, OPEN_READ_WRITE);
     if (opened.failed()) {
-        reportCommandFileError(p, path, opened.errorCode());
+        reportFileError(p, opened.errorCode(), path);
         return false;
     }
     const std::uint16_t handle = opened.ax;
     const DosResult read = p.pc.dos.readFile(handle, file.bytes);
     p.pc.dos.closeFile(handle);
     if (read.failed()) {
-        reportCommandFileError(p, path, read.errorCode());
+        reportFileError(p, read.errorCode(), path);
         return false;
     }
     file.length = std::min<std::size_t>(read.ax, file.bytes.size());

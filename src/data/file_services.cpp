@@ -75,11 +75,13 @@ bool checkFreeSpace(Program& p, std::uint8_t drive, std::uint32_t bytes, std::ui
     return false;
 }
 
-void reportFileError(Program& p, std::uint16_t errorCode) {
+void reportFileError(Program& p, std::uint16_t errorCode) { reportFileError(p, errorCode, filePathText(p)); }
+
+void reportFileError(Program& p, std::uint16_t errorCode, std::string_view path) {
     if (p.commands.commandMode) clearScreen(p);
     switch (errorCode) {
         case dos_error::FILE_NOT_FOUND:
-            printAt(p, MESSAGE_ROW, MESSAGE_COLUMN, filePathText(p));
+            printAt(p, MESSAGE_ROW, MESSAGE_COLUMN, path);
             printString(p, " NOT FOUND$", p.ui.colours.normalText);
             break;
         case dos_error::NO_MORE_FILES:

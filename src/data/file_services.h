@@ -40,6 +40,8 @@ std::string_view filePathText(const Program& p);
 // The message for a DOS error code (2 and 18 have their own; a failed probe passes
 // dos_error::INVALID_DRIVE) at row 15, column 20, then a key.
 void reportFileError(Program& p, std::uint16_t errorCode);
+// The same for a file whose path is not filePath (a command file's name with ".cmd").
+void reportFileError(Program& p, std::uint16_t errorCode, std::string_view path);
 
 // Copies the first bytes of filePath (with its NUL) into badTrackFileName.
 void rememberBadTrackFile(Program& p);

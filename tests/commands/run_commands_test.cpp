@@ -226,8 +226,8 @@ TEST(CommandTail, ACommandFileThatCannotBeOpenedOrReadIsReportedAndTheTailGoesOn
         {{"cf", "setup", "il", "3"}, {{'C', "SETUP.CMD", "np 5", pc::FileAttribute::READ_ONLY}}, "DRIVE ACCESS ERROR"},
         {{"cf", "e:setup", "il", "3"}, {}, "DRIVE ACCESS ERROR"},
         {{"cf", "setup", "il", "3"}, {{'C', "SETUP.CMD", "np 5"}}, "DRIVE ACCESS ERROR", "setup.cmd"},
-        // The name is cut to 40 characters; the message shows as much of the path as it holds.
-        {{"cf", longName, "il", "3"}, {}, std::string(36, 'a')},
+        // The name is cut to 40 characters; the message shows the whole path with its ".cmd".
+        {{"cf", longName, "il", "3"}, {}, std::string(40, 'a') + ".cmd NOT FOUND"},
         // A data-file name too long for its path is refused like a drive that does not answer.
         {{"lb", std::string(36, 'b'), "il", "3"}, {}, "DRIVE ACCESS ERROR"},
     };
