@@ -22,7 +22,7 @@ build: deps
 run: build
 	@mkdir -p run
 	@cp share/hlpa.txt run/
-	@cp -n share/config.txt run/
+	@test -f run/config.txt || cp share/config.txt run/
 	cd run && ../$(BUILD)/korvel
 
 test: build
