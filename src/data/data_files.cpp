@@ -128,6 +128,8 @@ FileResult saveDataFile(Program& p, FileKind kind) {
     const std::uint16_t error = writeBlock(p, handle, position, written);
     p.pc.dos.closeFile(handle);
     if (error != WRITE_COMPLETE) {
+        // A file made for this save goes again: the drive is left as it was.
+        if (!existing) p.pc.dos.deleteFile(filePathText(p));
         reportFileError(p, error);
         return FileResult::FAILED;
     }

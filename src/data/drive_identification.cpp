@@ -82,7 +82,11 @@ void promptDriveIdentification(Program& p, std::uint16_t handle, ListChoice list
 
     const std::uint16_t error = writeBlock(p, handle, 0, p.data.badTrackImage.bytes);
     p.pc.dos.closeFile(handle);
-    if (error != WRITE_COMPLETE) reportFileError(p, error);
+    if (error != WRITE_COMPLETE) {
+        // The file was made for this image: it goes again, and the drive is left as it was.
+        p.pc.dos.deleteFile(filePathText(p));
+        reportFileError(p, error);
+    }
 }
 
 }  // namespace korvel

@@ -43,6 +43,7 @@ public:
     virtual DosResult createFile(std::string_view path, std::uint16_t attribute) = 0;  // 3Ch -> handle
     virtual DosResult openFile(std::string_view path, std::uint8_t access) = 0;        // 3Dh -> handle
     virtual DosResult closeFile(std::uint16_t handle) = 0;                              // 3Eh
+    virtual DosResult deleteFile(std::string_view path) = 0;                            // 41h
     virtual DosResult readFile(std::uint16_t handle, std::span<std::uint8_t> into) = 0;  // 3Fh -> count
     // 40h -> count; a write of 0 bytes sets the file's length to the file pointer.
     virtual DosResult writeFile(std::uint16_t handle, std::span<const std::uint8_t> from) = 0;

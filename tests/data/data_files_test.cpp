@@ -309,8 +309,8 @@ TEST(DataFiles, AWriteThatDoesNotFitLeavesTheFileAsItWas) {
          FileKind::BAD_TRACKS, "TST.BTK", oldList},
         {"existing .DPR cut short", [&](DataRig& r) { r.addFile('C', "TST.DPR", oldParameters); r.dos.writeLimit = 10; },
          FileKind::DRIVE_PARAMETERS, "TST.DPR", oldParameters},
-        // A file just created cannot be taken back: it is left empty, never with part of the log.
-        {"new .ELG cut short", [](DataRig& r) { r.dos.writeLimit = 10; }, FileKind::ERROR_LOG, "TST.ELG", ""},
+        // A file made for the save is deleted again: the drive holds no such file.
+        {"new .ELG cut short", [](DataRig& r) { r.dos.writeLimit = 10; }, FileKind::ERROR_LOG, "TST.ELG", std::nullopt},
     };
     for (const Case& c : cases) {
         DataRig rig;

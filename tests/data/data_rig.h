@@ -35,6 +35,7 @@ public:
     }
     DosResult openFile(std::string_view path, std::uint8_t access) override { return dos_.openFile(path, access); }
     DosResult closeFile(std::uint16_t handle) override { return dos_.closeFile(handle); }
+    DosResult deleteFile(std::string_view path) override { return dos_.deleteFile(path); }
     DosResult readFile(std::uint16_t handle, std::span<std::uint8_t> into) override { return dos_.readFile(handle, into); }
     DosResult writeFile(std::uint16_t handle, std::span<const std::uint8_t> from) override {
         return dos_.writeFile(handle, writeLimit ? from.first(std::min(from.size(), *writeLimit)) : from);

@@ -58,6 +58,21 @@ TEST_F(DosFixture, FileErrorsAreDosErrorCodes) {
         EXPECT_TRUE(result.failed()) << c.what;
         EXPECT_EQ(result.errorCode(), c.error) << c.what;
     }
+    const struct { std::string_view what, path; std::uint16_t error; } deletes[] = {
+        {"delete a missing file", "missing.dpr", dos_error::FILE_NOT_FOUND},
+        {"delete in a missing directory", "nodir\\config.txt", dos_error::PATH_NOT_FOUND},
+        {"delete on a drive with no directory", "a:config.txt", dos_error::PATH_NOT_FOUND},
+        {"delete a read-only file", "locked.btk", dos_error::ACCESS_DENIED},
+        {"delete a directory", "sub", dos_error::ACCESS_DENIED},
+    };
+    for (const auto& d : deletes) {
+        const DosResult result = dos.deleteFile(d.path);
+        EXPECT_TRUE(result.failed()) << d.what;
+        EXPECT_EQ(result.errorCode(), d.error) << d.what;
+    }
+    EXPECT_TRUE(driveC.exists("LOCKED.BTK"));
+    EXPECT_FALSE(dos.deleteFile("Config.Txt").failed());
+    EXPECT_FALSE(driveC.exists("CONFIG.TXT"));
     EXPECT_EQ(dos.openHandleCount(), 0u);
     EXPECT_EQ(driveC.text("LOCKED.BTK"), "x");
 }

@@ -107,6 +107,22 @@ TEST_F(HostDirectoryTest, ErrorsOfTheHostDirectory) {
         EXPECT_TRUE(result.failed()) << c.what;
         EXPECT_EQ(result.errorCode(), c.error) << c.what;
     }
+    const struct { std::string_view what, path; std::uint16_t error; } deletes[] = {
+        {"delete a missing file", "none.dpr", dos_error::FILE_NOT_FOUND},
+        {"delete a read-only file", "locked.btk", dos_error::ACCESS_DENIED},
+        {"delete a directory", "dir", dos_error::ACCESS_DENIED},
+        {"delete through a link out of the directory", "outside\\hostname", dos_error::PATH_NOT_FOUND},
+        {"delete a link to a file", "host.txt", dos_error::FILE_NOT_FOUND},
+    };
+    for (const auto& d : deletes) {
+        const DosResult result = pc.dos.deleteFile(d.path);
+        EXPECT_TRUE(result.failed()) << d.what;
+        EXPECT_EQ(result.errorCode(), d.error) << d.what;
+    }
+    EXPECT_TRUE(fs::is_symlink(root / "HOST.TXT"));
+    put("gone.elg", "x");
+    EXPECT_FALSE(pc.dos.deleteFile("GONE.ELG").failed());
+    EXPECT_FALSE(fs::exists(root / "gone.elg"));
     const DosResult reader = pc.dos.openFile("locked.btk", 0);
     EXPECT_FALSE(reader.failed()) << "a read-only file opens for reading";
     pc.dos.closeFile(reader.ax);

@@ -165,6 +165,14 @@ pc::StoreOpen HostDirectory::open(std::string_view path, bool forWriting) {
     return allocate(std::move(file));
 }
 
+std::uint16_t HostDirectory::remove(std::string_view path) {
+    const Found found = find(path);
+    if (found.error != 0) return found.error;
+    if (!found.exists) return dos_error::FILE_NOT_FOUND;
+    if (found.isDirectory || (found.mode & OWNER_WRITE) == 0) return dos_error::ACCESS_DENIED;
+    return ::unlink(found.hostPath.c_str()) == 0 ? 0 : dos_error::ACCESS_DENIED;
+}
+
 pc::StoreOpen HostDirectory::create(std::string_view path, bool readOnly) {
     const Found found = find(path);
     if (found.error != 0) return pc::StoreOpen{found.error, 0};

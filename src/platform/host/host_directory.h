@@ -38,6 +38,7 @@ public:
 
     pc::StoreOpen open(std::string_view path, bool forWriting) override;
     pc::StoreOpen create(std::string_view path, bool readOnly) override;
+    std::uint16_t remove(std::string_view path) override;
     std::size_t read(pc::StoreFile file, std::uint32_t position, std::span<std::uint8_t> into) override;
     std::size_t write(pc::StoreFile file, std::uint32_t position, std::span<const std::uint8_t> from) override;
     std::uint32_t length(pc::StoreFile file) override;

@@ -75,6 +75,15 @@ DosResult DosEmulation::openFile(std::string_view path, std::uint8_t access) {
     return allocate(*store, store->open(resolved.text(), mode != Access::READ), mode);
 }
 
+DosResult DosEmulation::deleteFile(std::string_view path) {
+    const ResolvedPath resolved = resolveDosPath(path, defaultDrive_, false);
+    if (!resolved.ok()) return failure(resolved.error);
+    FileStore* store = storeOf(resolved.drive);
+    if (store == nullptr) return failure(dos_error::PATH_NOT_FOUND);
+    const std::uint16_t error = store->remove(resolved.text());
+    return error == 0 ? success(0) : failure(error);
+}
+
 DosResult DosEmulation::closeFile(std::uint16_t number) {
     Handle* handle = handleOf(number);
     if (handle == nullptr) return failure(dos_error::INVALID_HANDLE);

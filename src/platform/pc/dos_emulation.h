@@ -24,6 +24,7 @@ public:
 
     DosResult createFile(std::string_view path, std::uint16_t attribute) override;
     DosResult openFile(std::string_view path, std::uint8_t access) override;
+    DosResult deleteFile(std::string_view path) override;
     DosResult closeFile(std::uint16_t handle) override;
     DosResult readFile(std::uint16_t handle, std::span<std::uint8_t> into) override;
     DosResult writeFile(std::uint16_t handle, std::span<const std::uint8_t> from) override;

@@ -34,6 +34,9 @@ public:
     // missing, 5 when the name is a directory or a read-only file. `readOnly` marks the file
     // read-only once it is closed; the handle returned still writes.
     virtual StoreOpen create(std::string_view path, bool readOnly) = 0;
+    // Removes a file that is not open: error 2 when it is missing, 3 when a directory on the way
+    // is, 5 when it is a directory or read-only; 0 when it is gone.
+    virtual std::uint16_t remove(std::string_view path) = 0;
 
     // Byte counts moved; fewer than asked at the end of the file or when the host fails.
     virtual std::size_t read(StoreFile file, std::uint32_t position, std::span<std::uint8_t> into) = 0;

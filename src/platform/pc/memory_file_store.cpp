@@ -88,6 +88,17 @@ StoreOpen MemoryFileStore::create(std::string_view path, bool readOnly) {
     return StoreOpen{0, nextFile_++};
 }
 
+std::uint16_t MemoryFileStore::remove(std::string_view path) {
+    if (const std::uint16_t error = parentError(path)) return error;
+    const std::string name = upperCaseName(path);
+    if (directories_.contains(name)) return dos_error::ACCESS_DENIED;
+    const auto found = files_.find(name);
+    if (found == files_.end()) return dos_error::FILE_NOT_FOUND;
+    if (found->second.readOnly) return dos_error::ACCESS_DENIED;
+    files_.erase(found);
+    return 0;
+}
+
 std::size_t MemoryFileStore::read(StoreFile file, std::uint32_t position, std::span<std::uint8_t> into) {
     const File* opened = openedFile(file);
     if (opened == nullptr || position >= opened->bytes.size()) return 0;

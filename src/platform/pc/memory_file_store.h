@@ -35,6 +35,7 @@ public:
 
     StoreOpen open(std::string_view path, bool forWriting) override;
     StoreOpen create(std::string_view path, bool readOnly) override;
+    std::uint16_t remove(std::string_view path) override;
     std::size_t read(StoreFile file, std::uint32_t position, std::span<std::uint8_t> into) override;
     std::size_t write(StoreFile file, std::uint32_t position, std::span<const std::uint8_t> from) override;
     std::uint32_t length(StoreFile file) override;
