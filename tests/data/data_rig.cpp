@@ -3,8 +3,7 @@
 #include <algorithm>
 
 #include "data/bad_track_list.h"
-#include "drive/drive_parameters.h"
-#include "drive/parameter_tables.h"
+#include "support/started_program.h"
 #include "ui/screen_output.h"
 
 namespace korvel::testing {
@@ -16,18 +15,7 @@ DataRig::DataRig(TestMachineOptions options)
                machine.platform().video, machine.platform().keyboard, dos, machine.platform().programSegment},
       p(platform) {
     machine.clock().set(DosDate{1999, 3, 7, 0}, 0);
-    p.core.defaultDrive = p.pc.dos.defaultDrive();
-    ScreenState& screen = p.ui.screen;
-    screen.adapterKind = AdapterKind::COLOUR;
-    screen.videoSegment = machine.video().segment();
-    screen.statusPort = machine.video().statusPort();
-    screen.modeSelectPort = machine.video().modeSelectPort();
-    p.ui.colours = DATA_TEST_COLOURS;
-    screen.boxAttribute = p.ui.colours.menuBox;
-    initialiseDriveTables(p);
-    loadStartupParameters(p);
-    clearBadTrackList(p);
-    p.data.badTrackCount = 0;
+    prepareProgram(p, machine.video(), DATA_TEST_COLOURS);
     clearScreen(p);
     machine.keys().setSnapshotHandler([this] {
         std::vector<std::string> rows;

@@ -7,6 +7,7 @@
 #include "drive/format_sector_table.h"
 #include "drive/parameter_tables.h"
 #include "platform/pc/program_exit.h"
+#include "support/started_program.h"
 #include "test/perform_test.h"
 #include "ui/screen_output.h"
 
@@ -39,17 +40,7 @@ EngineRig::EngineRig(TestMachineOptions options)
                machine.platform().programSegment},
       p(platform) {
     machine.clock().set(DosDate{1999, 3, 7, 0}, ((10 * 60 + 20) * 60 + 30) * 100 + 40);  // 10:20:30.40
-    ScreenState& screen = p.ui.screen;
-    screen.adapterKind = AdapterKind::COLOUR;
-    screen.videoSegment = machine.video().segment();
-    screen.statusPort = machine.video().statusPort();
-    screen.modeSelectPort = machine.video().modeSelectPort();
-    p.ui.colours = ENGINE_TEST_COLOURS;
-    screen.boxAttribute = p.ui.colours.menuBox;
-    initialiseDriveTables(p);
-    loadStartupParameters(p);
-    clearBadTrackList(p);
-    p.data.badTrackCount = 0;
+    prepareProgram(p, machine.video(), ENGINE_TEST_COLOURS);
     p.core.activeFunction = functionNumber(MainMenuItem::PERFORM_TEST);
 
     DriveParameters& parameters = p.drive.parameters;
