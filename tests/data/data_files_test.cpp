@@ -210,6 +210,15 @@ TEST(SaveMenu, ToANewNameAsksForTheIdentification) {
     EXPECT_EQ(rig.text(5, 25, 15), "SAVE DATA FILES");
 }
 
+TEST(SaveMenu, ANewBadTrackFileWhoseImageDoesNotFitIsDeletedAgain) {
+    DataRig rig;
+    rig.dos.writeLimit = 10;
+    runSave(rig, "F4 \"new\" RET F1 \"M123\" RET \"S456\" RET SNAP SPACE ESC");
+    ASSERT_EQ(rig.snapshots.size(), 1u);
+    EXPECT_EQ(rig.snapshots[0][15].substr(20, 26), "INSUFFICIENT STORAGE SPACE");
+    EXPECT_EQ(rig.file('C', "NEW.BTK"), std::nullopt);
+}
+
 TEST(SaveMenu, ParametersAndErrorLogAreWrittenWhole) {
     DataRig rig;
     runSave(rig, "F2 F2 F3 ESC");
