@@ -52,7 +52,9 @@ void HeadlessRun::watch(const pc::VideoAdapter& video) {
 }
 
 void HeadlessRun::finish() {
-    if (!endRecorded_) record();
+    if (endRecorded_) return;
+    keys_.takeSnapshots();  // a SNAP after the last key the program read still gives its record
+    record();
     endRecorded_ = true;
 }
 

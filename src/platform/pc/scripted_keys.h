@@ -36,6 +36,9 @@ public:
 
     bool exhausted() const;
 
+    // Records the SNAPs the script has reached, as the program ends without another wait or poll.
+    void takeSnapshots();
+
 private:
     enum class Kind : std::uint8_t { KEY, SNAPSHOT, BREAK };
     struct Item {
@@ -43,8 +46,6 @@ private:
         Key key;
         unsigned pollsLeft;  // BREAK: polls still to come before the one that sees it
     };
-
-    void takeSnapshots();
 
     std::deque<Item> items_;
     std::function<void()> snapshotHandler_;

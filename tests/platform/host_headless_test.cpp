@@ -1,0 +1,79 @@
+// A headless run: which screens reach the screen file, for what the key script holds.
+#include "platform/host/headless.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <stdlib.h>
+
+#include "platform/host/screen_record.h"
+#include "platform/pc/program_exit.h"
+
+namespace korvel::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs a program that waits for `waits` keys and writes one letter on the screen before each,
+// then ends (or ends with status 3 when the script runs out); gives the top-left cell of each record.
+std::string recordedScreens(const std::string& script, int waits) {
+    std::string pattern = (fs::temp_directory_path() / "korvel-headless-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        ADD_FAILURE() << "no temporary directory";
+        return {};
+    }
+    const fs::path folder = pattern;
+    std::ofstream(folder / "keys.txt", std::ios::binary) << script;
+    std::string cells;
+    {
+        HeadlessRun run;
+        std::string error;
+        EXPECT_TRUE(run.prepare((folder / "keys.txt").string(), (folder / "screens.txt").string(), error)) << error;
+        pc::VideoAdapter video(pc::AdapterKind::COLOUR);
+        run.watch(video);
+        try {
+            for (int wait = 0; wait < waits; ++wait) {
+                video.setCursor(0, CursorPosition{0, 0});
+                video.writeCharacter(0, static_cast<std::uint8_t>('a' + wait), 0x07, 1);
+                run.keys().waitForKey();
+            }
+        } catch (const pc::ProgramExit& exit) {
+            EXPECT_EQ(exit.status, 3);
+        }
+        run.finish();
+    }
+    std::string error;
+    const auto records = parseScreenRecords(readFile(folder / "screens.txt"), error);
+    EXPECT_TRUE(records) << error;
+    if (records) {
+        for (const ScreenRecord& record : *records) cells += record.text(0, 0, 1);
+    }
+    fs::remove_all(folder);
+    return cells;
+}
+
+TEST(HeadlessRun, ARecordAtEachSnapWhenTheScriptRunsOutAndWhenTheProgramEnds) {
+    struct Case { std::string script; int waits; std::string cells; };
+    const Case cases[] = {
+        {"RET RET", 2, "b"},               // the end of the program
+        {"RET SNAP RET", 2, "bb"},         // a SNAP, then the end
+        {"SNAP RET SNAP ESC", 2, "abb"},
+        {"RET", 3, "b"},                   // the script runs out: one record, not a second at the end
+        {"RET RET SNAP", 2, "bb"},         // a SNAP after the last key the program reads
+        {"RET RET SNAP SNAP RET", 2, "bbb"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(recordedScreens(c.script, c.waits), c.cells) << "script " << c.script << ", waits " << c.waits;
+    }
+}
+
+}  // namespace
+}  // namespace korvel::host
