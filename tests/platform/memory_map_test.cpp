@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <tuple>
 
 #include "platform/pc/memory_map.h"
 
@@ -33,6 +34,31 @@ TEST(MemoryMap, DriveTypeTableHoldsTheAtEntriesInTheirLayout) {
     Entry first{};
     memory.read(DRIVE_TYPE_TABLE, first);
     EXPECT_EQ(first, cases[0].bytes) << "the table starts with type 1";
+}
+
+TEST(MemoryMap, EveryAtTypeHasItsGeometryPrecompensationLandingZoneAndControlByte) {
+    struct Case { unsigned type, cylinders, heads, precompensation, landingZone, control; };
+    constexpr unsigned NONE = 0xFFFF;
+    const Case cases[] = {
+        {1, 306, 4, 128, 305, 0},   {2, 615, 4, 300, 615, 0},   {3, 615, 6, 300, 615, 0},
+        {4, 940, 8, 512, 940, 0},   {5, 940, 6, 512, 940, 0},   {6, 615, 4, NONE, 615, 0},
+        {7, 462, 8, 256, 511, 0},   {8, 733, 5, NONE, 733, 0},  {9, 900, 15, NONE, 901, 0x08},
+        {10, 820, 3, NONE, 820, 0}, {11, 855, 5, NONE, 855, 0}, {12, 855, 7, NONE, 855, 0},
+        {13, 306, 8, 128, 319, 0},  {14, 733, 7, NONE, 733, 0},
+    };
+    MemoryMap memory;
+    for (const Case& c : cases) {
+        Entry e{};
+        memory.read(driveTypeEntry(c.type), e);
+        const auto word = [&](std::size_t at) { return unsigned{e[at]} | unsigned{e[at + 1]} << 8; };
+        const Case read{c.type, word(0), e[2], word(5), word(12), e[8]};
+        EXPECT_EQ(std::tie(read.cylinders, read.heads, read.precompensation, read.landingZone, read.control),
+                  std::tie(c.cylinders, c.heads, c.precompensation, c.landingZone, c.control))
+            << "type " << c.type;
+        EXPECT_EQ(e[14], 17) << "type " << c.type;
+        // Reduced write current, ECC burst, the three time-outs and the reserved byte are 0.
+        for (const std::size_t at : {3, 4, 7, 9, 10, 11, 15}) EXPECT_EQ(e[at], 0) << "type " << c.type << ", byte " << at;
+    }
 }
 
 TEST(MemoryMap, VectorsAreOffsetThenSegmentInTheVectorTable) {
