@@ -156,12 +156,27 @@ std::unique_ptr<ImageFile> ImageFile::open(const std::string& path, const pc::Di
     std::unique_ptr<ImageFile> image(new ImageFile(path, geometry, imageFd));
     std::string wrong;
     if (!pc::decodeFormatState(bytes, geometry, image->tracks(), wrong)) return fail(state, wrong);
-    std::vector<std::uint8_t> log;
-    if (!readWholeFile(logPath(path), log, error) && error != ENOENT) {
-        return fail(logPath(path), "cannot read: " + describe(error));
+    // What a stopped run left in the log counts; a record it cut short is written over next. The
+    // log is mapped, not read: the replay touches only the records up to the first that is not
+    // intact, not the zeros of the room behind them.
+    const int logFd = ::open(logPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (logFd < 0 && errno != ENOENT) return fail(logPath(path), "cannot read: " + describe(errno));
+    if (logFd >= 0) {
+        struct stat logStatus {};
+        void* map = MAP_FAILED;
+        if (::fstat(logFd, &logStatus) == 0 && logStatus.st_size > 0) {
+            map = ::mmap(nullptr, static_cast<std::size_t>(logStatus.st_size), PROT_READ, MAP_PRIVATE, logFd, 0);
+            if (map == MAP_FAILED) error = errno;
+        }
+        ::close(logFd);
+        if (logStatus.st_size > 0 && map == MAP_FAILED) return fail(logPath(path), "cannot read: " + describe(error));
+        if (map != MAP_FAILED) {
+            const std::span<const std::uint8_t> log(static_cast<const std::uint8_t*>(map),
+                                                    static_cast<std::size_t>(logStatus.st_size));
+            image->logRecords_ = static_cast<std::uint32_t>(pc::replayFormatLog(log, image->tracks()));
+            ::munmap(map, log.size());
+        }
     }
-    // What a stopped run left in the log counts; a record it cut short is written over next.
-    image->logRecords_ = static_cast<std::uint32_t>(pc::replayFormatLog(log, image->tracks()));
     image->markHoles();
     return image;
 }
