@@ -29,7 +29,8 @@ constexpr std::string_view USAGE =
     "  --interleave N    drives formatted by their maker at interleave N (3 unless given)\n"
     "  --defectsN FILE   drive N's defect list: CYLINDER HEAD SECTOR KIND [SHARE] a line, SECTOR a number\n"
     "                    or * (whole track); KIND ecc, corrected, idnf, amnf, seek (HEAD and SECTOR *),\n"
-    "                    noformat, timeout, status (SHARE the status in hex), intermittent (SHARE 0 to 1)\n"
+    "                    noformat, timeout, status (SHARE the status in hex), intermittent (SHARE 0 to 1);\n"
+    "                    # starts a comment. A drive given by --driveN has no defects unless this gives them\n"
     "  --seed N          the seed of the intermittent faults\n"
     "show prints the drives, their geometry and CMOS types, their format state and their defects.\n";
 
