@@ -129,14 +129,4 @@ public:
     std::array<FarPointer, 2> activeAddress{};
 };
 
-// Interrupt 13h function numbers as the call log records them.
-namespace fn {
-inline constexpr std::uint8_t RESET = 0x00;
-inline constexpr std::uint8_t VERIFY = 0x04;
-inline constexpr std::uint8_t INITIALISE = 0x09;
-inline constexpr std::uint8_t SEEK = 0x0C;
-inline constexpr std::uint8_t READY = 0x10;
-inline constexpr std::uint8_t RECALIBRATE = 0x11;
-}  // namespace fn
-
 }  // namespace korvel::testing

@@ -22,7 +22,7 @@ std::ostream& operator<<(std::ostream& out, const Seek& seek) {
 
 std::vector<Seek> seeks(DriveRig& rig) {
     std::vector<Seek> found;
-    for (const pc::DiskCall& call : rig.calls(fn::SEEK)) found.push_back({call.drive, call.cylinder, call.head});
+    for (const pc::DiskCall& call : rig.calls(pc::disk_function::SEEK)) found.push_back({call.drive, call.cylinder, call.head});
     return found;
 }
 
@@ -74,7 +74,7 @@ TEST(ParkHeads, TwoDrivesWithDriveOneCurrentParkBothAndKeepDriveOne) {
     for (const auto& vectors : rig.disk.vectorsAtSeek) EXPECT_EQ(vectors, rig.activeAddress);
     EXPECT_TRUE(rig.vectorsOnStartupTables());
     // Drive 1 is current again with its screen values made active; drive 0 keeps its parking values.
-    const auto initialised = rig.calls(fn::INITIALISE);
+    const auto initialised = rig.calls(pc::disk_function::INITIALISE);
     ASSERT_FALSE(initialised.empty());
     EXPECT_EQ(initialised.back().drive, 0x81);
     EXPECT_EQ(rig.activeTable(1)[0] | (rig.activeTable(1)[1] << 8), 250);
@@ -82,7 +82,7 @@ TEST(ParkHeads, TwoDrivesWithDriveOneCurrentParkBothAndKeepDriveOne) {
     EXPECT_EQ(rig.activeTable(0)[0] | (rig.activeTable(0)[1] << 8), 615);
     rig.clearCalls();
     applyParameterValue(rig.p, 10, 2);  // the screen still works on drive 1
-    EXPECT_EQ(rig.calls(fn::INITIALISE).back().drive, 0x81);
+    EXPECT_EQ(rig.calls(pc::disk_function::INITIALISE).back().drive, 0x81);
 }
 
 TEST(ParkHeads, AChangedTypeStillParksByTheStartupGeometry) {

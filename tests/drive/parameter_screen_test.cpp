@@ -178,7 +178,7 @@ TEST(ParameterScreen, DriveSwitchOnAOneDriveMachine) {
     EXPECT_EQ(rig.shown(13, 35), "306");
     EXPECT_EQ(rig.shown(12, 44), "0");
     bool reset81 = false;
-    for (const pc::DiskCall& call : rig.calls(fn::RESET)) reset81 |= call.drive == 0x81;
+    for (const pc::DiskCall& call : rig.calls(pc::disk_function::RESET)) reset81 |= call.drive == 0x81;
     EXPECT_TRUE(reset81);
     EXPECT_EQ(rig.activeTable(1)[0] | (rig.activeTable(1)[1] << 8), 306);
 }
@@ -239,7 +239,7 @@ TEST(ParameterScreen, ControllerCheck) {
         rig.tm.type(c.opens ? "ESC" : "SPACE");
         runParameterScreen(rig.p);
         EXPECT_TRUE(rig.tm.keys().exhausted());
-        EXPECT_EQ(rig.calls(fn::READY).at(0).drive, 0x80) << "the first drive, whatever drive is current";
+        EXPECT_EQ(rig.calls(pc::disk_function::READY).at(0).drive, 0x80) << "the first drive, whatever drive is current";
         if (c.opens) {
             EXPECT_EQ(rig.tm.text(1, 26, 25), "DISPLAY/MODIFY PARAMETERS");
             continue;
@@ -259,7 +259,7 @@ TEST(ParameterScreen, ADriveLogPromptDrawsTheScreenAgain) {
     rig.p.data.driveLogActive = true;
     // Switching to drive 1 creates its log and asks for the drive's model and serial number.
     rig.runScreen(R"(RET "M1" RET "S1" RET)");
-    EXPECT_EQ(rig.calls(fn::READY).size(), 2u) << "the controller check runs again";
+    EXPECT_EQ(rig.calls(pc::disk_function::READY).size(), 2u) << "the controller check runs again";
     EXPECT_EQ(rig.tm.text(1, 26, 25), "DISPLAY/MODIFY PARAMETERS");
     EXPECT_EQ(rig.tm.attribute(4, 32), rig.p.ui.colours.highlight) << "drive 1 shown as current";
     EXPECT_EQ(rig.shown(13, 35), "306");

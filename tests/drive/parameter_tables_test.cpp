@@ -133,7 +133,7 @@ TEST(ActiveTable, DriveOneWritesOnlyTheSecondTableAndInitialises81h) {
     EXPECT_EQ(rig.activeTable(0), before0);
     EXPECT_EQ(word(rig.activeTable(1), 0), 500);
     EXPECT_EQ(rig.activeTable(1)[2], 6);
-    const auto initialised = rig.calls(fn::INITIALISE);
+    const auto initialised = rig.calls(pc::disk_function::INITIALISE);
     ASSERT_EQ(initialised.size(), 1u);
     EXPECT_EQ(initialised[0].drive, 0x81);
     EXPECT_EQ(rig.tm.disks().controllerGeometry(1).heads, 6);
@@ -159,7 +159,7 @@ TEST(Vectors, OnTheActiveTablesOnlyAroundDriveOperations) {
     rig.p.drive.parameters.setEccRetriesDisabled(1);
     rig.clearCalls();
     resetDrive(rig.p);
-    const auto verified = rig.calls(fn::VERIFY);
+    const auto verified = rig.calls(pc::disk_function::VERIFY);
     ASSERT_EQ(verified.size(), 1u);
     EXPECT_EQ(verified[0].controlByte, 0x40);
     ASSERT_FALSE(rig.disk.vectorsAtSeek.empty());
@@ -180,10 +180,10 @@ TEST(ResetDrive, CallsInOrderAndRecalibratesTheOtherDrive) {
         rig.p.drive.biosDrive = biosDrive;
         resetDrive(rig.p);
         const std::uint8_t other = biosDrive ^ 1;
-        const std::vector<Call> expected{{fn::INITIALISE, 0x80, 0}, {fn::SEEK, biosDrive, 3}, {fn::SEEK, biosDrive, 2},
-                                         {fn::SEEK, biosDrive, 1},  {fn::SEEK, biosDrive, 0}, {fn::RESET, biosDrive, 0},
-                                         {fn::VERIFY, biosDrive, 0}, {fn::RECALIBRATE, other, 0},
-                                         {fn::INITIALISE, 0x80, 0}};
+        const std::vector<Call> expected{{pc::disk_function::INITIALISE, 0x80, 0}, {pc::disk_function::SEEK, biosDrive, 3}, {pc::disk_function::SEEK, biosDrive, 2},
+                                         {pc::disk_function::SEEK, biosDrive, 1},  {pc::disk_function::SEEK, biosDrive, 0}, {pc::disk_function::RESET, biosDrive, 0},
+                                         {pc::disk_function::VERIFY, biosDrive, 0}, {pc::disk_function::RECALIBRATE, other, 0},
+                                         {pc::disk_function::INITIALISE, 0x80, 0}};
         const pc::DiskCallLog& log = rig.tm.disks().calls();
         ASSERT_EQ(log.size(), expected.size());
         for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -213,7 +213,7 @@ TEST(SeekHome, OneSeekToCylinderZeroPerHeadFromTheHighest) {
         rig.p.drive.parameters.setHeads(c.heads);
         rig.p.drive.biosDrive = 0x81;
         seekHome(rig.p);
-        const auto seeks = rig.calls(fn::SEEK);
+        const auto seeks = rig.calls(pc::disk_function::SEEK);
         ASSERT_EQ(seeks.size(), c.seekedHeads.size());
         for (std::size_t i = 0; i < seeks.size(); ++i) {
             EXPECT_EQ(seeks[i].head, c.seekedHeads[i]);
@@ -244,7 +244,7 @@ TEST(RestoreSavedParameters, BringsBackDriveZeroAfterASwitchToDriveOne) {
     EXPECT_EQ(rig.shown(12, 44), "0") << "starting cylinder";
     // biosDrive still names drive 1, as the drive switch left it.
     seekHome(rig.p);
-    EXPECT_EQ(rig.calls(fn::SEEK).back().drive, 0x81);
+    EXPECT_EQ(rig.calls(pc::disk_function::SEEK).back().drive, 0x81);
     // Drive 1 keeps the type the user gave it.
     toggleParameterItem(rig.p, 0);
     EXPECT_EQ(word(rig.activeTable(1), 0), 940);
@@ -264,10 +264,10 @@ TEST(OutOfRange, ValuesFromAFileStayWithinTheTables) {
     parameters.setCurrentDrive(5);
     rig.clearCalls();
     makeParametersActive(rig.p);
-    EXPECT_EQ(rig.calls(fn::INITIALISE).at(0).drive, 0x81);
+    EXPECT_EQ(rig.calls(pc::disk_function::INITIALISE).at(0).drive, 0x81);
     selectBiosDrive(rig.p);
     seekHome(rig.p);
-    EXPECT_EQ(rig.calls(fn::SEEK).at(0).drive, 0x81);
+    EXPECT_EQ(rig.calls(pc::disk_function::SEEK).at(0).drive, 0x81);
 
     // A drive type outside 1 to 15 reads the nearest entry of the table.
     parameters.setCurrentDrive(0);
