@@ -13,6 +13,7 @@
 #include "drive/parameter_tables.h"
 #include "test/perform_test.h"
 #include "ui/decimal.h"
+#include "ui/screen_output.h"
 
 namespace korvel {
 
@@ -43,7 +44,7 @@ std::optional<std::string_view> nameArgument(std::span<const std::uint8_t> text,
     if (argument.empty()) {
         return std::nullopt;
     }
-    return std::string_view(reinterpret_cast<const char*>(argument.data()), argument.size());
+    return asText(argument);
 }
 
 // dn: only drives 0 and 1 exist for the tables and the BIOS.

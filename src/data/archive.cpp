@@ -1,7 +1,7 @@
 #include "data/archive.h"
 
 #include "data/file_services.h"
-#include "data/screen_text.h"
+#include "ui/screen_output.h"
 #include "ui/key_codes.h"
 #include "ui/menu_selector.h"
 

@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "data/bad_track_list.h"
-#include "data/screen_text.h"
 #include "data/track_list_display.h"
 #include "ui/decimal.h"
 #include "ui/keyboard_entry.h"

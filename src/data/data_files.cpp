@@ -3,7 +3,6 @@
 #include "data/drive_identification.h"
 #include "data/drive_log.h"
 #include "data/file_services.h"
-#include "data/screen_text.h"
 #include "drive/drive_parameters.h"
 #include "drive/parameter_tables.h"
 #include "ui/screen_output.h"

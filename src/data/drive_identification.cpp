@@ -4,7 +4,6 @@
 
 #include "data/bad_track_list.h"
 #include "data/file_services.h"
-#include "data/screen_text.h"
 #include "ui/decimal.h"
 #include "ui/keyboard_entry.h"
 #include "ui/screen_output.h"

@@ -6,7 +6,6 @@
 #include "data/bad_track_list.h"
 #include "data/drive_identification.h"
 #include "data/file_services.h"
-#include "data/screen_text.h"
 #include "ui/key_codes.h"
 #include "ui/screen_output.h"
 

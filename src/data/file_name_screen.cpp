@@ -1,7 +1,6 @@
 #include "data/file_name_screen.h"
 
 #include "data/file_services.h"
-#include "data/screen_text.h"
 #include "ui/keyboard_entry.h"
 #include "ui/screen_output.h"
 
@@ -28,7 +27,7 @@ void runFileNameScreen(Program& p) {
     if (p.ui.lineEscaped || p.ui.lineEmpty) return;
     // Whatever is typed (a drive letter and colon, a dot) becomes part of every later path.
     const auto typed = line.text();
-    setBaseNames(p, {reinterpret_cast<const char*>(typed.data()), typed.size()});
+    setBaseNames(p, asText(typed));
 }
 
 }  // namespace korvel

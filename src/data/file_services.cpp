@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "data/screen_text.h"
 #include "ui/screen_output.h"
 
 namespace korvel {

@@ -1,6 +1,5 @@
 #include "data/track_list_display.h"
 
-#include "data/screen_text.h"
 #include "ui/screen_output.h"
 
 namespace korvel {

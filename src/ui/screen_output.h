@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace korvel {
@@ -22,6 +23,10 @@ void newLine(Program& p);
 
 // Writes text at the cursor up to its first "$", NUL or carriage return (or the end of the view),
 // each character in attribute, wrapping to the next row after column 79.
+// The bytes of a stored text field (or any typed or read bytes) as a text these operations take.
+inline std::string_view asText(std::span<const std::uint8_t> bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
 void printString(Program& p, std::string_view text, std::uint8_t attribute);
 // Requests (row, column) as the cursor position and places the cursor there.
 void placeCursor(Program& p, std::uint8_t row, std::uint8_t column);

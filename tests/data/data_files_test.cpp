@@ -11,7 +11,7 @@
 #include "data/drive_identification.h"
 #include "data/file_name_screen.h"
 #include "data/file_services.h"
-#include "data/screen_text.h"
+#include "ui/screen_output.h"
 #include "test/test_records.h"
 
 namespace korvel::testing {
