@@ -20,7 +20,7 @@
 #include "platform/pc/machine.h"
 #include "platform/pc/memory_disk_image.h"
 #include "platform/pc/scripted_keys.h"
-#include "test/perform_test.h"
+#include "engine/perform_test.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ public:
     double run(TestKind kind) {
         Program& p = *program_;
         p.commands.commandMode = true;
-        p.test.run.kind = kind;
+        p.engine.run.kind = kind;
         const std::size_t callsBefore = machine_->disks().calls().total();
         const auto start = Clock::now();
         performTest(p);
@@ -107,7 +107,7 @@ public:
     // The disk calls of such a run alone, track by track, head fastest.
     double bareLoop(TestKind kind) {
         Program& p = *program_;
-        FixedDiskService& disk = p.pc.disk;
+        FixedDiskService& disk = p.platform.disk;
         useActiveTables(p);
         std::vector<std::uint8_t> track(17 * SECTOR_BYTES);
         const auto start = Clock::now();

@@ -11,7 +11,7 @@
 #include "data/file_services.h"
 #include "drive/drive_parameters.h"
 #include "drive/parameter_tables.h"
-#include "test/perform_test.h"
+#include "engine/perform_test.h"
 #include "ui/decimal.h"
 #include "ui/screen_output.h"
 
@@ -73,9 +73,9 @@ void setInterleave(Program& p, std::uint16_t number) {
 }
 
 CommandOutcome runTest(Program& p, TestKind kind) {
-    p.test.run.kind = kind;
+    p.engine.run.kind = kind;
     performTest(p);
-    return p.test.run.abortedByKey ? CommandOutcome::STOPPED_BY_KEY : CommandOutcome::CONTINUE;
+    return p.engine.run.abortedByKey ? CommandOutcome::STOPPED_BY_KEY : CommandOutcome::CONTINUE;
 }
 
 }  // namespace

@@ -43,14 +43,14 @@ bool readCommandFile(Program& p, std::span<const std::uint8_t> name) {
     file.length = 0;
     file.position = 0;
     const std::string_view path = buildCommandFilePath(p, name);
-    const DosResult opened = p.pc.dos.openFile(path, OPEN_READ_WRITE);
+    const DosResult opened = p.platform.dos.openFile(path, OPEN_READ_WRITE);
     if (opened.failed()) {
         reportFileError(p, opened.errorCode(), path);
         return false;
     }
     const std::uint16_t handle = opened.ax;
-    const DosResult read = p.pc.dos.readFile(handle, file.bytes);
-    p.pc.dos.closeFile(handle);
+    const DosResult read = p.platform.dos.readFile(handle, file.bytes);
+    p.platform.dos.closeFile(handle);
     if (read.failed()) {
         reportFileError(p, read.errorCode(), path);
         return false;

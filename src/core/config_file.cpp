@@ -29,11 +29,11 @@ std::span<const std::uint8_t> configText(const Program& p) {
 // Reads up to `bytes` bytes of config.txt into the start of the shared buffer; false when the file
 // cannot be opened. The buffer keeps what an earlier, longer reading put beyond them.
 bool readConfigFile(Program& p, std::size_t bytes) {
-    const DosResult opened = p.pc.dos.openFile(CONFIG_FILE_NAME, ACCESS_READ);
+    const DosResult opened = p.platform.dos.openFile(CONFIG_FILE_NAME, ACCESS_READ);
     if (opened.failed()) return false;
     const DosResult read =
-        p.pc.dos.readFile(opened.ax, std::span<std::uint8_t>(p.core.configBuffer).first(bytes));
-    p.pc.dos.closeFile(opened.ax);
+        p.platform.dos.readFile(opened.ax, std::span<std::uint8_t>(p.core.configBuffer).first(bytes));
+    p.platform.dos.closeFile(opened.ax);
     if (!read.failed()) p.core.configLength = std::max<std::size_t>(p.core.configLength, read.ax);
     return true;
 }

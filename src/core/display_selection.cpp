@@ -47,7 +47,7 @@ void selectDisplay(Program& p) {
     if (config.adapterOverride == 2 || config.adapterChoice == 2) return useColourDisplay(p);
     // Colour ports with the monochrome attributes; config.txt colours are not read.
     if (config.adapterChoice == 1) return useColourPorts(p);
-    if (p.pc.video.getMode().mode == MONOCHROME_VIDEO_MODE) return setMonochromeDisplay(p);
+    if (p.platform.video.getMode().mode == MONOCHROME_VIDEO_MODE) return setMonochromeDisplay(p);
     useColourDisplay(p);
 }
 

@@ -9,8 +9,8 @@
 #include "drive/head_parking.h"
 #include "drive/parameter_screen.h"
 #include "drive/parameter_tables.h"
-#include "test/perform_test.h"
-#include "test/results_display.h"
+#include "engine/perform_test.h"
+#include "engine/results_display.h"
 #include "ui/menu_selector.h"
 #include "ui/menus.h"
 #include "ui/screen_output.h"
@@ -100,7 +100,7 @@ void quitProgram(Program& p) {
     p.ui.colours.blank = 0x07;
     clearScreen(p);
     useRomTables(p);
-    p.pc.programSegment.terminate(0);
+    p.platform.programSegment.terminate(0);
 }
 
 }  // namespace korvel

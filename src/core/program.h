@@ -8,21 +8,21 @@
 #include "drive/drive_records.h"
 #include "help/help_records.h"
 #include "platform/platform.h"
-#include "test/test_records.h"
+#include "engine/engine_records.h"
 #include "ui/ui_records.h"
 
 namespace korvel {
 
 struct Program {
-    explicit Program(Platform& platform) : pc(platform) {}
+    explicit Program(Platform& platform) : platform(platform) {}
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
-    Platform& pc;
+    Platform& platform;
     CoreRecords core;
     UiRecords ui;
     DriveRecords drive;
-    TestRecords test;
+    EngineRecords engine;
     DataRecords data;
     CommandRecords commands;
     HelpRecords help;

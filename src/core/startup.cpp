@@ -26,11 +26,11 @@ void showTitleScreen(Program& p) {
     printAt(p, 3, 20, "           KORVEL$");
     printAt(p, 4, 20, "A Hard Disk Preparation Utility$");
     printAt(p, 24, 20, "PRESS ANY KEY TO CONTINUE.$");
-    p.pc.keyboard.readKey();
+    p.platform.keyboard.readKey();
 }
 
 void startProgram(Program& p) {
-    p.core.defaultDrive = p.pc.dos.defaultDrive();
+    p.core.defaultDrive = p.platform.dos.defaultDrive();
 
     p.core.startupConfig = StartupConfig{};
     readStartupConfig(p);
@@ -39,12 +39,12 @@ void startProgram(Program& p) {
     selectDisplay(p);
     p.ui.screen.boxAttribute = p.ui.colours.menuBox;
     p.ui.screen.directTextAttribute = p.ui.colours.normalText;
-    p.ui.screen.modeSelectValue = p.pc.memory.readByte(MODE_SELECT_VALUE_ADDRESS);
+    p.ui.screen.modeSelectValue = p.platform.memory.readByte(MODE_SELECT_VALUE_ADDRESS);
 
     initialiseDriveTables(p);
     buildFormatSectorTable(p);
 
-    p.pc.video.selectPage(DISPLAY_PAGE);
+    p.platform.video.selectPage(DISPLAY_PAGE);
     p.core.activeFunction = functionNumber(MainMenuItem::PARAMETERS);
 
     // The quick test starts off; its normal counts are those config.txt left.
@@ -54,14 +54,14 @@ void startProgram(Program& p) {
     p.data.listFromUserFile = false;
     p.data.driveLogActive = false;
     clearBadTrackList(p);
-    p.test.errorTrackList = emptyErrorTrackList();
+    p.engine.errorTrackList = emptyErrorTrackList();
 
     loadStartupParameters(p);
 
     loadHelpText(p);
     indexHelpAnchors(p);
 
-    p.core.commandTail = p.pc.programSegment.commandTail();
+    p.core.commandTail = p.platform.programSegment.commandTail();
     p.commands.tailPosition = 1;
     const std::uint8_t tailLength = p.core.commandTail[0];
     // Only a tail of at most one character shows the title; one character still runs the commands.
@@ -73,9 +73,9 @@ void startProgram(Program& p) {
     p.drive.biosDrive = 0x80;
     resetDrive(p);
 
-    p.test.run.phase = RunPhase::PHASE_TEST;
-    p.test.run.lastStatus = 0;
-    p.test.run.verifyPass = 0;
+    p.engine.run.phase = RunPhase::PHASE_TEST;
+    p.engine.run.lastStatus = 0;
+    p.engine.run.verifyPass = 0;
     p.core.activeFunction = functionNumber(MainMenuItem::PARAMETERS);
     clearBadTrackList(p);
     p.data.badTrackCount = 0;

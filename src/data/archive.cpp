@@ -20,16 +20,16 @@ bool askGiveUp(Program& p, std::string_view message) {
     printAt(p, MESSAGE_ROW_ARCHIVE, MESSAGE_COLUMN_ARCHIVE, message);
     printAt(p, MESSAGE_ROW_ARCHIVE + 1, MESSAGE_COLUMN_ARCHIVE,
             "PRESS ANY KEY TO CONTINUE OR ESC TO EXIT$");
-    return p.pc.keyboard.readKey().character == keys::ESCAPE;
+    return p.platform.keyboard.readKey().character == keys::ESCAPE;
 }
 
 // Writes one record at the end of the open archive. A record that does not fit is not left
 // there in part, so that the archive holds whole records only.
 bool appendRecord(Program& p, std::uint16_t handle) {
-    const DosService::SeekResult end = p.pc.dos.seekFile(handle, SeekMethod::FROM_END, 0);
+    const DosService::SeekResult end = p.platform.dos.seekFile(handle, SeekMethod::FROM_END, 0);
     const bool whole = !end.result.failed() &&
                        writeBlock(p, handle, end.position, p.data.badTrackImage.bytes) == WRITE_COMPLETE;
-    p.pc.dos.closeFile(handle);
+    p.platform.dos.closeFile(handle);
     return whole;
 }
 
@@ -38,7 +38,7 @@ enum class Outcome : std::uint8_t { DONE, DRIVE_ERROR };
 // Creates the archive with its first record; any key retries the creation, Escape gives up.
 Outcome createArchive(Program& p) {
     for (;;) {
-        const DosResult created = p.pc.dos.createFile(ARCHIVE_PATH, NORMAL_FILE);
+        const DosResult created = p.platform.dos.createFile(ARCHIVE_PATH, NORMAL_FILE);
         if (!created.failed()) {
             return appendRecord(p, created.ax) ? Outcome::DONE : Outcome::DRIVE_ERROR;
         }
@@ -48,8 +48,8 @@ Outcome createArchive(Program& p) {
 
 // Probes drive B: and appends the image; DRIVE_ERROR when the drive or the file fails.
 Outcome tryAppend(Program& p) {
-    if (!p.pc.dos.absoluteDiskRead(DRIVE_B, 1, 0, p.data.probeBuffer)) return Outcome::DRIVE_ERROR;
-    const DosResult opened = p.pc.dos.openFile(ARCHIVE_PATH, ACCESS_READ_WRITE);
+    if (!p.platform.dos.absoluteDiskRead(DRIVE_B, 1, 0, p.data.probeBuffer)) return Outcome::DRIVE_ERROR;
+    const DosResult opened = p.platform.dos.openFile(ARCHIVE_PATH, ACCESS_READ_WRITE);
     if (!opened.failed()) return appendRecord(p, opened.ax) ? Outcome::DONE : Outcome::DRIVE_ERROR;
     if (opened.errorCode() == dos_error::FILE_NOT_FOUND) return createArchive(p);
     return Outcome::DRIVE_ERROR;

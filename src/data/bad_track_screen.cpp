@@ -135,7 +135,7 @@ EntryEnd runEntryLoop(Program& p) {
 }  // namespace
 
 void clearBadTrackArea(Program& p) {
-    p.pc.video.scrollUp(0, p.ui.colours.blank, {LIST_FIRST_ROW, 0}, {LIST_LAST_ROW, LAST_COLUMN});
+    p.platform.video.scrollUp(0, p.ui.colours.blank, {LIST_FIRST_ROW, 0}, {LIST_LAST_ROW, LAST_COLUMN});
     clearBadTrackList(p);
 }
 

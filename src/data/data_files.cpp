@@ -21,7 +21,7 @@ std::span<std::uint8_t> blockOf(Program& p, FileKind kind) {
         case FileKind::ERROR_LOG:
             break;
     }
-    return p.test.errorTrackList;
+    return p.engine.errorTrackList;
 }
 
 // The path and the drive it names; on failure "DRIVE ACCESS ERROR" has been shown.
@@ -43,7 +43,7 @@ FileResult createBadTrackFileForLoad(Program& p) {
     }
     clearScreen(p);
     p.data.listFromUserFile = true;
-    const DosResult created = p.pc.dos.createFile(filePathText(p), NORMAL_FILE);
+    const DosResult created = p.platform.dos.createFile(filePathText(p), NORMAL_FILE);
     if (created.failed()) {
         reportFileError(p, created.errorCode());
         return FileResult::FAILED_SCREEN_CLEARED;
@@ -57,7 +57,7 @@ FileResult createBadTrackFileForLoad(Program& p) {
 
 FileResult loadDataFile(Program& p, FileKind kind) {
     if (!preparePath(p, kind)) return FileResult::FAILED;
-    const DosResult opened = p.pc.dos.openFile(filePathText(p), ACCESS_READ_WRITE);
+    const DosResult opened = p.platform.dos.openFile(filePathText(p), ACCESS_READ_WRITE);
     if (opened.failed()) {
         if (kind == FileKind::BAD_TRACKS && opened.errorCode() == dos_error::FILE_NOT_FOUND) {
             return createBadTrackFileForLoad(p);
@@ -71,8 +71,8 @@ FileResult loadDataFile(Program& p, FileKind kind) {
         p.data.listFromUserFile = true;
     }
     // DOS moves at most the block's size; a shorter file changes only as many bytes as it holds.
-    const DosResult read = p.pc.dos.readFile(handle, blockOf(p, kind));
-    p.pc.dos.closeFile(handle);
+    const DosResult read = p.platform.dos.readFile(handle, blockOf(p, kind));
+    p.platform.dos.closeFile(handle);
     if (read.failed()) {
         reportFileError(p, read.errorCode());
         return FileResult::FAILED;
@@ -89,7 +89,7 @@ FileResult loadDataFile(Program& p, FileKind kind) {
 FileResult saveDataFile(Program& p, FileKind kind) {
     if (!preparePath(p, kind)) return FileResult::FAILED;
     const std::span<const std::uint8_t> block = blockOf(p, kind);
-    DosResult opened = p.pc.dos.openFile(filePathText(p), ACCESS_READ_WRITE);
+    DosResult opened = p.platform.dos.openFile(filePathText(p), ACCESS_READ_WRITE);
     bool existing = true;
     if (opened.failed()) {
         if (opened.errorCode() != dos_error::FILE_NOT_FOUND) {
@@ -100,7 +100,7 @@ FileResult saveDataFile(Program& p, FileKind kind) {
                             MESSAGE_ROW, MESSAGE_COLUMN)) {
             return FileResult::FAILED;
         }
-        opened = p.pc.dos.createFile(filePathText(p), NORMAL_FILE);
+        opened = p.platform.dos.createFile(filePathText(p), NORMAL_FILE);
         if (opened.failed()) {
             reportFileError(p, opened.errorCode());
             return FileResult::FAILED;
@@ -125,10 +125,10 @@ FileResult saveDataFile(Program& p, FileKind kind) {
     }
     // The file is not shortened: bytes beyond those written stay.
     const std::uint16_t error = writeBlock(p, handle, position, written);
-    p.pc.dos.closeFile(handle);
+    p.platform.dos.closeFile(handle);
     if (error != WRITE_COMPLETE) {
         // A file made for this save goes again: the drive is left as it was.
-        if (!existing) p.pc.dos.deleteFile(filePathText(p));
+        if (!existing) p.platform.dos.deleteFile(filePathText(p));
         reportFileError(p, error);
         return FileResult::FAILED;
     }

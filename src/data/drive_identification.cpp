@@ -40,7 +40,7 @@ void readField(Program& p, std::string_view prompt, std::size_t offset, std::siz
 
 // month/day/year in decimal without leading zeros, padded with spaces, CR LF after the field.
 void stampDate(Program& p) {
-    const DosDate date = p.pc.dos.getDate();
+    const DosDate date = p.platform.dos.getDate();
     const auto field = p.data.badTrackImage.identification().subspan(DriveIdentification::DATE,
                                                                      DriveIdentification::DATE_WIDTH);
     std::size_t at = 0;
@@ -80,10 +80,10 @@ void promptDriveIdentification(Program& p, std::uint16_t handle, ListChoice list
     stampDate(p);
 
     const std::uint16_t error = writeBlock(p, handle, 0, p.data.badTrackImage.bytes);
-    p.pc.dos.closeFile(handle);
+    p.platform.dos.closeFile(handle);
     if (error != WRITE_COMPLETE) {
         // The file was made for this image: it goes again, and the drive is left as it was.
-        p.pc.dos.deleteFile(filePathText(p));
+        p.platform.dos.deleteFile(filePathText(p));
         reportFileError(p, error);
     }
 }

@@ -30,14 +30,14 @@ void createDriveLog(Program& p) {
     for (;;) {
         p.ui.selectorResult.screenDisturbed = true;
         clearScreen(p);
-        const DosResult created = p.pc.dos.createFile(logName(p), NORMAL_FILE);
+        const DosResult created = p.platform.dos.createFile(logName(p), NORMAL_FILE);
         if (!created.failed()) {
             promptDriveIdentification(p, created.ax, ListChoice::START_EMPTY);
             return;
         }
         printAt(p, 12, MESSAGE_COLUMN_LOG, "UNABLE TO CREATE FILE.  PLEASE CHECK DRIVE.$");
         printAt(p, 24, MESSAGE_COLUMN_LOG, "PRESS ANY KEY TO CONTINUE OR ESC TO EXIT$");
-        if (p.pc.keyboard.readKey().character == keys::ESCAPE) return;
+        if (p.platform.keyboard.readKey().character == keys::ESCAPE) return;
         clearRowFrom(p, 12, MESSAGE_COLUMN_LOG);
         clearRowFrom(p, 24, MESSAGE_COLUMN_LOG);
     }
@@ -49,13 +49,13 @@ void openDriveLog(Program& p) {
     p.data.listFromUserFile = false;
     if (!p.data.driveLogActive) return;
     setBadTrackFileName(p, logName(p));
-    const DosResult opened = p.pc.dos.openFile(logName(p), ACCESS_READ_WRITE);
+    const DosResult opened = p.platform.dos.openFile(logName(p), ACCESS_READ_WRITE);
     if (opened.failed()) {
         createDriveLog(p);
         return;
     }
-    p.pc.dos.readFile(opened.ax, p.data.badTrackImage.bytes);
-    p.pc.dos.closeFile(opened.ax);
+    p.platform.dos.readFile(opened.ax, p.data.badTrackImage.bytes);
+    p.platform.dos.closeFile(opened.ax);
 }
 
 void reloadDriveLog(Program& p) {
@@ -72,10 +72,10 @@ void reloadDriveLog(Program& p) {
 
 void writeBackDriveLog(Program& p) {
     if (!p.data.driveLogActive) return;
-    const DosResult opened = p.pc.dos.openFile(untilNul(p.data.badTrackFileName), ACCESS_WRITE);
+    const DosResult opened = p.platform.dos.openFile(untilNul(p.data.badTrackFileName), ACCESS_WRITE);
     if (opened.failed()) return;  // nothing is written and nothing shown
     (void)writeBlock(p, opened.ax, 0, p.data.badTrackImage.bytes);
-    p.pc.dos.closeFile(opened.ax);
+    p.platform.dos.closeFile(opened.ax);
 }
 
 }  // namespace korvel

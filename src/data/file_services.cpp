@@ -52,14 +52,14 @@ bool probeDrive(Program& p) {
         if (found == std::string_view::npos) return false;
         drive = static_cast<std::uint8_t>(found);
     }
-    if (!p.pc.dos.absoluteDiskRead(drive, 1, 0, p.data.probeBuffer)) return false;
+    if (!p.platform.dos.absoluteDiskRead(drive, 1, 0, p.data.probeBuffer)) return false;
     p.data.probedDrive = static_cast<std::uint8_t>(drive + 1);
     return true;
 }
 
 bool checkFreeSpace(Program& p, std::uint8_t drive, std::uint32_t bytes, std::uint8_t row,
                     std::uint8_t column) {
-    const FreeSpace space = p.pc.dos.getFreeSpace(drive);
+    const FreeSpace space = p.platform.dos.getFreeSpace(drive);
     // A drive DOS calls invalid is left to the probe that follows, which reports it.
     if (space.sectorsPerCluster == INVALID_DRIVE_MARK) return true;
     // Computed wide so that a large drive never wraps round to "too small".
@@ -68,7 +68,7 @@ bool checkFreeSpace(Program& p, std::uint8_t drive, std::uint32_t bytes, std::ui
     if (free >= bytes) return true;
     printAt(p, row, column, "INSUFFICENT DISK SPACE FOR SAVE.$");
     printAt(p, static_cast<std::uint8_t>(row + 1), column, PRESS_ANY_KEY);
-    p.pc.keyboard.readKey();
+    p.platform.keyboard.readKey();
     clearRowFrom(p, row, column);
     clearRowFrom(p, static_cast<std::uint8_t>(row + 1), column);
     return false;
@@ -91,7 +91,7 @@ void reportFileError(Program& p, std::uint16_t errorCode, std::string_view path)
             break;
     }
     printAt(p, MESSAGE_ROW + 1, MESSAGE_COLUMN, PRESS_ANY_KEY);
-    p.pc.keyboard.readKey();
+    p.platform.keyboard.readKey();
     clearRowFrom(p, MESSAGE_ROW + 1, MESSAGE_COLUMN);
     clearRowFrom(p, MESSAGE_ROW, MESSAGE_COLUMN);
 }
@@ -102,7 +102,7 @@ void rememberBadTrackFile(Program& p) {
 
 std::uint16_t writeBlock(Program& p, std::uint16_t handle, std::uint32_t position,
                          std::span<const std::uint8_t> block) {
-    DosService& dos = p.pc.dos;
+    DosService& dos = p.platform.dos;
     const DosService::SeekResult end = dos.seekFile(handle, SeekMethod::FROM_END, 0);
     if (end.result.failed()) return end.result.errorCode();
     const auto at = static_cast<std::int32_t>(position);

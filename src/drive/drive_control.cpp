@@ -16,7 +16,7 @@ constexpr unsigned HEAD_NUMBERS = 256;
 void seekEveryHead(Program& p, std::uint16_t cylinder) {
     const unsigned heads = std::min<unsigned>(p.drive.parameters.heads(), HEAD_NUMBERS);
     for (unsigned h = heads; h-- > 0;)
-        p.pc.disk.seek(p.drive.biosDrive, DiskAddress::of(cylinder, static_cast<std::uint8_t>(h)));
+        p.platform.disk.seek(p.drive.biosDrive, DiskAddress::of(cylinder, static_cast<std::uint8_t>(h)));
 }
 
 void seekHome(Program& p) { seekEveryHead(p, 0); }
@@ -29,11 +29,11 @@ void resetDrive(Program& p) {
     makeParametersActive(p);
     useActiveTables(p);
     seekHome(p);
-    p.pc.disk.reset(biosDrive);
-    p.pc.disk.verifySectors(biosDrive, DiskAddress::of(0, 0), static_cast<std::uint8_t>(MAX_SECTORS_PER_TRACK));
+    p.platform.disk.reset(biosDrive);
+    p.platform.disk.verifySectors(biosDrive, DiskAddress::of(0, 0), static_cast<std::uint8_t>(MAX_SECTORS_PER_TRACK));
     useRomTables(p);
     drive.parameters.setRetriesDisabled(retriesDisabled);
-    p.pc.disk.recalibrate(biosDrive ^ 1);  // the other drive: 80h gives 81h, 81h gives 80h
+    p.platform.disk.recalibrate(biosDrive ^ 1);  // the other drive: 80h gives 81h, 81h gives 80h
     makeParametersActive(p);
 }
 

@@ -43,7 +43,7 @@ void loadRomParameters(Program& p) {
     FarPointer at = drive.typeTableBase;
     at.offset = static_cast<std::uint16_t>(at.offset + FixedDiskParameterTable::SIZE * (currentDriveType(drive) - 1));
     FixedDiskParameterTable entry;
-    p.pc.memory.read(at, entry.bytes);
+    p.platform.memory.read(at, entry.bytes);
 
     DriveParameters& parameters = drive.parameters;
     parameters.setCylinders(entry.cylinders());

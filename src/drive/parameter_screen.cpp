@@ -6,7 +6,7 @@
 #include "drive/drive_parameters.h"
 #include "drive/parameter_tables.h"
 #include "platform/fixed_disk.h"
-#include "test/status_fields.h"
+#include "engine/status_fields.h"
 #include "ui/menu_selector.h"
 #include "ui/menus.h"
 #include "ui/screen_output.h"
@@ -98,12 +98,12 @@ void runParameterScreen(Program& p) {
     for (;;) {
         clearScreen(p);
         // The controller check always asks the first drive, whatever drive is current.
-        const std::uint8_t status = p.pc.disk.testDriveReady(0x80);
+        const std::uint8_t status = p.platform.disk.testDriveReady(0x80);
         if (!controllerPasses(status)) {
             placeCursor(p, CONTROLLER_MESSAGE_ROW, CONTROLLER_MESSAGE_COLUMN);
             printString(p, "CONTROLLER ERROR.  HIT ANY KEY TO CONTINUE$", p.ui.colours.normalText);
             showErrorCodeLine(p, status);
-            p.pc.keyboard.readKey();
+            p.platform.keyboard.readKey();
             return;
         }
         printMenuTitle(p, PARAMETER_MENU);

@@ -26,15 +26,15 @@ std::uint8_t controlByte(const DriveParameters& parameters) {
 
 void initialiseDriveTables(Program& p) {
     DriveRecords& drive = p.drive;
-    MemoryService& memory = p.pc.memory;
+    MemoryService& memory = p.platform.memory;
     drive.savedDiskVectors = {memory.getVector(DRIVE_0_TABLE_VECTOR), memory.getVector(DRIVE_1_TABLE_VECTOR)};
     useActiveTables(p);
     for (std::size_t d = 0; d < 2; ++d) memory.read(drive.savedDiskVectors[d], drive.romTables[d].bytes);
 
-    p.core.fixedDriveCount = p.pc.disk.getDriveParameters(0x80).driveCount;
+    p.core.fixedDriveCount = p.platform.disk.getDriveParameters(0x80).driveCount;
 
-    p.pc.cmos.writeIndex(CMOS_DRIVE_TYPES_INDEX);
-    const std::uint8_t types = p.pc.cmos.readData();
+    p.platform.cmos.writeIndex(CMOS_DRIVE_TYPES_INDEX);
+    const std::uint8_t types = p.platform.cmos.readData();
     const std::uint8_t drive0Nibble = types >> 4;
     const std::uint8_t drive1Nibble = types & 0x0F;
 
@@ -67,7 +67,7 @@ void makeParametersActive(Program& p) {
     table.setSectorsPerTrack(
         static_cast<std::uint8_t>(std::min<std::size_t>(parameters.sectorsPerTrack(), MAX_SECTORS_PER_TRACK)));
 
-    p.pc.disk.initialiseDrive(static_cast<std::uint8_t>(0x80 + d));
+    p.platform.disk.initialiseDrive(static_cast<std::uint8_t>(0x80 + d));
     useRomTables(p);
 }
 
@@ -75,16 +75,16 @@ void useActiveTables(Program& p) {
     DriveRecords& drive = p.drive;
     if (!drive.activeTablesMapped) {
         for (std::size_t d = 0; d < 2; ++d)
-            drive.activeTableAddress[d] = p.pc.memory.mapProgramData(drive.activeTables[d].bytes);
+            drive.activeTableAddress[d] = p.platform.memory.mapProgramData(drive.activeTables[d].bytes);
         drive.activeTablesMapped = true;
     }
-    p.pc.memory.setVector(DRIVE_0_TABLE_VECTOR, drive.activeTableAddress[0]);
-    p.pc.memory.setVector(DRIVE_1_TABLE_VECTOR, drive.activeTableAddress[1]);
+    p.platform.memory.setVector(DRIVE_0_TABLE_VECTOR, drive.activeTableAddress[0]);
+    p.platform.memory.setVector(DRIVE_1_TABLE_VECTOR, drive.activeTableAddress[1]);
 }
 
 void useRomTables(Program& p) {
-    p.pc.memory.setVector(DRIVE_0_TABLE_VECTOR, p.drive.savedDiskVectors[0]);
-    p.pc.memory.setVector(DRIVE_1_TABLE_VECTOR, p.drive.savedDiskVectors[1]);
+    p.platform.memory.setVector(DRIVE_0_TABLE_VECTOR, p.drive.savedDiskVectors[0]);
+    p.platform.memory.setVector(DRIVE_1_TABLE_VECTOR, p.drive.savedDiskVectors[1]);
 }
 
 }  // namespace korvel

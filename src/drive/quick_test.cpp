@@ -1,7 +1,7 @@
 #include "drive/quick_test.h"
 
 #include "drive/parameter_screen.h"
-#include "test/status_fields.h"
+#include "engine/status_fields.h"
 
 namespace korvel {
 

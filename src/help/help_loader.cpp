@@ -106,13 +106,13 @@ void loadHelpText(Program& p) {
     document.length = 0;
     document.sectionCount = 0;
     document.helpAvailable = true;
-    const DosResult opened = p.pc.dos.openFile(HELP_FILE_NAME, OPEN_READ);
+    const DosResult opened = p.platform.dos.openFile(HELP_FILE_NAME, OPEN_READ);
     if (opened.failed()) {
         document.helpAvailable = false;
         return;
     }
-    const DosResult read = p.pc.dos.readFile(opened.ax, document.text);
-    p.pc.dos.closeFile(opened.ax);
+    const DosResult read = p.platform.dos.readFile(opened.ax, document.text);
+    p.platform.dos.closeFile(opened.ax);
     if (read.failed()) {
         document.helpAvailable = false;
         return;

@@ -42,7 +42,7 @@ void saveScreen(Program& p) {
     waitForRetrace(p);
     videoOff(p);
     for (std::uint16_t offset = 0; offset < SCREEN_SAVE_BYTES; offset += 2) {
-        const std::uint16_t cell = p.pc.video.loadWord(segment, offset);
+        const std::uint16_t cell = p.platform.video.loadWord(segment, offset);
         p.help.screenSave[offset] = static_cast<std::uint8_t>(cell & 0xFF);
         p.help.screenSave[offset + 1] = static_cast<std::uint8_t>(cell >> 8);
     }
@@ -56,15 +56,15 @@ void restoreScreen(Program& p) {
     for (std::uint16_t offset = 0; offset < SCREEN_SAVE_BYTES; offset += 2) {
         const auto cell = static_cast<std::uint16_t>(p.help.screenSave[offset] |
                                                      (p.help.screenSave[offset + 1] << 8));
-        p.pc.video.storeWord(segment, offset, cell);
+        p.platform.video.storeWord(segment, offset, cell);
     }
     videoOn(p);
 }
 
 // DOS character input; an extended key's code replaces its 00h.
 std::uint8_t readHelpKey(Program& p) {
-    const std::uint8_t character = p.pc.keyboard.readCharacter();
-    return character == keys::EXTENDED ? p.pc.keyboard.readCharacter() : character;
+    const std::uint8_t character = p.platform.keyboard.readCharacter();
+    return character == keys::EXTENDED ? p.platform.keyboard.readCharacter() : character;
 }
 
 bool fitsOnOnePage(const HelpView& view) { return view.section.lineCount <= HELP_LINES_PER_PAGE; }

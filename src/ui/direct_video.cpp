@@ -13,7 +13,7 @@ constexpr unsigned RETRACE_POLL_LIMIT = 100'000;
 constexpr std::uint8_t VIDEO_ENABLE_BIT = 0x08;
 
 bool inRetrace(Program& p) {
-    return (p.pc.video.inPort(p.ui.screen.statusPort) & RETRACE_BIT) != 0;
+    return (p.platform.video.inPort(p.ui.screen.statusPort) & RETRACE_BIT) != 0;
 }
 
 // The box fits on the screen and is large enough to have sides and an interior row.
@@ -48,17 +48,17 @@ void writeCellSynced(Program& p, std::uint16_t offset, std::uint8_t character,
                      std::uint8_t attribute) {
     if (offset > PAGE_BYTES - 2) return;  // only page 0 is written
     waitForRetrace(p);
-    p.pc.video.storeWord(p.ui.screen.videoSegment, offset,
+    p.platform.video.storeWord(p.ui.screen.videoSegment, offset,
                          static_cast<std::uint16_t>(character | attribute << 8));
 }
 
 void videoOff(Program& p) {
-    p.pc.video.outPort(p.ui.screen.modeSelectPort,
+    p.platform.video.outPort(p.ui.screen.modeSelectPort,
                        static_cast<std::uint8_t>(p.ui.screen.modeSelectValue & ~VIDEO_ENABLE_BIT));
 }
 
 void videoOn(Program& p) {
-    p.pc.video.outPort(p.ui.screen.modeSelectPort,
+    p.platform.video.outPort(p.ui.screen.modeSelectPort,
                        static_cast<std::uint8_t>(p.ui.screen.modeSelectValue | VIDEO_ENABLE_BIT));
 }
 

@@ -16,7 +16,7 @@ constexpr unsigned MOST_DIGITS = 5;
 
 // Writes the character at the cursor in normalText; the cursor stays.
 void echo(Program& p, std::uint8_t character) {
-    p.pc.video.writeCharacter(DISPLAY_PAGE, character, p.ui.colours.normalText, 1);
+    p.platform.video.writeCharacter(DISPLAY_PAGE, character, p.ui.colours.normalText, 1);
 }
 
 }  // namespace
@@ -27,7 +27,7 @@ void enterLine(Program& p, LineBuffer& buffer) {
     const std::uint8_t maximum = buffer.maximum();
     for (std::size_t position = 0; position < maximum; ++position) buffer.setCharacter(position, 0);
 
-    const CursorPosition at = p.pc.video.getCursor(DISPLAY_PAGE);
+    const CursorPosition at = p.platform.video.getCursor(DISPLAY_PAGE);
     ScreenState& screen = p.ui.screen;
     screen.cursorRow = at.row;
     screen.cursorColumn = at.column;  // the editing column from here on
@@ -35,9 +35,9 @@ void enterLine(Program& p, LineBuffer& buffer) {
     std::uint8_t furthest = at.column;
 
     for (;;) {
-        const std::uint8_t key = p.pc.keyboard.readCharacter();
+        const std::uint8_t key = p.platform.keyboard.readCharacter();
         if (key == keys::EXTENDED) {
-            const std::uint8_t code = p.pc.keyboard.readCharacter();
+            const std::uint8_t code = p.platform.keyboard.readCharacter();
             if (code == keys::LEFT && screen.cursorColumn > start) {
                 --screen.cursorColumn;
                 setCursor(p);
@@ -96,9 +96,9 @@ std::uint16_t enterNumber(Program& p, std::uint8_t firstCharacter) {
             p.ui.numberValid = false;
             break;
         }
-        character = p.pc.keyboard.readCharacter();
+        character = p.platform.keyboard.readCharacter();
         if (character == keys::EXTENDED) {
-            p.pc.keyboard.readCharacter();  // an extended key ends the number unwritten
+            p.platform.keyboard.readCharacter();  // an extended key ends the number unwritten
             break;
         }
     }

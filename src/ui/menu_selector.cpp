@@ -59,7 +59,7 @@ std::string_view itemText(const MenuDefinition& menu, std::uint8_t item) {
 
 // Moves the real cursor only; cursorRow and cursorColumn keep the item's position.
 void moveRealCursor(Program& p, std::uint8_t row, std::uint8_t column) {
-    p.pc.video.setCursor(DISPLAY_PAGE, {row, column});
+    p.platform.video.setCursor(DISPLAY_PAGE, {row, column});
 }
 
 // Blanks the entry row from column through 75.
@@ -145,17 +145,17 @@ void Selection::run() {
 
 Selection::Step Selection::scan() {
     state.valueEntry = false;
-    const std::uint8_t key = p.pc.keyboard.readCharacter();
+    const std::uint8_t key = p.platform.keyboard.readCharacter();
     if (helpKeyHook(p, key)) return Step::SCAN;
     if (menu.lastItem == 0) {
         // The results display: only ESC (and H above) act; hot keys do not work here.
-        if (key == keys::EXTENDED) p.pc.keyboard.readCharacter();
+        if (key == keys::EXTENDED) p.platform.keyboard.readCharacter();
         return key == keys::ESCAPE ? finish(RESULT_ESCAPE) : Step::SCAN;
     }
     if (key == keys::RETURN) return Step::RETURN_KEY;
     if (key == keys::ESCAPE) return finish(RESULT_ESCAPE);
     if (key != keys::EXTENDED) return Step::SCAN;
-    code = p.pc.keyboard.readCharacter();
+    code = p.platform.keyboard.readCharacter();
     return Step::EXTENDED;
 }
 
@@ -352,7 +352,7 @@ void drawMenu(Program& p) {
 
 void runSelector(Program& p) { Selection(p).run(); }
 
-void saveCursor(Program& p) { p.ui.selector.savedCursor = p.pc.video.getCursor(DISPLAY_PAGE); }
+void saveCursor(Program& p) { p.ui.selector.savedCursor = p.platform.video.getCursor(DISPLAY_PAGE); }
 
 void restoreCursor(Program& p) {
     p.ui.screen.cursorRow = p.ui.selector.savedCursor.row;
@@ -362,15 +362,15 @@ void restoreCursor(Program& p) {
 
 EntryKey readFirstEntryKey(Program& p) {
     EntryKey key;
-    key.character = p.pc.keyboard.readCharacter();
+    key.character = p.platform.keyboard.readCharacter();
     if (key.character == keys::EXTENDED) {
-        key.extendedCode = p.pc.keyboard.readCharacter();
+        key.extendedCode = p.platform.keyboard.readCharacter();
         return key;
     }
     key.isDigit = isDecimalDigit(key.character);
     // A digit is echoed where it was typed; the number entry writes it again and moves on.
     if (key.isDigit) {
-        p.pc.video.writeCharacter(DISPLAY_PAGE, key.character, p.ui.colours.normalText, 1);
+        p.platform.video.writeCharacter(DISPLAY_PAGE, key.character, p.ui.colours.normalText, 1);
     }
     return key;
 }

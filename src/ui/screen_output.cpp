@@ -9,7 +9,7 @@ namespace korvel {
 
 namespace {
 
-VideoService& video(Program& p) { return p.pc.video; }
+VideoService& video(Program& p) { return p.platform.video; }
 
 bool endsText(std::uint8_t character) {
     return character == '$' || character == 0x00 || character == 0x0D;
@@ -46,8 +46,8 @@ void advanceCursor(Program& p) {
 }
 
 void newLine(Program& p) {
-    p.pc.dos.displayOutput(0x0D);
-    p.pc.dos.displayOutput(0x0A);
+    p.platform.dos.displayOutput(0x0D);
+    p.platform.dos.displayOutput(0x0A);
 }
 
 void printString(Program& p, std::string_view text, std::uint8_t attribute) {

@@ -183,7 +183,7 @@ TEST(CommandTail, AKeyStoppingAVerifyEndsCommandFileMode) {
         const auto program = runProgram(machine);
         // fm would lay the tracks down again at interleave 2.
         EXPECT_EQ(formattedAt(machine, 0, 0, 0, 2), c.formatRuns) << "keys: " << c.keys;
-        EXPECT_EQ(program->test.run.abortedByKey, !c.formatRuns) << "keys: " << c.keys;
+        EXPECT_EQ(program->engine.run.abortedByKey, !c.formatRuns) << "keys: " << c.keys;
         EXPECT_EQ(machine.text(5, 30, 9), "MAIN MENU") << "keys: " << c.keys;
     }
 }
@@ -198,7 +198,7 @@ TEST(CommandTail, PrintInACommandFileStartsAVerify) {
     machine.drive('C')->addFile("SETUP.CMD", "print\r\n");
     const auto program = runProgram(machine);
     // The verify found the defect and recorded head 1, cylinder 5.
-    EXPECT_EQ(std::string(program->test.errorTrackList.begin(), program->test.errorTrackList.begin() + 12),
+    EXPECT_EQ(std::string(program->engine.errorTrackList.begin(), program->engine.errorTrackList.begin() + 12),
               "1 \r\n5    \r\n\xFF");
 }
 

@@ -12,7 +12,7 @@
 #include "data/file_name_screen.h"
 #include "data/file_services.h"
 #include "ui/screen_output.h"
-#include "test/test_records.h"
+#include "engine/engine_records.h"
 
 namespace korvel::testing {
 namespace {
@@ -46,7 +46,7 @@ std::string parametersText(const DataRig& rig) {
 }
 
 std::string errorListText(const DataRig& rig) {
-    return std::string(rig.p.test.errorTrackList.begin(), rig.p.test.errorTrackList.end());
+    return std::string(rig.p.engine.errorTrackList.begin(), rig.p.engine.errorTrackList.end());
 }
 
 // Bytes that differ from one position to the next, so that a shifted copy shows.
@@ -392,7 +392,7 @@ TEST(DriveIdentificationPrompt, FieldsDateAndScreen) {
         DataRig rig;
         rig.machine.clock().set(c.date, 0);
         rig.setEntries({{"2", "2"}});
-        const DosResult created = rig.p.pc.dos.createFile("NEW.BTK", 0);
+        const DosResult created = rig.p.platform.dos.createFile("NEW.BTK", 0);
         ASSERT_FALSE(created.failed());
         rig.machine.type(c.keys);
         promptDriveIdentification(rig.p, created.ax, ListChoice::START_EMPTY);
@@ -409,7 +409,7 @@ TEST(DriveIdentificationPrompt, PromptTextsAndKeptList) {
     rig.p.drive.parameters.setCurrentDrive(1);
     rig.setEntries({{"2", "2"}});
     const std::string list = imageText(rig).substr(90, 900);
-    const DosResult created = rig.p.pc.dos.createFile("NEW.BTK", 0);
+    const DosResult created = rig.p.platform.dos.createFile("NEW.BTK", 0);
     rig.machine.type("SNAP RET SNAP RET");
     promptDriveIdentification(rig.p, created.ax, ListChoice::KEEP_CURRENT);
     ASSERT_EQ(rig.snapshots.size(), 2u);

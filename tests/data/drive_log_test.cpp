@@ -213,7 +213,7 @@ TEST(Archive, FailuresAskAndLeaveTheArchiveWhole) {
         c.setUp(rig);
         rig.p.ui.screen.cursorRow = 3;
         rig.p.ui.screen.cursorColumn = 9;
-        rig.p.pc.video.setCursor(0, {3, 9});
+        rig.p.platform.video.setCursor(0, {3, 9});
         rig.machine.type(c.keys);
         appendArchive(rig.p);
         ASSERT_FALSE(rig.snapshots.empty()) << c.name;

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     backends.clock = &clock;
     pc::Machine machine(pc::MachineDescription{}, backends);
     Program p(machine.platform());
-    p.core.defaultDrive = p.pc.dos.defaultDrive();
+    p.core.defaultDrive = p.platform.dos.defaultDrive();
     // The adapter start-up would choose: the menu box waits for its retrace.
     p.ui.screen.videoSegment = machine.video().segment();
     p.ui.screen.statusPort = machine.video().statusPort();
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         loadDataFile(p, kind);
         if (countBadTracks(p) > MAX_BAD_TRACKS) __builtin_trap();
         showTrackList(p, p.data.badTrackList(), 0);
-        showTrackList(p, p.test.errorTrackList, 0);
+        showTrackList(p, p.engine.errorTrackList, 0);
         p.core.activeFunction = functionNumber(MainMenuItem::BAD_TRACK_DATA);
         runBadTrackScreen(p);
         if (p.data.badTrackCount > MAX_BAD_TRACKS) __builtin_trap();

@@ -7,7 +7,7 @@
 namespace korvel {
 
 void prepareProgram(Program& p, const pc::VideoAdapter& video, const ColourScheme& colours) {
-    p.core.defaultDrive = p.pc.dos.defaultDrive();
+    p.core.defaultDrive = p.platform.dos.defaultDrive();
     ScreenState& screen = p.ui.screen;
     screen.adapterKind = video.kind() == pc::AdapterKind::COLOUR ? AdapterKind::COLOUR : AdapterKind::MONOCHROME;
     screen.videoSegment = video.segment();

@@ -79,12 +79,12 @@ TEST_F(DirectVideo, WriteStringDirectContinuesOnTheNextRowAndStopsAtThePageEnd) 
     EXPECT_EQ(machine.cursor().column, 3);
 
     // Past the last cell of page 0 nothing more is written (page 1 follows it in memory).
-    const std::uint16_t pastThePage = p.pc.video.loadWord(p.ui.screen.videoSegment, PAGE_BYTES);
+    const std::uint16_t pastThePage = p.platform.video.loadWord(p.ui.screen.videoSegment, PAGE_BYTES);
     p.ui.screen.cursorRow = 24;
     p.ui.screen.cursorColumn = 78;
     writeStringDirect(p, "XYZ$");
     EXPECT_EQ(machine.text(24, 77, 3), ".XY");
-    EXPECT_EQ(p.pc.video.loadWord(p.ui.screen.videoSegment, PAGE_BYTES), pastThePage);
+    EXPECT_EQ(p.platform.video.loadWord(p.ui.screen.videoSegment, PAGE_BYTES), pastThePage);
 }
 
 // The machine's video, except that the status port reads a script of retrace bits (the last one

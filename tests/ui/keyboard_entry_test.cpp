@@ -106,7 +106,7 @@ TEST_F(KeyboardEntry, EnterNumberReadsAtMostFiveDigitsUpTo65535AndUsesUpTheEndin
             EXPECT_EQ(value, c.value);
         }
         EXPECT_EQ(machine.text(22, 20, c.shown.size()), c.shown);
-        EXPECT_EQ(p.pc.keyboard.readCharacter(), 'N');
+        EXPECT_EQ(p.platform.keyboard.readCharacter(), 'N');
     }
 }
 

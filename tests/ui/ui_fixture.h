@@ -38,7 +38,7 @@ protected:
 
     void fillPage(std::uint8_t character, std::uint8_t attribute) {
         for (std::uint16_t offset = 0; offset < PAGE_BYTES; offset += 2) {
-            p.pc.video.storeWord(p.ui.screen.videoSegment, offset,
+            p.platform.video.storeWord(p.ui.screen.videoSegment, offset,
                                  static_cast<std::uint16_t>(character | attribute << 8));
         }
     }

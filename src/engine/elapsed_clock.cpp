@@ -1,6 +1,6 @@
-#include "test/elapsed_clock.h"
+#include "engine/elapsed_clock.h"
 
-#include "test/screen_place.h"
+#include "engine/screen_place.h"
 
 namespace korvel {
 
@@ -12,17 +12,17 @@ constexpr std::uint8_t ELAPSED_COLUMN = 35;
 }  // namespace
 
 void startElapsedClock(Program& p) {
-    const DosTime now = p.pc.dos.getTime();
-    ElapsedClock& clock = p.test.elapsedClock;
+    const DosTime now = p.platform.dos.getTime();
+    ElapsedClock& clock = p.engine.elapsedClock;
     clock.savedHours = now.hours;
     clock.savedMinutes = now.minutes;
     clock.savedSeconds = now.seconds;
-    p.pc.dos.setTime(DosTime{});
+    p.platform.dos.setTime(DosTime{});
 }
 
 void updateElapsedTime(Program& p) {
-    const DosTime now = p.pc.dos.getTime();
-    ElapsedClock& clock = p.test.elapsedClock;
+    const DosTime now = p.platform.dos.getTime();
+    ElapsedClock& clock = p.engine.elapsedClock;
     clock.elapsedMinutes = now.minutes;
     clock.elapsedHundredths = static_cast<std::uint8_t>(100 * now.seconds / 60);
     // The zeroed clock passed midnight since the last update.
@@ -33,7 +33,7 @@ void updateElapsedTime(Program& p) {
 }
 
 void showElapsedTime(Program& p) {
-    const ElapsedClock& clock = p.test.elapsedClock;
+    const ElapsedClock& clock = p.engine.elapsedClock;
     const std::uint8_t text = p.ui.colours.normalText;
     clearRowFrom(p, ELAPSED_ROW, ELAPSED_COLUMN);
     printNumber(p, clock.elapsedHours);
@@ -45,8 +45,8 @@ void showElapsedTime(Program& p) {
 }
 
 void restoreTimeOfDay(Program& p) {
-    ElapsedClock& clock = p.test.elapsedClock;
-    const DosTime now = p.pc.dos.getTime();
+    ElapsedClock& clock = p.engine.elapsedClock;
+    const DosTime now = p.platform.dos.getTime();
     // The carries go into the saved fields themselves.
     unsigned seconds = now.seconds + clock.savedSeconds;
     if (seconds >= 60) {
@@ -60,7 +60,7 @@ void restoreTimeOfDay(Program& p) {
     }
     unsigned hours = now.hours + clock.savedHours;
     if (hours >= 24) hours -= 24;
-    p.pc.dos.setTime(DosTime{static_cast<std::uint8_t>(hours), static_cast<std::uint8_t>(minutes),
+    p.platform.dos.setTime(DosTime{static_cast<std::uint8_t>(hours), static_cast<std::uint8_t>(minutes),
                              static_cast<std::uint8_t>(seconds), 0});
 }
 

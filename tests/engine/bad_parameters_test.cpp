@@ -1,15 +1,15 @@
 // Runs over drive parameters that a parameter file or a command can bring and the parameter
 // screen refuses: every kind of run ends, keeps within its buffers and lists, and puts the drive
 // settings and the BIOS vectors back.
-#include "test/perform_test.h"
+#include "engine/perform_test.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
-#include "test/engine_rig.h"
-#include "test/error_track_list.h"
+#include "engine/engine_rig.h"
+#include "engine/error_track_list.h"
 
 namespace korvel::testing {
 namespace {
@@ -48,10 +48,10 @@ TEST(BadParameters, EveryKindOfRunEndsWithinItsBuffersAndLists) {
                 << c.what << ", kind " << kind;
             SCOPED_TRACE(::testing::Message() << c.what << ", kind " << kind);
             EXPECT_EQ(p.drive.parameters.bytes, before.bytes);
-            EXPECT_LE(p.test.run.errorTrackCount, MAX_ERROR_TRACKS + 1);
+            EXPECT_LE(p.engine.run.errorTrackCount, MAX_ERROR_TRACKS + 1);
             EXPECT_LE(countErrorTracks(p), MAX_ERROR_TRACKS);
-            EXPECT_EQ(p.test.run.phase, RunPhase::PHASE_TEST);
-            EXPECT_EQ(p.pc.memory.getVector(0x41), p.drive.savedDiskVectors[0]);
+            EXPECT_EQ(p.engine.run.phase, RunPhase::PHASE_TEST);
+            EXPECT_EQ(p.platform.memory.getVector(0x41), p.drive.savedDiskVectors[0]);
             const pc::DiskCallLog& calls = rig.machine.disks().calls();
             for (std::size_t i = 0; i < calls.size(); ++i) {
                 if (calls[i].function >= 0x02 && calls[i].function <= 0x04) {

@@ -1,11 +1,11 @@
 // Format passes and marking passes: every track of the area formatted with the interleave, the
 // BIOS's retries allowed only while the pass runs, a failing track ending the pass, and listed
 // tracks formatted with all their sectors flagged bad.
-#include "test/format_pass.h"
+#include "engine/format_pass.h"
 
 #include <gtest/gtest.h>
 
-#include "test/engine_rig.h"
+#include "engine/engine_rig.h"
 
 namespace korvel::testing {
 namespace {
@@ -49,7 +49,7 @@ TEST(FormatPass, FormatsTheAreaWithRetriesOnAndPutsTheSettingsBack) {
     EXPECT_EQ(rig.text(16, 47, 12), "5     2     ");
     EXPECT_EQ(rig.text(10, 25, 51), std::string(51, ' '));
     // The pass leaves the BIOS on the active tables for the run.
-    EXPECT_EQ(p.pc.memory.getVector(0x41), p.drive.activeTableAddress[0]);
+    EXPECT_EQ(p.platform.memory.getVector(0x41), p.drive.activeTableAddress[0]);
 }
 
 TEST(FormatPass, StopsAtTheFirstTrackThatFailsWithTheSettingsBack) {
@@ -79,7 +79,7 @@ TEST(FormatPass, AFormatErrorEndsTheRunWithItsMessage) {
     EXPECT_EQ(rig.text(10, 10, 63), "FORMAT ERROR.  ABORTING AFTER RETRIES.  HIT ANY KEY TO CONTINUE");
     EXPECT_EQ(rig.attribute(10, 10), rig.alarm());
     EXPECT_EQ(rig.text(11, 10, 23), "THE ERROR CODE WAS : CC");
-    EXPECT_EQ(rig.p.test.run.lastStatus, 0xCC);
+    EXPECT_EQ(rig.p.engine.run.lastStatus, 0xCC);
     // No marking pass after a format error.
     EXPECT_EQ(rig.trackCalls(), "555");
     EXPECT_TRUE(rig.unformatted(3, 1));

@@ -1,11 +1,11 @@
-#include "test/track_operations.h"
+#include "engine/track_operations.h"
 
 #include <algorithm>
 #include <span>
 
 #include "drive/format_sector_table.h"
-#include "test/error_track_list.h"
-#include "test/status_fields.h"
+#include "engine/error_track_list.h"
+#include "engine/status_fields.h"
 
 namespace korvel {
 
@@ -23,7 +23,7 @@ std::uint8_t trackSectorCount(const Program& p) {
 }
 
 std::span<std::uint8_t> trackData(Program& p, std::uint8_t sectors) {
-    return std::span(p.test.trackBuffer).first(sectors * SECTOR_BYTES);
+    return std::span(p.engine.trackBuffer).first(sectors * SECTOR_BYTES);
 }
 
 DiskAddress trackAddress(std::uint16_t cylinder, std::uint8_t head) {
@@ -57,7 +57,7 @@ bool isSurfaceError(std::uint8_t status) {
 }
 
 std::uint8_t formatTrack(Program& p, std::uint16_t cylinder, std::uint8_t head) {
-    return p.pc.disk.formatTrack(p.drive.biosDrive, trackAddress(cylinder, head),
+    return p.platform.disk.formatTrack(p.drive.biosDrive, trackAddress(cylinder, head),
                                  FORMAT_CALL_INTERLEAVE, p.drive.formatSectorTable.bytes);
 }
 
@@ -67,18 +67,18 @@ void markTrackBad(Program& p, std::uint16_t cylinder, std::uint8_t head) {
 }
 
 std::uint8_t verifyTrack(Program& p, std::uint16_t cylinder, std::uint8_t head) {
-    return p.pc.disk.verifySectors(p.drive.biosDrive, trackAddress(cylinder, head), trackSectorCount(p));
+    return p.platform.disk.verifySectors(p.drive.biosDrive, trackAddress(cylinder, head), trackSectorCount(p));
 }
 
 std::uint8_t readWriteTrack(Program& p, std::uint16_t cylinder, std::uint8_t head) {
     const std::uint8_t sectors = trackSectorCount(p);
     const DiskAddress at = trackAddress(cylinder, head);
-    const std::uint8_t readStatus = p.pc.disk.readSectors(p.drive.biosDrive, at, sectors, trackData(p, sectors));
+    const std::uint8_t readStatus = p.platform.disk.readSectors(p.drive.biosDrive, at, sectors, trackData(p, sectors));
     if (isSurfaceError(readStatus)) return readStatus;
     // A read that failed otherwise (time-out, controller failure) left the buffer without the
     // track's data: the track counts as good and is not written back, so no data is lost.
     if (readStatus != disk_status::OK) return disk_status::OK;
-    const std::uint8_t writeStatus = p.pc.disk.writeSectors(p.drive.biosDrive, at, sectors, trackData(p, sectors));
+    const std::uint8_t writeStatus = p.platform.disk.writeSectors(p.drive.biosDrive, at, sectors, trackData(p, sectors));
     return isSurfaceError(writeStatus) ? writeStatus : disk_status::OK;
 }
 
@@ -103,7 +103,7 @@ bool testTrack(Program& p, TestKind kind, RunPhase phase, std::uint16_t verifyPa
         status = readWriteTrack(p, cylinder, head);
         if (status == disk_status::OK) return false;
     }
-    p.test.run.lastStatus = status;
+    p.engine.run.lastStatus = status;
     showErrorCode(p, status);
     if (formatsFailingTrack(kind)) markTrackBad(p, cylinder, head);
     return appendErrorTrack(p, cylinder, head);

@@ -1,4 +1,4 @@
-#include "test/error_track_list.h"
+#include "engine/error_track_list.h"
 
 #include <algorithm>
 #include <span>
@@ -31,7 +31,7 @@ std::uint16_t fieldValue(Program& p, std::span<const std::uint8_t> field) {
 }  // namespace
 
 bool findListedTrack(Program& p, std::uint16_t cylinder, std::uint8_t head) {
-    ErrorTrackList& list = p.test.errorTrackList;
+    ErrorTrackList& list = p.engine.errorTrackList;
     for (std::size_t index = 0; index < AREA_SLOTS; ++index) {
         const auto entry = slot(list, index);
         if (entry[0] == LIST_END_MARK) return false;
@@ -42,10 +42,10 @@ bool findListedTrack(Program& p, std::uint16_t cylinder, std::uint8_t head) {
 }
 
 bool appendErrorTrack(Program& p, std::uint16_t cylinder, std::uint8_t head) {
-    std::uint16_t& count = p.test.run.errorTrackCount;
+    std::uint16_t& count = p.engine.run.errorTrackCount;
     // Room for one entry beyond 70 only: the 71st slot ends at byte 780, its end mark at 781.
     if (count > MAX_ERROR_TRACKS) return false;
-    ErrorTrackList& list = p.test.errorTrackList;
+    ErrorTrackList& list = p.engine.errorTrackList;
     const auto entry = slot(list, count);
     std::fill(entry.begin(), entry.end(), BLANK);
     formatNumber(head, entry.first<HEAD_FIELD_WIDTH>(), HEAD_FIELD_WIDTH);
@@ -56,7 +56,7 @@ bool appendErrorTrack(Program& p, std::uint16_t cylinder, std::uint8_t head) {
 }
 
 std::uint16_t countErrorTracks(Program& p) {
-    ErrorTrackList& list = p.test.errorTrackList;
+    ErrorTrackList& list = p.engine.errorTrackList;
     std::uint16_t count = 0;
     while (count < MAX_ERROR_TRACKS && list[trackSlotOffset(count)] != LIST_END_MARK) ++count;
     return count;

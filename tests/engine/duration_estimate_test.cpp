@@ -1,12 +1,12 @@
 // The duration estimate: the worked values, the limits of its table lookups and its arithmetic,
 // and the line it writes.
-#include "test/duration_estimate.h"
+#include "engine/duration_estimate.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "test/engine_rig.h"
+#include "engine/engine_rig.h"
 
 namespace korvel::testing {
 namespace {

@@ -81,7 +81,7 @@ struct SavedRetrySettings {
     std::uint8_t eccRetriesDisabled = 0;
 };
 
-struct TestRecords {
+struct EngineRecords {
     TestRun run;
     ErrorTrackList errorTrackList = emptyErrorTrackList();
     ElapsedClock elapsedClock;

@@ -1,6 +1,6 @@
 // What a run does with one track: the decision of testTrack for every phase, kind and listing,
 // and which statuses fail a track, as the drive's calls, its format state and the lists show it.
-#include "test/track_operations.h"
+#include "engine/track_operations.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "test/engine_rig.h"
-#include "test/error_track_list.h"
+#include "engine/engine_rig.h"
+#include "engine/error_track_list.h"
 
 namespace korvel::testing {
 namespace {
@@ -83,8 +83,8 @@ TEST(TestTrack, ActsOnATrackAsItsPhaseKindAndListingDecide) {
             if (c.listed) {
                 ASSERT_TRUE(appendErrorTrack(p, cylinder, head));
             }
-            const std::uint16_t countBefore = p.test.run.errorTrackCount;
-            p.test.run.lastStatus = EARLIER_STATUS;
+            const std::uint16_t countBefore = p.engine.run.errorTrackCount;
+            p.engine.run.lastStatus = EARLIER_STATUS;
             rig.machine.disks().clearCalls();
 
             const bool appended = testTrack(p, kind, c.phase, c.verifyPass, cylinder, head);
@@ -94,11 +94,11 @@ TEST(TestTrack, ActsOnATrackAsItsPhaseKindAndListingDecide) {
                                               << c.verifyPass << (c.defective ? ", defective" : ", sound"));
             EXPECT_EQ(rig.trackCalls(), c.calls);
             EXPECT_EQ(appended, c.appended);
-            EXPECT_EQ(p.test.run.errorTrackCount, countBefore + (c.appended ? 1 : 0));
+            EXPECT_EQ(p.engine.run.errorTrackCount, countBefore + (c.appended ? 1 : 0));
             EXPECT_EQ(findListedTrack(p, cylinder, head), c.listed || c.appended);
             EXPECT_EQ(rig.markedBad(cylinder, head), c.markedBad);
             EXPECT_EQ(rig.formattedAt(cylinder, head, 3), !c.markedBad);
-            EXPECT_EQ(p.test.run.lastStatus, c.appended ? 0x10 : EARLIER_STATUS);
+            EXPECT_EQ(p.engine.run.lastStatus, c.appended ? 0x10 : EARLIER_STATUS);
             EXPECT_EQ(rig.text(8, 13, 2), c.appended ? "10" : "  ");
         }
     }
@@ -134,8 +134,8 @@ TEST(TestTrack, FailsATrackOnSurfaceErrorsOnly) {
         const auto track = rig.machine.disk(0).data().subspan(*pc::sectorOffset({4, 2, 17}, 1, 1, 1), 17 * 512);
         for (std::size_t i = 0; i < track.size(); ++i) track[i] = static_cast<std::uint8_t>(i * 7 + 1);
         const std::vector<std::uint8_t> data(track.begin(), track.end());
-        std::fill(p.test.trackBuffer.begin(), p.test.trackBuffer.end(), 0xEE);
-        p.test.run.lastStatus = EARLIER_STATUS;
+        std::fill(p.engine.trackBuffer.begin(), p.engine.trackBuffer.end(), 0xEE);
+        p.engine.run.lastStatus = EARLIER_STATUS;
 
         const bool appended = testTrack(p, c.kind, PHASE_TEST, 0, 1, 1);
 
@@ -143,7 +143,7 @@ TEST(TestTrack, FailsATrackOnSurfaceErrorsOnly) {
                                           << " status " << int{c.defect.status});
         EXPECT_EQ(rig.trackCalls(), c.calls);
         EXPECT_EQ(appended, c.failingStatus != 0);
-        EXPECT_EQ(p.test.run.lastStatus, c.failingStatus != 0 ? c.failingStatus : EARLIER_STATUS);
+        EXPECT_EQ(p.engine.run.lastStatus, c.failingStatus != 0 ? c.failingStatus : EARLIER_STATUS);
         if (c.failingStatus == 0 || c.kind == NON_DEST_VERIFY) {
             EXPECT_TRUE(std::equal(track.begin(), track.end(), data.begin())) << "the track's data changed";
         }

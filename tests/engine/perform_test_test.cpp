@@ -1,7 +1,7 @@
 // The PERFORM TEST screen and whole runs: the readiness check, the screen, the selection, the
 // confirmation, the order of the passes, the key that stops a run, the stop at 70 entries, the
 // time of day on every way out, the carry into the bad-track list, and the command-file entry.
-#include "test/perform_test.h"
+#include "engine/perform_test.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "test/engine_rig.h"
+#include "engine/engine_rig.h"
 
 namespace korvel::testing {
 namespace {
@@ -61,13 +61,13 @@ TEST(PerformTest, DrawsTheScreenAndLeavesOnEscapeWithNothingChanged) {
     rig.setBadTracks({{1, 2}, {0, 3}});
     p.drive.parameters.setFormatCount(3);
     p.drive.parameters.setVerifiesPerFormat(2);
-    p.test.run.lastStatus = 0x0B;
+    p.engine.run.lastStatus = 0x0B;
     const TrackListImage badBefore = [&] {
         TrackListImage image{};
         std::ranges::copy(p.data.badTrackList(), image.begin());
         return image;
     }();
-    const ErrorTrackList errorBefore = p.test.errorTrackList;
+    const ErrorTrackList errorBefore = p.engine.errorTrackList;
     EXPECT_TRUE(rig.performTest("ESC"));
 
     const ColourScheme& colours = p.ui.colours;
@@ -114,9 +114,9 @@ TEST(PerformTest, DrawsTheScreenAndLeavesOnEscapeWithNothingChanged) {
     EXPECT_EQ(rig.attribute(5, 21), colours.menuBox);
 
     EXPECT_TRUE(std::ranges::equal(p.data.badTrackList(), badBefore));
-    EXPECT_EQ(p.test.errorTrackList, errorBefore);
-    EXPECT_EQ(p.pc.memory.getVector(0x41), p.drive.savedDiskVectors[0]);
-    EXPECT_EQ(p.pc.memory.getVector(0x46), p.drive.savedDiskVectors[1]);
+    EXPECT_EQ(p.engine.errorTrackList, errorBefore);
+    EXPECT_EQ(p.platform.memory.getVector(0x41), p.drive.savedDiskVectors[0]);
+    EXPECT_EQ(p.platform.memory.getVector(0x46), p.drive.savedDiskVectors[1]);
     EXPECT_EQ(rig.trackCalls(), "");
 }
 
@@ -156,7 +156,7 @@ TEST(PerformTest, ADriveThatDoesNotAnswerIsReportedAndLeftAfterOneKey) {
         EXPECT_TRUE(rig.machine.keys().exhausted());
         EXPECT_EQ(rig.badTracks(), (std::vector<HeadCylinder>{{1, 2}}));
         EXPECT_TRUE(rig.errorTracks().empty());
-        EXPECT_EQ(rig.p.pc.memory.getVector(0x41), rig.p.drive.savedDiskVectors[0]);
+        EXPECT_EQ(rig.p.platform.memory.getVector(0x41), rig.p.drive.savedDiskVectors[0]);
     }
 }
 
@@ -181,9 +181,9 @@ TEST(PerformTest, TheConfirmationTakesYOrNAndKeepsAskingOtherwise) {
         const std::uint16_t cell = (10 * 80 + 25) * 2;
         rig.machine.keys().setSnapshotHandler([&] {
             if (snapshots++ == 0) {
-                p.pc.video.storeWord(p.ui.screen.videoSegment, cell, 0x0700 | 'Z');
+                p.platform.video.storeWord(p.ui.screen.videoSegment, cell, 0x0700 | 'Z');
             } else {
-                markStayed = (p.pc.video.loadWord(p.ui.screen.videoSegment, cell) & 0xFF) == 'Z';
+                markStayed = (p.platform.video.loadWord(p.ui.screen.videoSegment, cell) & 0xFF) == 'Z';
             }
         });
         const std::string keys = "F4 SNAP " + std::string(c.answer) + " SNAP \"n\" RET ESC";
@@ -282,9 +282,9 @@ TEST(PerformTest, RunsThePassesOfEachKindInOrder) {
         }
         EXPECT_EQ(rig.text(12, 51, 2), std::to_string(c.errorTracks.size()) + " ");
         EXPECT_EQ(rig.text(8, 13, 2), "10");  // the uncorrectable data error of the third track
-        EXPECT_FALSE(rig.p.test.run.abortedByKey);
+        EXPECT_FALSE(rig.p.engine.run.abortedByKey);
         EXPECT_EQ(rig.dosTime(), START_TIME_RESTORED);
-        EXPECT_EQ(rig.p.test.run.phase, RunPhase::PHASE_TEST);
+        EXPECT_EQ(rig.p.engine.run.phase, RunPhase::PHASE_TEST);
     }
 }
 
@@ -315,13 +315,13 @@ TEST(PerformTest, AKeyStopsTheRunBeforeTheNextTrack) {
         const std::string keys = choose(c.kind) + " BREAK:" + std::to_string(c.breakAt);
         EXPECT_TRUE(rig.performTest(keys));
         SCOPED_TRACE(keys);
-        EXPECT_TRUE(p.test.run.abortedByKey);
+        EXPECT_TRUE(p.engine.run.abortedByKey);
         EXPECT_EQ(rig.trackCalls(), c.calls);
         EXPECT_EQ(rig.errorTracks(), c.found);
         EXPECT_EQ(rig.badTracks(), c.carried ? c.found : std::vector<HeadCylinder>{});
-        EXPECT_FALSE(p.pc.keyboard.peekKey().has_value());  // the key was discarded
+        EXPECT_FALSE(p.platform.keyboard.peekKey().has_value());  // the key was discarded
         EXPECT_EQ(rig.dosTime(), START_TIME_RESTORED);
-        EXPECT_EQ(rig.p.pc.memory.getVector(0x41), rig.p.drive.savedDiskVectors[0]);
+        EXPECT_EQ(rig.p.platform.memory.getVector(0x41), rig.p.drive.savedDiskVectors[0]);
     }
 }
 
@@ -410,10 +410,10 @@ TEST(PerformTest, TheCommandFileStartsThePresetKindWithoutMenuOrQuestion) {
     EXPECT_EQ(*rig.disk.timeAtFirstFormat, (DosTime{0, 0, 0, 0}));
     EXPECT_EQ(rig.dosTime(), START_TIME_RESTORED);
     EXPECT_EQ(rig.trackCalls(), "55555555" "2323" "2" "2323232323" "5");
-    EXPECT_FALSE(p.test.run.abortedByKey);
+    EXPECT_FALSE(p.engine.run.abortedByKey);
 
     EXPECT_TRUE(rig.performPresetTest(NON_DEST_VERIFY, "BREAK:2"));
-    EXPECT_TRUE(p.test.run.abortedByKey);
+    EXPECT_TRUE(p.engine.run.abortedByKey);
 }
 
 TEST(PerformTest, ARunAddressesTheDriveThroughTheActiveTablesAfterADriveReset) {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/program.h"
-#include "test/test_records.h"
+#include "engine/engine_records.h"
 
 namespace korvel {
 

@@ -1,4 +1,4 @@
-#include "test/perform_test.h"
+#include "engine/perform_test.h"
 
 #include <algorithm>
 
@@ -7,12 +7,12 @@
 #include "drive/drive_control.h"
 #include "drive/drive_parameters.h"
 #include "drive/parameter_tables.h"
-#include "test/duration_estimate.h"
-#include "test/elapsed_clock.h"
-#include "test/format_pass.h"
-#include "test/screen_place.h"
-#include "test/status_fields.h"
-#include "test/track_operations.h"
+#include "engine/duration_estimate.h"
+#include "engine/elapsed_clock.h"
+#include "engine/format_pass.h"
+#include "engine/screen_place.h"
+#include "engine/status_fields.h"
+#include "engine/track_operations.h"
 #include "ui/direct_video.h"
 #include "ui/keyboard_entry.h"
 #include "ui/menu_selector.h"
@@ -33,13 +33,13 @@ constexpr std::uint8_t FLUSH_FOLLOW_UP_BYTE = 0x00;
 // How a walk over the test area ended.
 enum class PassEnd { COMPLETED, KEY_STOP, LIST_FULL };
 
-TestRun& run(Program& p) { return p.test.run; }
+TestRun& run(Program& p) { return p.engine.run; }
 
 bool formatsDrive(TestKind kind) {
     return kind == TestKind::FORMAT_DRIVE || kind == TestKind::FORMAT_RW_TEST;
 }
 
-void waitForAnyKey(Program& p) { p.pc.keyboard.readKey(); }
+void waitForAnyKey(Program& p) { p.platform.keyboard.readKey(); }
 
 // Entry and readiness check: false after the drive failed to answer and a key was read.
 bool driveAnswers(Program& p) {
@@ -52,7 +52,7 @@ bool driveAnswers(Program& p) {
     useActiveTables(p);
     selectBiosDrive(p);
     clearScreen(p);
-    const std::uint8_t status = p.pc.disk.testDriveReady(p.drive.biosDrive);
+    const std::uint8_t status = p.platform.disk.testDriveReady(p.drive.biosDrive);
     if (status == disk_status::OK) return true;
     if (status == disk_status::TIME_OUT) {
         printAt(p, MESSAGE_ROW, 15, "DRIVE NOT RESPONDING.  HIT ANY KEY TO CONTINUE.$", alarmAttribute(p));
@@ -135,8 +135,8 @@ bool selectKind(Program& p) {
 
 void prepareRun(Program& p) {
     TestRun& r = run(p);
-    ElapsedClock& clock = p.test.elapsedClock;
-    std::ranges::copy(p.data.badTrackList(), p.test.errorTrackList.begin());
+    ElapsedClock& clock = p.engine.elapsedClock;
+    std::ranges::copy(p.data.badTrackList(), p.engine.errorTrackList.begin());
     r.formatPass = 0;
     r.verifyPass = 0;
     r.cylindersSinceUpdate = 0;
@@ -179,14 +179,14 @@ bool confirmed(Program& p) {
     }
 }
 
-bool keyWaiting(Program& p) { return p.pc.keyboard.peekKey().has_value(); }
+bool keyWaiting(Program& p) { return p.platform.keyboard.peekKey().has_value(); }
 
 // A key stops the run: every waiting key is discarded and the time of day put back.
 void stopByKey(Program& p) {
     TestRun& r = run(p);
     r.abortedByKey = true;
-    p.pc.keyboard.flushBuffer();
-    p.pc.keyboard.directConsoleIo(FLUSH_FOLLOW_UP_BYTE);
+    p.platform.keyboard.flushBuffer();
+    p.platform.keyboard.directConsoleIo(FLUSH_FOLLOW_UP_BYTE);
     if (r.clockRunning) restoreTimeOfDay(p);
 }
 
@@ -271,7 +271,7 @@ bool qualifies(const TestRun& r) {
 void endRun(Program& p) {
     const TestRun& r = run(p);
     if (!qualifies(r) || r.errorTrackCount < p.data.logBaselineCount) return;
-    std::ranges::copy(p.test.errorTrackList, p.data.badTrackList().begin());
+    std::ranges::copy(p.engine.errorTrackList, p.data.badTrackList().begin());
     writeBackDriveLogIfDue(p);
 }
 
@@ -283,7 +283,7 @@ void finishRun(Program& p) {
     }
     if (r.clockRunning) {
         restoreTimeOfDay(p);
-        if (r.kind == TestKind::FORMAT_RW_TEST && p.test.errorTrackList[0] != LIST_END_MARK) {
+        if (r.kind == TestKind::FORMAT_RW_TEST && p.engine.errorTrackList[0] != LIST_END_MARK) {
             r.phase = RunPhase::PHASE_MARK_TESTED;
             r.clockRunning = false;
             runTestPass(p);  // completed or stopped by a key, the run ends the same way

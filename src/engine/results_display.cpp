@@ -1,10 +1,10 @@
-#include "test/results_display.h"
+#include "engine/results_display.h"
 
 #include <array>
 
 #include "data/track_list_display.h"
-#include "test/error_track_list.h"
-#include "test/screen_place.h"
+#include "engine/error_track_list.h"
+#include "engine/screen_place.h"
 #include "ui/menu_selector.h"
 #include "ui/menus.h"
 
@@ -38,7 +38,7 @@ void showResults(Program& p) {
         printAt(p, HEADING_ROW, column, "HD  CYL$", text);
         printAt(p, RULE_ROW, column, RULE, text);
     }
-    showTrackList(p, p.test.errorTrackList, 0);
+    showTrackList(p, p.engine.errorTrackList, 0);
 
     // A selector without items: only ESC and the help key act.
     setMenu(p, RESULTS_MENU);

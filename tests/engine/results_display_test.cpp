@@ -1,15 +1,15 @@
 // DISPLAY RESULTS and the status fields of the PERFORM TEST screen, as the screen shows them.
-#include "test/results_display.h"
+#include "engine/results_display.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/pc/program_exit.h"
-#include "test/engine_rig.h"
-#include "test/error_track_list.h"
-#include "test/screen_place.h"
-#include "test/status_fields.h"
+#include "engine/engine_rig.h"
+#include "engine/error_track_list.h"
+#include "engine/screen_place.h"
+#include "engine/status_fields.h"
 
 namespace korvel::testing {
 namespace {

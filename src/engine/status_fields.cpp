@@ -1,9 +1,9 @@
-#include "test/status_fields.h"
+#include "engine/status_fields.h"
 
 #include <array>
 #include <string_view>
 
-#include "test/screen_place.h"
+#include "engine/screen_place.h"
 
 namespace korvel {
 

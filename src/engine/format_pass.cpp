@@ -1,11 +1,11 @@
-#include "test/format_pass.h"
+#include "engine/format_pass.h"
 
 #include "drive/drive_control.h"
 #include "drive/format_sector_table.h"
 #include "drive/parameter_tables.h"
-#include "test/screen_place.h"
-#include "test/status_fields.h"
-#include "test/track_operations.h"
+#include "engine/screen_place.h"
+#include "engine/status_fields.h"
+#include "engine/track_operations.h"
 
 namespace korvel {
 
@@ -20,7 +20,7 @@ void clearNoticeRow(Program& p) { clearRowFrom(p, NOTICE_ROW, NOTICE_CLEAR_COLUM
 
 void saveRetrySettings(Program& p) {
     DriveParameters& parameters = p.drive.parameters;
-    p.test.savedRetrySettings = {parameters.retriesDisabled(), parameters.eccRetriesDisabled()};
+    p.engine.savedRetrySettings = {parameters.retriesDisabled(), parameters.eccRetriesDisabled()};
     parameters.setRetriesDisabled(0);
     parameters.setEccRetriesDisabled(0);
     makeParametersActive(p);
@@ -28,8 +28,8 @@ void saveRetrySettings(Program& p) {
 
 void restoreRetrySettings(Program& p) {
     DriveParameters& parameters = p.drive.parameters;
-    parameters.setRetriesDisabled(p.test.savedRetrySettings.retriesDisabled);
-    parameters.setEccRetriesDisabled(p.test.savedRetrySettings.eccRetriesDisabled);
+    parameters.setRetriesDisabled(p.engine.savedRetrySettings.retriesDisabled);
+    parameters.setEccRetriesDisabled(p.engine.savedRetrySettings.eccRetriesDisabled);
     makeParametersActive(p);
 }
 

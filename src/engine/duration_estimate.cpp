@@ -1,10 +1,10 @@
-#include "test/duration_estimate.h"
+#include "engine/duration_estimate.h"
 
 #include <algorithm>
 #include <array>
 #include <string_view>
 
-#include "test/screen_place.h"
+#include "engine/screen_place.h"
 
 namespace korvel {
 

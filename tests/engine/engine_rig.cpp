@@ -1,4 +1,4 @@
-#include "test/engine_rig.h"
+#include "engine/engine_rig.h"
 
 #include <algorithm>
 
@@ -8,7 +8,7 @@
 #include "drive/parameter_tables.h"
 #include "platform/pc/program_exit.h"
 #include "support/started_program.h"
-#include "test/perform_test.h"
+#include "engine/perform_test.h"
 #include "ui/screen_output.h"
 
 namespace korvel::testing {
@@ -69,7 +69,7 @@ bool EngineRig::performTest(std::string_view keys) {
 
 bool EngineRig::performPresetTest(TestKind kind, std::string_view keys) {
     p.commands.commandMode = true;
-    p.test.run.kind = kind;
+    p.engine.run.kind = kind;
     const bool returned = performTest(keys);
     p.commands.commandMode = false;
     return returned;

@@ -115,7 +115,7 @@ public:
     void setBadTracks(const std::vector<HeadCylinder>& tracks);
     // The entries of a list image up to its end mark (at most 71), read as head and cylinder.
     static std::vector<HeadCylinder> entries(ConstTrackList list);
-    std::vector<HeadCylinder> errorTracks() const { return entries(p.test.errorTrackList); }
+    std::vector<HeadCylinder> errorTracks() const { return entries(p.engine.errorTrackList); }
     std::vector<HeadCylinder> badTracks() const { return entries(p.data.badTrackList()); }
 
     // Track state of drive 0: formatted in the order of `interleave`, every sector good or bad.
@@ -125,7 +125,7 @@ public:
     // The interrupt 13h functions of the track calls (02h 03h 04h 05h) since the last clear, as
     // hexadecimal digits: "4" a verify, "23" a read and a write, "5" a format.
     std::string trackCalls();
-    DosTime dosTime() { return p.pc.dos.getTime(); }
+    DosTime dosTime() { return p.platform.dos.getTime(); }
 
     TestMachine machine;
     EngineDisk disk;

@@ -1,13 +1,13 @@
 // The error-track list: the text form of an appended entry, looking tracks up in list images of
 // any content, and the room for one entry beyond 70.
-#include "test/error_track_list.h"
+#include "engine/error_track_list.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
-#include "test/engine_rig.h"
+#include "engine/engine_rig.h"
 
 namespace korvel::testing {
 namespace {
@@ -27,8 +27,8 @@ TEST(ErrorTrackList, AppendsAnEntryInTheTextFormOfTheBadTrackList) {
     Program& p = rig.p;
     EXPECT_TRUE(appendErrorTrack(p, 612, 3));
     EXPECT_TRUE(appendErrorTrack(p, 0, 15));
-    EXPECT_EQ(bytesOf(p.test.errorTrackList, 0, 23), std::string("3 \r\n612  \r\n15\r\n0    \r\n\xFF"));
-    EXPECT_EQ(p.test.run.errorTrackCount, 2);
+    EXPECT_EQ(bytesOf(p.engine.errorTrackList, 0, 23), std::string("3 \r\n612  \r\n15\r\n0    \r\n\xFF"));
+    EXPECT_EQ(p.engine.run.errorTrackCount, 2);
     EXPECT_EQ(countErrorTracks(p), 2);
     EXPECT_TRUE(findListedTrack(p, 612, 3));
     EXPECT_FALSE(findListedTrack(p, 612, 2));
@@ -57,7 +57,7 @@ TEST(ErrorTrackList, FindsTracksByTheLeadingDigitsOfTheirFields) {
     };
     EngineRig rig;
     for (const Case& c : cases) {
-        setList(rig.p.test.errorTrackList, c.list);
+        setList(rig.p.engine.errorTrackList, c.list);
         EXPECT_EQ(findListedTrack(rig.p, static_cast<std::uint16_t>(c.cylinder), static_cast<std::uint8_t>(c.head)),
                   c.listed)
             << "list " << ::testing::PrintToString(std::string(c.list)) << ", cylinder " << c.cylinder << ", head "
@@ -74,7 +74,7 @@ TEST(ErrorTrackList, AListWithoutEndMarkIsScannedNoFurtherThanItsArea) {
     image += "0 \r\n0    ";
     ASSERT_EQ(image.size(), TRACK_LIST_BYTES);
     EngineRig rig;
-    std::copy(image.begin(), image.end(), rig.p.test.errorTrackList.begin());
+    std::copy(image.begin(), image.end(), rig.p.engine.errorTrackList.begin());
     EXPECT_TRUE(findListedTrack(rig.p, 77, 5));
     EXPECT_FALSE(findListedTrack(rig.p, 0, 0));
     EXPECT_FALSE(findListedTrack(rig.p, 1, 1));
@@ -87,17 +87,17 @@ TEST(ErrorTrackList, HoldsOneEntryBeyondSeventyAndRefusesMore) {
     for (std::uint16_t cylinder = 0; cylinder < MAX_ERROR_TRACKS; ++cylinder) {
         ASSERT_TRUE(appendErrorTrack(p, cylinder, 1));
     }
-    EXPECT_EQ(p.test.errorTrackList[770], LIST_END_MARK);
+    EXPECT_EQ(p.engine.errorTrackList[770], LIST_END_MARK);
     EXPECT_TRUE(appendErrorTrack(p, 1023, 15));
-    EXPECT_EQ(bytesOf(p.test.errorTrackList, 770, 12), std::string("15\r\n1023 \r\n\xFF"));
-    EXPECT_EQ(p.test.run.errorTrackCount, 71);
+    EXPECT_EQ(bytesOf(p.engine.errorTrackList, 770, 12), std::string("15\r\n1023 \r\n\xFF"));
+    EXPECT_EQ(p.engine.run.errorTrackCount, 71);
     EXPECT_EQ(countErrorTracks(p), MAX_ERROR_TRACKS);
     EXPECT_TRUE(findListedTrack(p, 1023, 15));
 
-    const ErrorTrackList before = p.test.errorTrackList;
+    const ErrorTrackList before = p.engine.errorTrackList;
     EXPECT_FALSE(appendErrorTrack(p, 500, 2));
-    EXPECT_EQ(p.test.errorTrackList, before);
-    EXPECT_EQ(p.test.run.errorTrackCount, 71);
+    EXPECT_EQ(p.engine.errorTrackList, before);
+    EXPECT_EQ(p.engine.run.errorTrackCount, 71);
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 // The elapsed time of a timed run on the DOS clock: zeroed at the start, read as hours, minutes
 // and hundredths of a minute, counting the midnights of the zeroed clock, and the time of day
 // put back at the end.
-#include "test/elapsed_clock.h"
+#include "engine/elapsed_clock.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "test/engine_rig.h"
+#include "engine/engine_rig.h"
 
 namespace korvel::testing {
 namespace {
@@ -44,7 +44,7 @@ TEST(ElapsedClock, CountsFromZeroAndShowsHoursMinutesAndHundredthsOfAMinute) {
         EXPECT_EQ(shown(rig), line(step.shown)) << "after " << step.advance << " hundredths";
     }
     EXPECT_EQ(rig.attribute(19, 35), rig.p.ui.colours.normalText);
-    EXPECT_EQ(rig.p.test.elapsedClock.days, 2);
+    EXPECT_EQ(rig.p.engine.elapsedClock.days, 2);
 
     // 13:45:30 plus the 00:59:59 now on the clock; the date stays.
     restoreTimeOfDay(rig.p);
