@@ -1,0 +1,2 @@
+// A folder that ARCHITECTURE.md does not place.
+#include "ui/screen_output.h"
