@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "command_words.h"
 #include "machine_init_options.h"
 #include "machine_report.h"
 #include "platform/host/machine_directory.h"
@@ -15,7 +16,7 @@ constexpr std::string_view USAGE =
     "usage: korvel-machine init DIR [--mono] [--drive0 DRIVE] [--drive1 DRIVE]\n"
     "                               [--unformatted | --interleave N] [--defects0 FILE] [--defects1 FILE]\n"
     "                               [--seed N]\n"
-    "       korvel-machine show DIR\n"
+    "       korvel-machine show DIR [--json]\n"
     "       korvel-machine --help\n"
     "\n"
     "init creates a machine directory: machine.txt (the description), each drive's image (raw, CHS order)\n"
@@ -32,7 +33,8 @@ constexpr std::string_view USAGE =
     "                    noformat, timeout, status (SHARE the status in hex), intermittent (SHARE 0 to 1);\n"
     "                    # starts a comment. A drive given by --driveN has no defects unless this gives them\n"
     "  --seed N          the seed of the intermittent faults\n"
-    "show prints the drives, their geometry and CMOS types, their format state and their defects.\n";
+    "show prints the drives, their geometry and CMOS types, their format state and their defects.\n"
+    "  --json            the same facts as one JSON document (its keys are listed in the README)\n";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "korvel-machine: %s\n", message.c_str());
@@ -49,21 +51,25 @@ int main(int argc, char** argv) {
         std::fwrite(USAGE.data(), 1, USAGE.size(), stdout);
         return 0;
     }
+    const std::vector<std::string> rest(words.begin() + 1, words.end());
     try {
         if (words[0] == "init") {
             std::string problem;
-            const auto request = tools::readInitOptions(std::vector<std::string>(words.begin() + 1, words.end()), problem);
+            const auto request = tools::readInitOptions(rest, problem);
             if (!request) return fail(problem);
             pc::Diagnostic wrong;
             if (!host::createMachineDirectory(request->directory, request->setup, wrong)) return fail(wrong.text());
             return 0;
         }
         if (words[0] == "show") {
-            if (words.size() != 2) return fail("show needs one machine directory");
+            std::string problem;
+            const auto read = tools::readCommandWords(
+                rest, {"show", {"the machine directory"}, {}, {"--json"}}, problem);
+            if (!read) return fail(problem);
             pc::Diagnostic wrong;
-            auto machine = host::MachineDirectory::load(words[1], wrong);
+            auto machine = host::MachineDirectory::load(read->positional[0], wrong);
             if (!machine) return fail(wrong.text());
-            const std::string report = tools::machineReport(*machine);
+            const std::string report = read->has("--json") ? tools::machineReportJson(*machine) : tools::machineReport(*machine);
             std::fwrite(report.data(), 1, report.size(), stdout);
             return 0;
         }

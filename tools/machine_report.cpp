@@ -12,6 +12,13 @@ constexpr char HEX[] = "0123456789ABCDEF";
 
 std::string hexByte(unsigned value) { return {HEX[(value >> 4) & 0xF], HEX[value & 0xF]}; }
 
+void reportTracks(std::ostringstream& out, const char* title, const std::vector<pc::TrackPlace>& tracks) {
+    out << title;
+    if (tracks.empty()) out << " none";
+    for (const pc::TrackPlace& track : tracks) out << " " << track.cylinder << "/" << unsigned{track.head};
+    out << "\n";
+}
+
 void reportFormat(std::ostringstream& out, const pc::DiskImage& image) {
     const pc::FormatSummary summary = pc::summariseFormat(image);
     out << "  format state: " << summary.formattedTracks << " of " << summary.tracks << " tracks formatted";
@@ -25,16 +32,14 @@ void reportFormat(std::ostringstream& out, const pc::DiskImage& image) {
         if (summary.irregularTracks > 0) out << separator << "no regular order (" << summary.irregularTracks << " tracks)";
     }
     out << "\n";
-    out << "  tracks flagged bad (cylinder/head):";
-    if (summary.badTracks.empty()) out << " none";
-    for (const pc::TrackPlace& track : summary.badTracks) out << " " << track.cylinder << "/" << unsigned{track.head};
-    out << "\n";
+    reportTracks(out, "  tracks flagged bad (cylinder/head):", summary.badTracks);
     out << "  sectors flagged bad (cylinder/head/sector):";
     if (summary.badSectors.empty()) out << " none";
     for (const pc::SectorPlace& sector : summary.badSectors) {
         out << " " << sector.cylinder << "/" << unsigned{sector.head} << "/" << unsigned{sector.sector};
     }
     out << "\n";
+    reportTracks(out, "  tracks formatted with no sectors (cylinder/head):", summary.emptyTracks);
 }
 
 void reportDefects(std::ostringstream& out, const pc::DefectList& defects, const std::string& file) {

@@ -1,5 +1,6 @@
 // What `korvel-machine show` prints about a machine directory: the display, the seed, each drive
-// (geometry, CMOS type, format state, defects) and the drive directories.
+// (geometry, CMOS type, format state, defects) and the drive directories; as text for a person,
+// or with --json as one JSON document of stable keys for a script (the README lists them).
 #pragma once
 
 #include <string>
@@ -9,5 +10,6 @@
 namespace korvel::tools {
 
 std::string machineReport(host::MachineDirectory& machine);
+std::string machineReportJson(host::MachineDirectory& machine);
 
 }  // namespace korvel::tools

@@ -33,7 +33,7 @@ TEST(DiskFormatSummary, InterleaveOrdersAndTheirDetection) {
 }
 
 TEST(DiskFormatSummary, CountsFormattedTracksInterleavesAndBadFlags) {
-    MemoryDiskImage image({3, 2, 17});
+    MemoryDiskImage image({4, 2, 17});
     formatAtFactory(image, 3);
     image.setTrack(1, TrackFormat{});                                 // 0/1 never formatted
     image.setTrack(2, TrackFormat::interleaved(1, 0, 17, 1));         // 1/0 at interleave 1
@@ -42,14 +42,16 @@ TEST(DiskFormatSummary, CountsFormattedTracksInterleavesAndBadFlags) {
     image.setTrack(3, TrackFormat::formatted(ids));                   // 1/1 all bad
     for (std::uint8_t s = 1; s <= 17; ++s) ids[s - 1] = {2, 0, s, s == 9 ? SECTOR_BAD : SECTOR_GOOD};
     image.setTrack(4, TrackFormat::formatted(ids));                   // 2/0 sector 9 bad
+    image.setTrack(6, TrackFormat::formatted({}));                    // 3/0 formatted with no sectors
 
     const FormatSummary summary = summariseFormat(image);
-    EXPECT_EQ(summary.tracks, 6u);
-    EXPECT_EQ(summary.formattedTracks, 5u);
-    EXPECT_EQ(summary.interleaves, (std::map<unsigned, std::uint32_t>{{1, 3}, {3, 2}}));
+    EXPECT_EQ(summary.tracks, 8u);
+    EXPECT_EQ(summary.formattedTracks, 7u);
+    EXPECT_EQ(summary.interleaves, (std::map<unsigned, std::uint32_t>{{1, 3}, {3, 3}}));
     EXPECT_EQ(summary.irregularTracks, 0u);
     EXPECT_EQ(summary.badTracks, (std::vector<TrackPlace>{{1, 1}}));
     EXPECT_EQ(summary.badSectors, (std::vector<SectorPlace>{{2, 0, 9}}));
+    EXPECT_EQ(summary.emptyTracks, (std::vector<TrackPlace>{{3, 0}}));
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdio>
 #include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "platform/host/machine_directory.h"
 #include "platform/pc/clock.h"
@@ -51,33 +54,38 @@ TEST(KorvelMachine, InitThenShowTheDefaultMachine) {
                 {"HEAD  CYL\n", "   1    102\n", "   0    217\n", "   3    347\n", "   2    411\n", "   0    488\n", "   1    530\n"});
 }
 
-TEST(KorvelMachine, InitOptionsAndWhatShowFindsAfterAFormat) {
-    TemporaryDirectory temporary;
+// Two drives, one with defects of several kinds, and on drive 0 a track formatted bad, one with
+// sectors flagged bad and one in no interleave's order, formatted through the controller.
+std::string machineWithFlaggedTracks(const TemporaryDirectory& temporary) {
     const std::string defects = temporary.write("d1.txt", "# drive 1\n10 * * seek\n20 5 * noformat\n30 2 7 status BB\n");
     const std::string dir = temporary.path() + "/m";
     const ProcessResult init = tool({"init", dir, "--mono", "--drive0", "1024x16:1", "--drive1", "3", "--unformatted",
                                      "--defects1", defects, "--seed", "99"},
                                     temporary.path());
-    ASSERT_EQ(init.exitStatus, 0) << init.standardError;
-    {
-        // A track formatted bad and one with a bad sector, through the controller.
-        pc::Diagnostic problem;
-        auto directory = host::MachineDirectory::load(dir, problem);
-        ASSERT_TRUE(directory) << problem.text();
-        pc::ScriptedKeys keys;
-        pc::ManualClock clock;
-        pc::Machine machine(directory->description(), directory->backends(keys, clock, {}));
-        std::array<std::uint8_t, 34> table{};
-        for (std::uint8_t s = 0; s < 17; ++s) table[2 * s] = 0x80, table[2 * s + 1] = static_cast<std::uint8_t>(s + 1);
-        EXPECT_EQ(machine.platform().disk.formatTrack(0x80, DiskAddress::of(1000, 15), 3, table), 0x00);
-        table[0] = 0x00;
-        EXPECT_EQ(machine.platform().disk.formatTrack(0x80, DiskAddress::of(3, 2), 3, table), 0x00);
-        for (std::uint8_t s = 0; s < 17; ++s) table[2 * s] = s == 4 ? 0x80 : 0x00;
-        EXPECT_EQ(machine.platform().disk.formatTrack(0x81, DiskAddress::of(7, 1), 3, table), 0x00);
-        table[8] = 0x00;
-        std::swap(table[1], table[3]);  // sectors 2, 1, 3, ...: no interleave's order
-        EXPECT_EQ(machine.platform().disk.formatTrack(0x80, DiskAddress::of(5, 0), 3, table), 0x00);
-    }
+    EXPECT_EQ(init.exitStatus, 0) << init.standardError;
+    pc::Diagnostic problem;
+    auto directory = host::MachineDirectory::load(dir, problem);
+    EXPECT_TRUE(directory) << problem.text();
+    if (!directory) return dir;
+    pc::ScriptedKeys keys;
+    pc::ManualClock clock;
+    pc::Machine machine(directory->description(), directory->backends(keys, clock, {}));
+    std::array<std::uint8_t, 34> table{};
+    for (std::uint8_t s = 0; s < 17; ++s) table[2 * s] = 0x80, table[2 * s + 1] = static_cast<std::uint8_t>(s + 1);
+    EXPECT_EQ(machine.platform().disk.formatTrack(0x80, DiskAddress::of(1000, 15), 3, table), 0x00);
+    table[0] = 0x00;
+    EXPECT_EQ(machine.platform().disk.formatTrack(0x80, DiskAddress::of(3, 2), 3, table), 0x00);
+    for (std::uint8_t s = 0; s < 17; ++s) table[2 * s] = s == 4 ? 0x80 : 0x00;
+    EXPECT_EQ(machine.platform().disk.formatTrack(0x81, DiskAddress::of(7, 1), 3, table), 0x00);
+    table[8] = 0x00;
+    std::swap(table[1], table[3]);  // sectors 2, 1, 3, ...: no interleave's order
+    EXPECT_EQ(machine.platform().disk.formatTrack(0x80, DiskAddress::of(5, 0), 3, table), 0x00);
+    return dir;
+}
+
+TEST(KorvelMachine, InitOptionsAndWhatShowFindsAfterAFormat) {
+    TemporaryDirectory temporary;
+    const std::string dir = machineWithFlaggedTracks(temporary);
     const ProcessResult show = tool({"show", dir}, temporary.path());
     ASSERT_EQ(show.exitStatus, 0) << show.standardError;
     expectLines(show.standardOutput, {
@@ -96,6 +104,106 @@ TEST(KorvelMachine, InitOptionsAndWhatShowFindsAfterAFormat) {
         "    cylinder 20, head 5, whole track: noformat (status CCh)\n",
         "    cylinder 30, head 2, sector 7: status (status BBh)\n",
     });
+}
+
+// show's text written again from nothing but the JSON document's facts.
+std::string showTextFromJson(const nlohmann::json& doc) {
+    const auto hex = [](unsigned value) {
+        char text[4];
+        std::snprintf(text, sizeof text, "%02X", value);
+        return std::string(text);
+    };
+    const auto places = [](const nlohmann::json& list, std::initializer_list<const char*> keys) {
+        std::string text;
+        for (const auto& place : list) {
+            const char* separator = " ";
+            for (const char* key : keys) text += separator + std::to_string(place.at(key).get<unsigned>()), separator = "/";
+        }
+        return text.empty() ? std::string(" none") : text;
+    };
+    std::ostringstream out;
+    out << "machine " << doc.at("machine").get<std::string>() << "\n";
+    out << "display: " << doc.at("adapter").get<std::string>() << "\n";
+    out << "seed: " << doc.at("seed").get<std::uint64_t>() << "\n";
+    out << "CMOS register 12h: " << hex(doc.at("cmos_fixed_disk_types").get<unsigned>()) << "h\n";
+    for (unsigned index = 0; index < 2; ++index) {
+        const nlohmann::json& drive = doc.at("drives").at(index);
+        out << "drive " << index << " (" << hex(0x80 + index) << "h): ";
+        if (drive.is_null()) {
+            out << "none\n";
+            continue;
+        }
+        EXPECT_EQ(drive.at("drive"), index);
+        EXPECT_EQ(drive.at("bios_drive"), 0x80 + index);
+        const nlohmann::json& geometry = drive.at("geometry");
+        out << geometry.at("cylinders") << " cylinders, " << geometry.at("heads") << " heads, "
+            << geometry.at("sectors_per_track") << " sectors per track; CMOS type " << drive.at("cmos_type")
+            << (drive.at("responding").get<bool>() ? "" : "; does not respond") << "\n";
+        out << "  image: " << drive.at("image").get<std::string>() << "\n";
+        const nlohmann::json& format = drive.at("format");
+        out << "  format state: " << format.at("formatted_tracks") << " of " << format.at("tracks") << " tracks formatted";
+        if (!format.at("interleaves").empty() || format.at("irregular_tracks") != 0) {
+            out << "; interleave found:";
+            const char* separator = " ";
+            for (const auto& found : format.at("interleaves")) {
+                out << separator << found.at("interleave") << " (" << found.at("tracks") << " tracks)";
+                separator = ", ";
+            }
+            if (format.at("irregular_tracks") != 0) out << separator << "no regular order (" << format.at("irregular_tracks") << " tracks)";
+        }
+        out << "\n";
+        out << "  tracks flagged bad (cylinder/head):" << places(format.at("bad_tracks"), {"cylinder", "head"}) << "\n";
+        out << "  sectors flagged bad (cylinder/head/sector):"
+            << places(format.at("bad_sectors"), {"cylinder", "head", "sector"}) << "\n";
+        out << "  tracks formatted with no sectors (cylinder/head):" << places(format.at("empty_tracks"), {"cylinder", "head"})
+            << "\n";
+        const nlohmann::json& defects = drive.at("defects");
+        out << "  defects";
+        if (!drive.at("defect_list").is_null()) out << " (" << drive.at("defect_list").get<std::string>() << ")";
+        out << ": " << (defects.empty() ? std::string("none") : std::to_string(defects.size())) << "\n";
+        for (const auto& defect : defects) {
+            out << "    cylinder " << defect.at("cylinder");
+            out << (defect.at("head").is_null() ? std::string(", every head") : ", head " + defect.at("head").dump());
+            out << (defect.at("sector").is_null() ? std::string(", whole track") : ", sector " + defect.at("sector").dump());
+            out << ": " << defect.at("kind").get<std::string>();
+            if (defect.contains("share")) {
+                out << " (status " << hex(defect.at("status").get<unsigned>()) << "h on " << defect.at("share").get<double>()
+                    << " of tries)";
+            } else {
+                out << " (status " << hex(defect.at("status").get<unsigned>()) << "h)";
+            }
+            out << "\n";
+        }
+    }
+    out << "drive directories:";
+    for (const char* letter : {"A", "B", "C", "D"}) {
+        const nlohmann::json& directory = doc.at("drive_directories").at(letter);
+        out << " " << letter << ": ";
+        if (directory.is_null()) {
+            out << "none";
+            continue;
+        }
+        const std::string name = directory.at("directory").get<std::string>();
+        out << (name == "current" ? std::string("(current directory)") : name);
+        if (!directory.at("present").get<bool>()) out << " (missing)";
+    }
+    out << "\n";
+    return out.str();
+}
+
+TEST(KorvelMachine, ShowJsonParsesAndHoldsWhatShowPrints) {
+    TemporaryDirectory temporary;
+    const std::string flagged = machineWithFlaggedTracks(temporary);
+    const TemporaryMachine defaults;  // defects of every common kind, an intermittent one with its share
+    for (const std::string& dir : {flagged, defaults.path()}) {
+        const ProcessResult text = tool({"show", dir}, temporary.path());
+        const ProcessResult json = tool({"show", dir, "--json"}, temporary.path());
+        ASSERT_EQ(text.exitStatus, 0) << text.standardError;
+        ASSERT_EQ(json.exitStatus, 0) << json.standardError;
+        nlohmann::json doc;
+        ASSERT_NO_THROW(doc = nlohmann::json::parse(json.standardOutput)) << json.standardOutput;
+        EXPECT_EQ(showTextFromJson(doc), text.standardOutput);
+    }
 }
 
 TEST(KorvelMachine, InitOptionsShapeTheMachine) {

@@ -30,6 +30,11 @@ FormatSummary summariseFormat(const DiskImage& image) {
             const TrackFormat& track = image.track(*trackIndex(geometry, cylinder, head));
             if (!track.isFormatted()) continue;
             ++summary.formattedTracks;
+            const TrackPlace place{static_cast<std::uint16_t>(cylinder), static_cast<std::uint8_t>(head)};
+            if (track.sectorCount() == 0) {
+                summary.emptyTracks.push_back(place);
+                continue;
+            }
             if (const unsigned interleave = interleaveOf(track)) {
                 ++summary.interleaves[interleave];
             } else {
@@ -43,7 +48,7 @@ FormatSummary summariseFormat(const DiskImage& image) {
                 }
             }
             if (!bad.empty() && bad.size() == track.sectorCount()) {
-                summary.badTracks.push_back({static_cast<std::uint16_t>(cylinder), static_cast<std::uint8_t>(head)});
+                summary.badTracks.push_back(place);
             } else {
                 summary.badSectors.insert(summary.badSectors.end(), bad.begin(), bad.end());
             }

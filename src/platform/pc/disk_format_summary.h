@@ -1,5 +1,6 @@
 // What a drive's low-level format state amounts to, as `korvel-machine show` reports it: the
-// formatted tracks, the interleaves found, and the tracks and sectors flagged bad.
+// formatted tracks, the interleaves found, the tracks and sectors flagged bad, and the tracks
+// formatted with no sectors at all.
 #pragma once
 
 #include <cstdint>
@@ -27,9 +28,10 @@ struct FormatSummary {
     std::uint32_t tracks = 0;
     std::uint32_t formattedTracks = 0;
     std::map<unsigned, std::uint32_t> interleaves;  // interleave -> tracks laid out in its order
-    std::uint32_t irregularTracks = 0;              // formatted in no interleave's order
+    std::uint32_t irregularTracks = 0;              // formatted with sectors in no interleave's order
     std::vector<TrackPlace> badTracks;              // every sector flagged bad
     std::vector<SectorPlace> badSectors;            // flagged bad on a track that is not all bad
+    std::vector<TrackPlace> emptyTracks;            // formatted with no sectors
 };
 
 // The interleave whose order a track's sector numbers follow (1 for a track of one sector), or 0.

@@ -1,0 +1,49 @@
+#include "command_words.h"
+
+#include "platform/pc/machine_text.h"
+
+namespace korvel::tools {
+
+std::optional<CommandWords> readCommandWords(const std::vector<std::string>& words, const CommandShape& shape,
+                                             std::string& problem) {
+    CommandWords read;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        const bool valued = shape.valued.count(word) != 0;
+        if (valued || shape.flags.count(word) != 0) {
+            if (read.has(word)) {
+                problem = word + " is given twice";
+                return std::nullopt;
+            }
+            if (valued && i + 1 >= words.size()) {
+                problem = word + " needs a value";
+                return std::nullopt;
+            }
+            read.options[word] = valued ? words[++i] : std::string();
+        } else if (word.size() > 1 && word[0] == '-') {
+            problem = "unknown option " + pc::quoted(word) + " for " + shape.command + " (korvel-machine --help lists them)";
+            return std::nullopt;
+        } else if (read.positional.size() < shape.positional.size()) {
+            read.positional.push_back(word);
+        } else {
+            problem = std::string(shape.command) + " takes " + std::to_string(shape.positional.size()) +
+                      " words besides its options, not also " + pc::quoted(word);
+            return std::nullopt;
+        }
+    }
+    if (read.positional.size() < shape.positional.size()) {
+        problem = std::string(shape.command) + " needs " + shape.positional[read.positional.size()];
+        return std::nullopt;
+    }
+    return read;
+}
+
+std::optional<unsigned> driveOption(const CommandWords& words, std::string& problem) {
+    const std::string* text = words.option("--drive");
+    if (text == nullptr) return 0u;
+    if (*text == "0" || *text == "1") return static_cast<unsigned>((*text)[0] - '0');
+    problem = "malformed drive " + pc::quoted(*text) + " (0 or 1)";
+    return std::nullopt;
+}
+
+}  // namespace korvel::tools
