@@ -1,29 +1,59 @@
-# The two commands of the README: `make run` and `make test`.
+# The README's commands: `make run`, `make test` and `make install`.
 BUILD ?= build
 JOBS ?= $(shell nproc)
-PACKAGES := cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev tmux nlohmann-json3-dev
+BUILD_TYPE ?= RelWithDebInfo
+WERROR ?= OFF
+PREFIX ?= /usr/local
 
-.PHONY: run test build deps
+.PHONY: run test install configure deps-run deps-test
 
-# Installs the system packages that are missing when run as root; otherwise names them and stops.
-deps:
-	@missing=""; for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+# Looks for what the build needs, however it was installed; run as root it installs the Debian
+# packages that bring what is missing, otherwise it names them and stops. `make run` needs the
+# compiler, CMake and ncursesw; `make test` also GoogleTest, Google Benchmark, tmux and
+# nlohmann-json (the tests read korvel-machine's JSON with it).
+deps-run deps-test:
+	@missing=""; \
+	need() { package=$$1; shift; "$$@" >/dev/null 2>&1 || missing="$$missing $$package"; }; \
+	header() { printf '#include <%s>\n' "$$1" | $(CXX) -std=c++20 -E -x c++ - ; }; \
+	need cmake command -v cmake; \
+	need make command -v make; \
+	need g++ command -v $(CXX); \
+	need pkg-config command -v pkg-config; \
+	need libncurses-dev pkg-config --exists ncursesw; \
+	if [ "$@" = deps-test ]; then \
+	  need libgtest-dev header gtest/gtest.h; \
+	  need libgmock-dev header gmock/gmock.h; \
+	  need libbenchmark-dev header benchmark/benchmark.h; \
+	  need tmux command -v tmux; \
+	  need nlohmann-json3-dev header nlohmann/json.hpp; \
+	fi; \
 	if [ -n "$$missing" ]; then \
-	  if [ "$$(id -u)" = 0 ]; then apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y $$missing; \
-	  else echo "Missing packages. Install them with:"; echo "  sudo apt-get install -y$$missing"; exit 1; fi; \
+	  if [ "$$(id -u)" = 0 ] && command -v apt-get >/dev/null; then \
+	    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y $$missing; \
+	  else echo "Missing:$$missing. On Debian, install them with:"; echo "  sudo apt-get install -y$$missing"; exit 1; fi; \
 	fi
 
-build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	cmake --build $(BUILD) -j $(JOBS)
+configure:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DKORVEL_WERROR=$(WERROR) >/dev/null
 
 # Runs the program on its default machine, from run/, where it finds its help text and config.txt
 # (the shipped help text always, the sample config.txt only until the user has one of their own).
-run: build
+# Only the program is built.
+run: deps-run
+	@$(MAKE) --no-print-directory configure
+	cmake --build $(BUILD) -j $(JOBS) --target korvel
 	@mkdir -p run
 	@cp share/hlpa.txt run/
 	@test -f run/config.txt || cp share/config.txt run/
 	cd run && ../$(BUILD)/korvel
 
-test: build
+test: deps-test
+	@$(MAKE) --no-print-directory configure
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# `make install PREFIX=/usr DESTDIR=/tmp/stage`: the programs, their data, man pages and README.
+install: deps-run
+	@$(MAKE) --no-print-directory configure
+	cmake --build $(BUILD) -j $(JOBS) --target korvel korvel-machine
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)

@@ -2,6 +2,8 @@
 // before it starts.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,25 @@ TEST(StartupHeadless, RefusedCommandLinesEndWithStatus2BeforeTheProgramStarts) {
         EXPECT_EQ(result.standardError.find('\n'), result.standardError.size() - 1) << shown << ": one line";
         EXPECT_EQ(result.standardOutput, "") << shown;
     }
+}
+
+TEST(StartupHeadless, AWordBeforeTheDoubleDashIsRefusedAndNothingRuns) {
+    // "leftmost" holds "ft": taken as a command tail it would format the drive with no question.
+    TemporaryMachine machine;
+    const auto formatState = [&] {
+        std::ifstream in(machine.path() + "/drive0.img.format", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = formatState();
+    ASSERT_FALSE(before.empty());
+    for (const std::string word : {"leftmost", "software"}) {
+        const KorvelRun run = runKorvel({.machine = machine.path(), .keys = "F8", .extraOptions = {word}});
+        EXPECT_EQ(run.exitStatus, 2) << word;
+        EXPECT_EQ(run.standardError, "korvel: " + word + " is not an option; command tail words come after --, as in korvel -- " + word + "\n");
+        EXPECT_EQ(run.standardOutput, "") << word;
+        EXPECT_TRUE(run.screens.empty()) << word << ": the screen was never taken";
+    }
+    EXPECT_EQ(formatState(), before);
 }
 
 TEST(StartupHeadless, TheLongestCommandTailIsTaken) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,11 +32,10 @@ TEST(HostCommandLine, OptionsAndTailWords) {
         {{"--machine", "m"}, "m", {}, {}, false, {}},
         {{"--machine=dir two"}, "dir two", {}, {}, false, {}},
         {{"--headless", "--keys", "k.txt", "--screen", "s.txt"}, {}, "k.txt", "s.txt", true, {}},
-        {{"--headless", "nt", "fm"}, {}, {}, {}, true, {"nt", "fm"}},
-        {{"nt", "--headless"}, {}, {}, {}, false, {"nt", "--headless"}},  // options end at the first word
+        {{"--headless", "--", "nt", "fm"}, {}, {}, {}, true, {"nt", "fm"}},
         {{"--headless", "--", "--version", "-x"}, {}, {}, {}, true, {"--version", "-x"}},
         {{"--", "cf", "setup"}, {}, {}, {}, false, {"cf", "setup"}},
-        {{"/x", "-"}, {}, {}, {}, false, {"/x", "-"}},
+        {{"--", "/x", "-", "--"}, {}, {}, {}, false, {"/x", "-", "--"}},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -48,10 +48,12 @@ TEST(HostCommandLine, OptionsAndTailWords) {
         EXPECT_EQ(options->tailWords, c.tail) << joined(c.arguments);
         EXPECT_FALSE(options->help || options->version) << joined(c.arguments);
     }
-    std::string error;
-    const auto helpAndVersion = parse({"--version", "--help"}, error);
-    ASSERT_TRUE(helpAndVersion);
-    EXPECT_TRUE(helpAndVersion->help && helpAndVersion->version);
+    for (const auto& arguments : {std::vector<const char*>{"--version", "--help"}, {"-V", "-h"}}) {
+        std::string error;
+        const auto helpAndVersion = parse(arguments, error);
+        ASSERT_TRUE(helpAndVersion) << joined(arguments) << ": " << error;
+        EXPECT_TRUE(helpAndVersion->help && helpAndVersion->version) << joined(arguments);
+    }
 }
 
 TEST(HostCommandLine, RefusedLinesSayWhy) {
@@ -60,7 +62,11 @@ TEST(HostCommandLine, RefusedLinesSayWhy) {
         std::string message;
     } cases[] = {
         {{"--colour"}, "unknown option --colour"},
-        {{"-h"}, "unknown option -h"},
+        {{"-x"}, "unknown option -x"},
+        {{"leftmost"}, "leftmost is not an option; command tail words come after --, as in korvel -- leftmost"},
+        {{"--headless", "nt", "fm"}, "nt is not an option"},
+        {{"nt", "--"}, "nt is not an option"},
+        {{"-"}, "- is not an option"},
         {{"--headless", "--keys"}, "--keys needs a value"},
         {{"--machine="}, "--machine needs a value"},
         {{"--screen", ""}, "--screen needs a value"},
@@ -74,6 +80,11 @@ TEST(HostCommandLine, RefusedLinesSayWhy) {
         EXPECT_TRUE(error.starts_with(c.message)) << joined(c.arguments) << ": " << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
     }
+}
+
+TEST(HostCommandLine, UsageLinesFitIn80Columns) {
+    std::istringstream usage(usageText());
+    for (std::string line; std::getline(usage, line);) EXPECT_LE(line.size(), 80u) << line;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Reading the options. The first word that is not an option, or everything after "--", is the
-// program's command tail.
+// Reading the options. Only the words after "--" are the program's command tail: the program
+// finds its two-letter codes inside words, so a stray word must never become one.
 #include "platform/host/command_line.h"
 
 #include <string_view>
@@ -42,9 +42,9 @@ std::optional<CommandLineOptions> parseCommandLine(std::span<const char* const> 
         }
         if (argument == "--headless") {
             options.headless = true;
-        } else if (argument == "--help") {
+        } else if (argument == "--help" || argument == "-h") {
             options.help = true;
-        } else if (argument == "--version") {
+        } else if (argument == "--version" || argument == "-V") {
             options.version = true;
         } else if (isOption(argument, "--machine")) {
             options.machineDirectory = optionValue(argument, "--machine", arguments, index, error);
@@ -59,7 +59,9 @@ std::optional<CommandLineOptions> parseCommandLine(std::span<const char* const> 
             error = "unknown option " + std::string(argument) + " (korvel --help lists the options)";
             return std::nullopt;
         } else {
-            break;
+            error = std::string(argument) + " is not an option; command tail words come after --, as in korvel -- " +
+                    std::string(argument);
+            return std::nullopt;
         }
     }
     for (; index < arguments.size(); ++index) options.tailWords.emplace_back(arguments[index]);
@@ -71,23 +73,24 @@ std::optional<CommandLineOptions> parseCommandLine(std::span<const char* const> 
 }
 
 std::string usageText() {
-    return "Usage: korvel [--machine DIR] [--headless] [--keys FILE] [--screen FILE] [--help] [--version]\n"
-           "              [--] [COMMAND TAIL WORDS ...]\n"
+    return "Usage: korvel [--machine DIR] [--headless] [--keys FILE] [--screen FILE]\n"
+           "              [-h|--help] [-V|--version] [-- COMMAND TAIL WORDS ...]\n"
            "\n"
            "Runs KORVEL, the hard-disk preparation utility, on an emulated PC/AT.\n"
            "\n"
-           "  --machine DIR  the machine directory (default: $XDG_DATA_HOME/korvel/machine, or\n"
-           "                 ~/.local/share/korvel/machine, created with the default machine)\n"
+           "  --machine DIR  the machine directory (default: $XDG_DATA_HOME/korvel/machine,\n"
+           "                 or ~/.local/share/korvel/machine, made on first use)\n"
            "  --headless     run without a terminal\n"
            "  --keys FILE    with --headless: the key script to type\n"
            "  --screen FILE  with --headless: write screen records to FILE\n"
-           "  --help         show this text\n"
-           "  --version      show the version\n"
+           "  -h, --help     show this text\n"
+           "  -V, --version  show the version\n"
            "\n"
-           "The words after the options (or after --) are the program's command tail, at most\n"
-           "126 characters. The current directory is drive C:.\n"
-           "Exit status: the program's own, 2 for a bad command line or machine, 3 when the\n"
-           "key script ran out.\n";
+           "The words after -- are the program's command tail (at most 126 characters),\n"
+           "for example: korvel -- cf setup. The current directory is drive C:.\n"
+           "Exit status: the program's own (0 after QUIT), 1 when the machine fails,\n"
+           "2 for a bad command line or machine, 3 when the key script ran out,\n"
+           "130 after Ctrl-C.\n";
 }
 
 std::string versionText() { return "korvel 1.3d\n"; }

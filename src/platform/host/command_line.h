@@ -1,6 +1,6 @@
 // The host program's options:
-// korvel [--machine DIR] [--headless] [--keys FILE] [--screen FILE] [--help] [--version] [--]
-//        [COMMAND TAIL WORDS ...]
+// korvel [--machine DIR] [--headless] [--keys FILE] [--screen FILE] [-h|--help] [-V|--version]
+//        [-- COMMAND TAIL WORDS ...]
 #pragma once
 
 #include <optional>
