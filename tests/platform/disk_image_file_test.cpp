@@ -1,17 +1,21 @@
 // Drive images on the host: data and format state survive a reopen and a kill, a cut-off log
-// record is dropped, a short or missing image is reported and never made or resized.
+// record is dropped, a full log left by a stopped fold is folded, a full file system is reported
+// and never ends the process, a short or missing image is reported and never made or resized.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 #include "platform/host/image_file.h"
 #include "platform/pc/disk_format_state.h"
 #include "support/korvel_process.h"
+#include "support/small_file_system.h"
 
 namespace korvel {
 namespace {
@@ -26,6 +30,23 @@ std::unique_ptr<ImageFile> reopen(const std::string& path, pc::DiskGeometry geom
     auto image = ImageFile::open(path, geometry, problem);
     EXPECT_TRUE(image) << problem.text();
     return image;
+}
+
+// Runs `body` in a child process that ends as a kill would (no destructor, no flush): "exit N" or
+// the signal that ended it.
+std::string inChild(const std::function<int()>& body) {
+    const pid_t child = fork();
+    if (child < 0) return "no child";
+    if (child == 0) _exit(body());
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFSIGNALED(status)) return std::string("signal ") + strsignal(WTERMSIG(status));
+    return "exit " + std::to_string(WEXITSTATUS(status));
+}
+
+void writeLog(const std::string& imagePath, const std::vector<pc::FormatLogRecord>& records) {
+    std::ofstream log(ImageFile::logPath(imagePath), std::ios::binary | std::ios::trunc);
+    for (const auto& record : records) log.write(reinterpret_cast<const char*>(record.bytes().data()), record.bytes().size());
 }
 
 pc::TrackFormat badTrack(unsigned cylinder, unsigned head) {
@@ -62,20 +83,16 @@ TEST(DiskImageFile, AKilledRunLosesNoFormatAndACutOffRecordIsDropped) {
     pc::Diagnostic problem;
     ASSERT_TRUE(ImageFile::create(path, SMALL, std::nullopt, problem)) << problem.text();
 
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Formats two tracks and ends as a kill would: no destructor, no flush.
-        pc::Diagnostic ignored;
-        auto image = ImageFile::open(path, SMALL, ignored);
-        if (!image) _exit(1);
-        image->setTrack(1, badTrack(0, 1));
-        image->setTrack(4, pc::TrackFormat::interleaved(2, 0, 17, 3));
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // Formats two tracks and ends as a kill would.
+    ASSERT_EQ(inChild([&] {
+                  pc::Diagnostic ignored;
+                  auto image = ImageFile::open(path, SMALL, ignored);
+                  if (!image) return 1;
+                  image->setTrack(1, badTrack(0, 1));
+                  image->setTrack(4, pc::TrackFormat::interleaved(2, 0, 17, 3));
+                  return 0;
+              }),
+              "exit 0");
 
     // A third record cut short by the crash, where the next record goes.
     const auto cutOff = pc::FormatLogRecord::of(5, badTrack(2, 1));
@@ -103,6 +120,80 @@ TEST(DiskImageFile, AKilledRunLosesNoFormatAndACutOffRecordIsDropped) {
     const std::vector<std::uint8_t> logBytes((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     std::vector<pc::TrackFormat> replayed(SMALL.tracks());
     EXPECT_EQ(pc::replayFormatLog(logBytes, replayed), 0u);
+}
+
+TEST(DiskImageFile, AFullLogLeftByAStoppedFoldIsFoldedBeforeItTakesAnotherRecord) {
+    TemporaryDirectory directory;
+    const std::string path = directory.path() + "/drive.img";
+    pc::Diagnostic problem;
+    ASSERT_TRUE(ImageFile::create(path, SMALL, std::nullopt, problem)) << problem.text();
+    // A run killed after it wrote the new snapshot and before it emptied the log: the log holds
+    // all the records it has room for (4096 on a small drive).
+    std::vector<pc::FormatLogRecord> full(4096, pc::FormatLogRecord::of(2, badTrack(1, 0)));
+    writeLog(path, full);
+    const auto later = pc::TrackFormat::interleaved(1, 1, 17, 4);
+    ASSERT_EQ(inChild([&] {
+                  pc::Diagnostic ignored;
+                  auto image = ImageFile::open(path, SMALL, ignored);
+                  if (!image) return 1;
+                  image->setTrack(3, later);
+                  return 0;
+              }),
+              "exit 0");
+    auto image = reopen(path);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->track(2), badTrack(1, 0));
+    EXPECT_EQ(image->track(3), later);
+}
+
+TEST(DiskImageFile, AFullFileSystemIsAnErrorNeverASignal) {
+    SmallFileSystem small(1 << 20);
+    if (!small.mounted()) GTEST_SKIP() << small.skipReason();
+    const std::string path = small.path() + "/drive.img";
+    pc::Diagnostic problem;
+    ASSERT_TRUE(ImageFile::create(path, SMALL, 2, problem)) << problem.text();
+    // Records up to the end of a page (128 of them fill three), then the sparse room a log had
+    // before: holes that a full tmpfs cannot back, where the replay reads and the next record goes.
+    writeLog(path, std::vector(128, pc::FormatLogRecord::of(1, badTrack(0, 1))));
+    std::filesystem::resize_file(ImageFile::logPath(path), 4096 * pc::FormatLogRecord::SIZE);
+    small.fill();
+    const auto snapshot = fs::file_size(ImageFile::statePath(path));
+    {
+        SCOPED_TRACE("opening reads the log's records and its holes");
+        EXPECT_EQ(inChild([&] {
+                      pc::Diagnostic ignored;
+                      auto image = ImageFile::open(path, SMALL, ignored);
+                      return image && image->track(1) == badTrack(0, 1) ? 0 : 1;
+                  }),
+                  "exit 0");
+    }
+    {
+        SCOPED_TRACE("a format with no room for its log record, the log missing or there");
+        for (const bool logThere : {true, false}) {
+            if (!logThere) {
+                fs::remove(ImageFile::logPath(path));
+                small.fill();
+            }
+            EXPECT_EQ(inChild([&] {
+                          pc::Diagnostic ignored;
+                          auto image = ImageFile::open(path, SMALL, ignored);
+                          if (!image) return 1;
+                          try {
+                              image->setTrack(4, badTrack(2, 0));
+                          } catch (const pc::DiskImageError& e) {
+                              return std::string(e.what()).find(std::strerror(ENOSPC)) != std::string::npos ? 0 : 2;
+                          }
+                          return 3;
+                      }),
+                      "exit 0")
+                << (logThere ? "log there" : "log missing");
+        }
+    }
+    small.release();
+    EXPECT_EQ(fs::file_size(ImageFile::statePath(path)), snapshot);
+    auto image = reopen(path);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->track(4), pc::TrackFormat::interleaved(2, 0, 17, 2));
 }
 
 TEST(DiskImageFile, ProblemsAreReportedAndNothingIsMadeOrResized) {

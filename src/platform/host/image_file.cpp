@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "platform/pc/disk_format_state.h"
@@ -48,6 +49,8 @@ constexpr std::uint64_t PAGE_BYTES = 4096;
 // A zeroing pass keeps the kernel reading between LEAD and PREFETCH tracks ahead of it.
 constexpr std::uint64_t PREFETCH_TRACKS = 96;
 constexpr std::uint64_t PREFETCH_LEAD_TRACKS = 32;
+// The format log is read at open this many records at a time.
+constexpr std::size_t LOG_READ_RECORDS = 512;
 
 std::string transferProblem(const char* what, std::uint64_t offset, std::size_t length, int error) {
     return std::string(what) + " of " + std::to_string(length) + " bytes at offset " + std::to_string(offset) + ": " +
@@ -103,6 +106,29 @@ bool replaceFile(const std::string& path, std::span<const std::uint8_t> bytes, i
     return true;
 }
 
+// Applies the log's records from `fd` in order, up to the first one that is not intact; the
+// number applied, or nothing and the reason in `error`. The log is read a piece at a time, so that
+// only its records are touched and not the zeros of the room behind them, and never through a
+// mapping: a hole read that way on a full file system ends the process (SIGBUS).
+std::optional<std::uint32_t> replayLogFile(int fd, std::vector<pc::TrackFormat>& tracks, int& error) {
+    std::vector<std::uint8_t> piece(LOG_READ_RECORDS * pc::FormatLogRecord::SIZE);
+    std::uint32_t applied = 0;
+    for (off_t at = 0;;) {
+        ssize_t got = 0;
+        do {
+            got = ::pread(fd, piece.data(), piece.size(), at);
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) {
+            error = errno;
+            return std::nullopt;
+        }
+        const std::size_t records = pc::replayFormatLog(std::span(piece).first(static_cast<std::size_t>(got)), tracks);
+        applied += static_cast<std::uint32_t>(records);
+        if (got == 0 || records * pc::FormatLogRecord::SIZE < static_cast<std::size_t>(got)) return applied;
+        at += got;
+    }
+}
+
 }  // namespace
 
 ImageFile::ImageFile(std::string path, const pc::DiskGeometry& geometry, int imageFd)
@@ -118,7 +144,7 @@ ImageFile::~ImageFile() {
         flush();
     } catch (const pc::DiskImageError&) {
     }
-    if (logMap_ != nullptr) ::munmap(logMap_, std::size_t{logCapacity()} * pc::FormatLogRecord::SIZE);
+    if (logMap_ != nullptr) ::munmap(logMap_, logBytes());
     if (logFd_ >= 0) ::close(logFd_);
     ::close(imageFd_);
 }
@@ -156,26 +182,14 @@ std::unique_ptr<ImageFile> ImageFile::open(const std::string& path, const pc::Di
     std::unique_ptr<ImageFile> image(new ImageFile(path, geometry, imageFd));
     std::string wrong;
     if (!pc::decodeFormatState(bytes, geometry, image->tracks(), wrong)) return fail(state, wrong);
-    // What a stopped run left in the log counts; a record it cut short is written over next. The
-    // log is mapped, not read: the replay touches only the records up to the first that is not
-    // intact, not the zeros of the room behind them.
+    // What a stopped run left in the log counts; a record it cut short is written over next.
     const int logFd = ::open(logPath(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (logFd < 0 && errno != ENOENT) return fail(logPath(path), "cannot read: " + describe(errno));
     if (logFd >= 0) {
-        struct stat logStatus {};
-        void* map = MAP_FAILED;
-        if (::fstat(logFd, &logStatus) == 0 && logStatus.st_size > 0) {
-            map = ::mmap(nullptr, static_cast<std::size_t>(logStatus.st_size), PROT_READ, MAP_PRIVATE, logFd, 0);
-            if (map == MAP_FAILED) error = errno;
-        }
+        const auto replayed = replayLogFile(logFd, image->tracks(), error);
         ::close(logFd);
-        if (logStatus.st_size > 0 && map == MAP_FAILED) return fail(logPath(path), "cannot read: " + describe(error));
-        if (map != MAP_FAILED) {
-            const std::span<const std::uint8_t> log(static_cast<const std::uint8_t*>(map),
-                                                    static_cast<std::size_t>(logStatus.st_size));
-            image->logRecords_ = static_cast<std::uint32_t>(pc::replayFormatLog(log, image->tracks()));
-            ::munmap(map, log.size());
-        }
+        if (!replayed) return fail(logPath(path), "cannot read: " + describe(error));
+        image->logRecords_ = *replayed;
     }
     image->markHoles();
     return image;
@@ -279,21 +293,23 @@ void ImageFile::zeroData(std::uint64_t offset, std::uint64_t length) {
 
 std::uint32_t ImageFile::logCapacity() const { return std::max<std::uint32_t>(4 * geometry().tracks(), 4096); }
 
+std::size_t ImageFile::logBytes() const { return std::size_t{logCapacity()} * pc::FormatLogRecord::SIZE; }
+
 std::uint8_t* ImageFile::logMap() {
     if (logMap_ != nullptr) return logMap_;
     // Made or opened only once something is to be logged: an image only looked at writes nothing.
     const std::string path = logPath(path_);
-    logFd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (logFd_ < 0) logFd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (logFd_ < 0) throw pc::DiskImageError(path + ": cannot open: " + describe(errno));
-    // The log has room for every record up to the fold; bytes never written read as zeros, which
-    // no record's checksum matches, so the replay stops there.
-    const std::size_t bytes = std::size_t{logCapacity()} * pc::FormatLogRecord::SIZE;
-    struct stat status {};
-    if (::fstat(logFd_, &status) != 0 ||
-        (static_cast<std::size_t>(status.st_size) < bytes && ::ftruncate(logFd_, static_cast<off_t>(bytes)) != 0)) {
-        throw pc::DiskImageError(path + ": cannot size: " + describe(errno));
-    }
-    void* map = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, logFd_, 0);
+    // The room for every record up to the fold is reserved before it is mapped: a store into a
+    // hole the file system cannot back would end the process (SIGBUS) instead of reporting a full
+    // disk. Bytes never written read as zeros, which no record's checksum matches.
+    int error = 0;
+    do {
+        error = ::posix_fallocate(logFd_, 0, static_cast<off_t>(logBytes()));
+    } while (error == EINTR);
+    if (error != 0) throw pc::DiskImageError(path + ": cannot reserve room for the format log: " + describe(error));
+    void* map = ::mmap(nullptr, logBytes(), PROT_READ | PROT_WRITE, MAP_SHARED, logFd_, 0);
     if (map == MAP_FAILED) throw pc::DiskImageError(path + ": cannot map: " + describe(errno));
     logMap_ = static_cast<std::uint8_t*>(map);
     return logMap_;
@@ -301,13 +317,15 @@ std::uint8_t* ImageFile::logMap() {
 
 void ImageFile::trackChanged(std::uint32_t index) {
     changed_ = true;
+    // A full log (four records per track of the drive) is folded into the snapshot before it
+    // takes another record; a run stopped in the middle of a fold leaves it full.
+    if (logRecords_ >= logCapacity()) writeSnapshot();
     // A store into the shared mapping is in the file at once, without a call per record: a kill
     // signal in the middle of one leaves a record whose checksum fails, and the track as it was.
     const auto record = pc::FormatLogRecord::of(index, track(index));
     std::memcpy(logMap() + std::size_t{logRecords_} * pc::FormatLogRecord::SIZE, record.bytes().data(),
                 pc::FormatLogRecord::SIZE);
-    // Once the log holds four records per track of the drive, it is folded into the snapshot.
-    if (++logRecords_ >= logCapacity()) writeSnapshot();
+    ++logRecords_;
 }
 
 void ImageFile::writeSnapshot() {
@@ -316,13 +334,15 @@ void ImageFile::writeSnapshot() {
     if (!replaceFile(statePath(path_), bytes, error)) {
         throw pc::DiskImageError(statePath(path_) + ": cannot write the format state: " + describe(error));
     }
-    // The snapshot holds every logged track now: the log is emptied at once (cut to nothing, then
-    // given its room again as zeros), so no record of before the snapshot can be replayed after it.
+    // The snapshot holds every logged track now: the log is emptied at once (cut to nothing; the
+    // next record reserves and maps its room again), so no record of before the snapshot can be
+    // replayed after it.
+    if (logMap_ != nullptr) {
+        ::munmap(logMap_, logBytes());
+        logMap_ = nullptr;
+    }
     if (logFd_ >= 0) {
-        const auto room = static_cast<off_t>(std::size_t{logCapacity()} * pc::FormatLogRecord::SIZE);
-        if (::ftruncate(logFd_, 0) != 0 || ::ftruncate(logFd_, room) != 0) {
-            throw pc::DiskImageError(logPath(path_) + ": cannot empty: " + describe(errno));
-        }
+        if (::ftruncate(logFd_, 0) != 0) throw pc::DiskImageError(logPath(path_) + ": cannot empty: " + describe(errno));
     } else {
         ::unlink(logPath(path_).c_str());
     }

@@ -48,10 +48,11 @@ protected:
 
 private:
     ImageFile(std::string path, const pc::DiskGeometry& geometry, int imageFd);
-    // The log, made and mapped once something is to be logged.
+    // The log, made, given its room and mapped once something is to be logged.
     std::uint8_t* logMap();
-    // Records the log holds before it is folded into the snapshot.
+    // Records the log holds before it is folded into the snapshot, and their bytes.
     std::uint32_t logCapacity() const;
+    std::size_t logBytes() const;
     void writeSnapshot();
     void writeBytes(std::uint64_t offset, std::span<const std::uint8_t> from);
     // Whether every sector slot of a range is known to hold zeros; marks a range as such or not.

@@ -1,0 +1,38 @@
+// A small tmpfs mounted for one test, so that a full file system can be made on purpose. It needs
+// root; without it (or where mounting is not allowed) there is none, and `skipReason()` says why.
+//
+//   SmallFileSystem small(1 << 20);
+//   if (!small.mounted()) GTEST_SKIP() << small.skipReason();
+//   ... put files in small.path() ...
+//   small.fill();  // not one more byte fits
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "support/korvel_process.h"
+
+namespace korvel {
+
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(std::size_t bytes);
+    ~SmallFileSystem();
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+    bool mounted() const { return mounted_; }
+    const std::string& skipReason() const { return skipReason_; }
+    const std::string& path() const { return path_; }
+    // Writes a filler file until the file system takes no further byte; release() deletes it.
+    void fill() const;
+    void release() const;
+
+private:
+    TemporaryDirectory directory_;
+    std::string path_;
+    bool mounted_ = false;
+    std::string skipReason_;
+};
+
+}  // namespace korvel
