@@ -45,10 +45,10 @@ struct Rig {
     unsigned track = 0;
 
     explicit Rig(std::unique_ptr<pc::DiskImage> drive) : image(std::move(drive)) {
-        memory.setVector(0x41, memory.mapProgramData(table));
+        memory.setVector(DRIVE_0_TABLE_VECTOR, memory.mapProgramData(table));
         bios = std::make_unique<pc::FixedDiskBios>(memory, std::vector<pc::FixedDiskDrive>{{image.get(), {}, true}}, 1);
         bios->initialiseDrive(0x80);
-        const auto order = pc::interleaveOrder(17, 3);
+        const auto order = interleaveOrder(17, 3);
         for (unsigned i = 0; i < 17; ++i) formatTable[2 * i + 1] = order[i];
     }
     // The tracks in the order a run takes them, head fastest.

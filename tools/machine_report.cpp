@@ -71,7 +71,7 @@ std::string machineReport(host::MachineDirectory& machine) {
     out << "CMOS register 12h: " << hexByte(description.cmosFixedDiskTypes()) << "h\n";
     for (unsigned index = 0; index < 2; ++index) {
         const auto& drive = description.drives[index];
-        out << "drive " << index << " (" << hexByte(0x80 + index) << "h): ";
+        out << "drive " << index << " (" << hexByte(biosDriveNumber(index)) << "h): ";
         if (!drive) {
             out << "none\n";
             continue;

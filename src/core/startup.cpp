@@ -70,7 +70,7 @@ void startProgram(Program& p) {
     // Both drives are reset whatever the drive count says; 80h stays selected.
     p.drive.biosDrive = 0x81;
     resetDrive(p);
-    p.drive.biosDrive = 0x80;
+    p.drive.biosDrive = FIRST_FIXED_DRIVE;
     resetDrive(p);
 
     p.engine.run.phase = RunPhase::PHASE_TEST;

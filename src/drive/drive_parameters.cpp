@@ -63,7 +63,7 @@ void syncTableNumber(Program& p) {
 
 void selectBiosDrive(Program& p) {
     // A drive number above 1 from a file or a command addresses drive 81h, the drive whose table it uses.
-    p.drive.biosDrive = static_cast<std::uint8_t>(0x80 + p.drive.parameters.driveIndex());
+    p.drive.biosDrive = biosDriveNumber(p.drive.parameters.driveIndex());
 }
 
 void restoreSavedParameters(Program& p) {

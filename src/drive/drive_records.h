@@ -6,23 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/types.h"
+#include "platform/fixed_disk.h"
 
 namespace korvel {
-
-// Unsigned 16-bit values in the byte records below are stored low byte first.
-constexpr std::uint16_t readLittleEndian16(const std::uint8_t* at) {
-    return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
-}
-constexpr void writeLittleEndian16(std::uint8_t* at, std::uint16_t value) {
-    at[0] = static_cast<std::uint8_t>(value & 0xFF);
-    at[1] = static_cast<std::uint8_t>(value >> 8);
-}
 
 // Highest drive type the BIOS drive-type table is read for.
 inline constexpr std::uint16_t MAX_TABLE_NUMBER = 15;
 // Entries of the format sector table: one per sector slot of an AT track.
-inline constexpr std::size_t FORMAT_TABLE_ENTRIES = 17;
+inline constexpr std::size_t FORMAT_TABLE_ENTRIES = MAX_SECTORS_PER_TRACK;
 // The counts that the quick-test switch puts in force.
 inline constexpr std::uint16_t QUICK_TEST_FORMATS = 1;
 inline constexpr std::uint16_t QUICK_TEST_VERIFIES = 1;
@@ -85,8 +76,8 @@ struct DriveParameters {
     // The record's own drive slot (0 or 1): a value above 1 from a file or a command is drive 1.
     std::size_t driveIndex() const { return currentDrive() == 0 ? 0 : 1; }
 
-    std::uint16_t word(std::size_t offset) const { return readLittleEndian16(&bytes[offset]); }
-    void setWord(std::size_t offset, std::uint16_t value) { writeLittleEndian16(&bytes[offset], value); }
+    std::uint16_t word(std::size_t offset) const { return readLittleEndian16(std::span(bytes).subspan(offset)); }
+    void setWord(std::size_t offset, std::uint16_t value) { writeLittleEndian16(std::span(bytes).subspan(offset), value); }
 };
 static_assert(sizeof(DriveParameters) == DriveParameters::SIZE);
 
@@ -99,55 +90,6 @@ struct DriveTypes {
     std::uint8_t startupType = 1;
 };
 
-// The 16-byte IBM AT fixed-disk parameter table, as the drive-type table and the BIOS vectors hold it.
-struct FixedDiskParameterTable {
-    static constexpr std::size_t SIZE = 16;
-    enum Offset : std::size_t {
-        CYLINDERS = 0,
-        HEADS = 2,
-        REDUCED_WRITE_CURRENT_CYLINDER = 3,
-        WRITE_PRECOMP_CYLINDER = 5,
-        ECC_BURST_LENGTH = 7,
-        CONTROL = 8,
-        STANDARD_TIME_OUT = 9,
-        FORMAT_TIME_OUT = 10,
-        CHECK_DRIVE_TIME_OUT = 11,
-        LANDING_ZONE = 12,
-        SECTORS_PER_TRACK = 14,
-        RESERVED = 15,
-    };
-    // Control-byte bits the program writes into its own tables.
-    static constexpr std::uint8_t CONTROL_MORE_THAN_8_HEADS = 0x08;
-    static constexpr std::uint8_t CONTROL_NO_ECC_RETRIES = 0x40;
-    static constexpr std::uint8_t CONTROL_NO_RETRIES = 0x80;
-
-    std::array<std::uint8_t, SIZE> bytes{};
-
-    std::uint16_t cylinders() const { return readLittleEndian16(&bytes[CYLINDERS]); }
-    void setCylinders(std::uint16_t value) { writeLittleEndian16(&bytes[CYLINDERS], value); }
-    std::uint8_t heads() const { return bytes[HEADS]; }
-    void setHeads(std::uint8_t value) { bytes[HEADS] = value; }
-    std::uint16_t reducedWriteCurrentCylinder() const {
-        return readLittleEndian16(&bytes[REDUCED_WRITE_CURRENT_CYLINDER]);
-    }
-    void setReducedWriteCurrentCylinder(std::uint16_t value) {
-        writeLittleEndian16(&bytes[REDUCED_WRITE_CURRENT_CYLINDER], value);
-    }
-    std::uint16_t writePrecompCylinder() const { return readLittleEndian16(&bytes[WRITE_PRECOMP_CYLINDER]); }
-    void setWritePrecompCylinder(std::uint16_t value) {
-        writeLittleEndian16(&bytes[WRITE_PRECOMP_CYLINDER], value);
-    }
-    std::uint8_t eccBurstLength() const { return bytes[ECC_BURST_LENGTH]; }
-    void setEccBurstLength(std::uint8_t value) { bytes[ECC_BURST_LENGTH] = value; }
-    std::uint8_t control() const { return bytes[CONTROL]; }
-    void setControl(std::uint8_t value) { bytes[CONTROL] = value; }
-    std::uint16_t landingZone() const { return readLittleEndian16(&bytes[LANDING_ZONE]); }
-    void setLandingZone(std::uint16_t value) { writeLittleEndian16(&bytes[LANDING_ZONE], value); }
-    std::uint8_t sectorsPerTrack() const { return bytes[SECTORS_PER_TRACK]; }
-    void setSectorsPerTrack(std::uint8_t value) { bytes[SECTORS_PER_TRACK] = value; }
-};
-static_assert(sizeof(FixedDiskParameterTable) == FixedDiskParameterTable::SIZE);
-
 // One table per drive; the pair is one 32-byte block (the ROM pair is copied to the active pair whole).
 using ParameterTablePair = std::array<FixedDiskParameterTable, 2>;
 static_assert(sizeof(ParameterTablePair) == 2 * FixedDiskParameterTable::SIZE);
@@ -158,19 +100,16 @@ struct ParkGeometry {
     std::uint16_t heads = 0;
 };
 
-// The sector table the format-track service takes: per sector position a flag (00h good,
-// 80h bad) and the sector number.
+// The sector table the format-track service takes, one entry per sector slot of an AT track.
 struct FormatSectorTable {
-    static constexpr std::size_t SIZE = 2 * FORMAT_TABLE_ENTRIES;
-    static constexpr std::uint8_t GOOD = 0x00;
-    static constexpr std::uint8_t BAD = 0x80;
+    static constexpr std::size_t SIZE = FORMAT_ENTRY_BYTES * FORMAT_TABLE_ENTRIES;
 
     std::array<std::uint8_t, SIZE> bytes{};
 
-    std::uint8_t flag(std::size_t entry) const { return bytes[2 * entry]; }
-    void setFlag(std::size_t entry, std::uint8_t value) { bytes[2 * entry] = value; }
-    std::uint8_t sectorNumber(std::size_t entry) const { return bytes[2 * entry + 1]; }
-    void setSectorNumber(std::size_t entry, std::uint8_t value) { bytes[2 * entry + 1] = value; }
+    std::uint8_t flag(std::size_t entry) const { return formatEntry(bytes, entry).flag; }
+    void setFlag(std::size_t entry, std::uint8_t value) { bytes[FORMAT_ENTRY_BYTES * entry] = value; }
+    std::uint8_t sectorNumber(std::size_t entry) const { return formatEntry(bytes, entry).sector; }
+    void setSectorNumber(std::size_t entry, std::uint8_t value) { bytes[FORMAT_ENTRY_BYTES * entry + 1] = value; }
 };
 static_assert(sizeof(FormatSectorTable) == FormatSectorTable::SIZE);
 
@@ -197,7 +136,7 @@ struct DriveRecords {
     std::uint16_t eccBurstLength = 0;
 
     std::array<ParkGeometry, 2> parkGeometry{};
-    std::uint8_t biosDrive = 0x80;  // the drive that reset, seek and test operations address
+    std::uint8_t biosDrive = FIRST_FIXED_DRIVE;  // the drive that reset, seek and test operations address
 
     FormatSectorTable formatSectorTable;
     QuickTestState quickTest;

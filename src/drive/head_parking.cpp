@@ -20,7 +20,7 @@ void parkDriveByStartupGeometry(Program& p, std::size_t d) {
     parameters.setCylinders(geometry.cylinders);
     parameters.setHeads(geometry.heads);
     parameters.setCurrentDrive(static_cast<std::uint8_t>(d));
-    p.drive.biosDrive = static_cast<std::uint8_t>(0x80 + d);
+    p.drive.biosDrive = biosDriveNumber(d);
     makeParametersActive(p);
     useActiveTables(p);
     parkDrive(p);

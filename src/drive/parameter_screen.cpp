@@ -98,7 +98,7 @@ void runParameterScreen(Program& p) {
     for (;;) {
         clearScreen(p);
         // The controller check always asks the first drive, whatever drive is current.
-        const std::uint8_t status = p.platform.disk.testDriveReady(0x80);
+        const std::uint8_t status = p.platform.disk.testDriveReady(FIRST_FIXED_DRIVE);
         if (!controllerPasses(status)) {
             placeCursor(p, CONTROLLER_MESSAGE_ROW, CONTROLLER_MESSAGE_COLUMN);
             printString(p, "CONTROLLER ERROR.  HIT ANY KEY TO CONTINUE$", p.ui.colours.normalText);

@@ -7,8 +7,6 @@
 namespace korvel {
 namespace {
 
-constexpr std::uint8_t DRIVE_0_TABLE_VECTOR = 0x41;
-constexpr std::uint8_t DRIVE_1_TABLE_VECTOR = 0x46;
 // CMOS register 12h with bit 7 set, which keeps the NMI disabled while the index is selected.
 constexpr std::uint8_t CMOS_DRIVE_TYPES_INDEX = 0x92;
 
@@ -16,9 +14,9 @@ std::uint8_t typeFromNibble(std::uint8_t nibble) { return nibble == 0 ? 1 : nibb
 
 std::uint8_t controlByte(const DriveParameters& parameters) {
     std::uint8_t control = 0;
-    if (parameters.heads() > 8) control |= FixedDiskParameterTable::CONTROL_MORE_THAN_8_HEADS;
-    if (parameters.eccRetriesDisabled() != 0) control |= FixedDiskParameterTable::CONTROL_NO_ECC_RETRIES;
-    if (parameters.retriesDisabled() != 0) control |= FixedDiskParameterTable::CONTROL_NO_RETRIES;
+    if (parameters.heads() > 8) control |= table_control::MORE_THAN_8_HEADS;
+    if (parameters.eccRetriesDisabled() != 0) control |= table_control::NO_ECC_RETRIES;
+    if (parameters.retriesDisabled() != 0) control |= table_control::NO_RETRIES;
     return control;
 }
 
@@ -31,7 +29,7 @@ void initialiseDriveTables(Program& p) {
     useActiveTables(p);
     for (std::size_t d = 0; d < 2; ++d) memory.read(drive.savedDiskVectors[d], drive.romTables[d].bytes);
 
-    p.core.fixedDriveCount = p.platform.disk.getDriveParameters(0x80).driveCount;
+    p.core.fixedDriveCount = p.platform.disk.getDriveParameters(FIRST_FIXED_DRIVE).driveCount;
 
     p.platform.cmos.writeIndex(CMOS_DRIVE_TYPES_INDEX);
     const std::uint8_t types = p.platform.cmos.readData();
@@ -67,7 +65,7 @@ void makeParametersActive(Program& p) {
     table.setSectorsPerTrack(
         static_cast<std::uint8_t>(std::min<std::size_t>(parameters.sectorsPerTrack(), MAX_SECTORS_PER_TRACK)));
 
-    p.platform.disk.initialiseDrive(static_cast<std::uint8_t>(0x80 + d));
+    p.platform.disk.initialiseDrive(biosDriveNumber(d));
     useRomTables(p);
 }
 

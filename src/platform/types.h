@@ -1,9 +1,19 @@
-// Small value types shared by the platform interfaces: far addresses and register results.
+// Small value types shared by the platform interfaces: words, far addresses and register results.
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace korvel {
+
+// The PC's 16-bit words are stored low byte first, in memory and in every byte record.
+constexpr std::uint16_t readLittleEndian16(std::span<const std::uint8_t> at) {
+    return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
+}
+constexpr void writeLittleEndian16(std::span<std::uint8_t> at, std::uint16_t value) {
+    at[0] = static_cast<std::uint8_t>(value & 0xFF);
+    at[1] = static_cast<std::uint8_t>(value >> 8);
+}
 
 // A real-mode segment:offset address.
 struct FarPointer {

@@ -85,8 +85,8 @@ TEST(StartProgram, LoadsDriveZeroFromItsTypeWithTheDefaults) {
 
 struct MainMenuFixture : ::testing::Test {
     MainMenuFixture() : machine(twoDrives()), program(machine.platform()) {
-        vector41 = machine.platform().memory.getVector(0x41);
-        vector46 = machine.platform().memory.getVector(0x46);
+        vector41 = machine.platform().memory.getVector(DRIVE_0_TABLE_VECTOR);
+        vector46 = machine.platform().memory.getVector(DRIVE_1_TABLE_VECTOR);
     }
     static TestMachineOptions twoDrives() {
         TestMachineOptions o;
@@ -157,8 +157,8 @@ TEST_F(MainMenuFixture, EscapeRunsTheHighlightedItemAndQuitPutsTheMachineBack) {
 
     EXPECT_EQ(run(std::string(drive1With3Heads) + " UP ESC"), 0);
 
-    EXPECT_EQ(machine.platform().memory.getVector(0x41), vector41);
-    EXPECT_EQ(machine.platform().memory.getVector(0x46), vector46);
+    EXPECT_EQ(machine.platform().memory.getVector(DRIVE_0_TABLE_VECTOR), vector41);
+    EXPECT_EQ(machine.platform().memory.getVector(DRIVE_1_TABLE_VECTOR), vector46);
     EXPECT_EQ(machine.disks().controllerGeometry(0), (pc::ControllerGeometry{true, 17, 4}));
     EXPECT_EQ(machine.disks().controllerGeometry(1), (pc::ControllerGeometry{true, 17, 8}));
     // Both active tables have the retry bits (control byte bits 7 and 6) clear.

@@ -62,14 +62,14 @@ void DriveRig::useTestTypeTable() {
     const std::uint8_t types = cmos.readData();
     const unsigned drive0 = types >> 4;
     const unsigned drive1 = types & 0x0F;
-    memory.setVector(0x41, entryOf(base, drive0 == 0 ? 1 : drive0));
-    memory.setVector(0x46, entryOf(base, drive1 == 0 ? 1 : drive1));
+    memory.setVector(DRIVE_0_TABLE_VECTOR, entryOf(base, drive0 == 0 ? 1 : drive0));
+    memory.setVector(DRIVE_1_TABLE_VECTOR, entryOf(base, drive1 == 0 ? 1 : drive1));
 }
 
 void DriveRig::initialise() {
-    startupVector = {vector(0x41), vector(0x46)};
+    startupVector = {vector(DRIVE_0_TABLE_VECTOR), vector(DRIVE_1_TABLE_VECTOR)};
     initialiseDriveTables(p);
-    activeAddress = {vector(0x41), vector(0x46)};
+    activeAddress = {vector(DRIVE_0_TABLE_VECTOR), vector(DRIVE_1_TABLE_VECTOR)};
 }
 
 void DriveRig::start() {

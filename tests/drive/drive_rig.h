@@ -42,7 +42,7 @@ public:
     DriveParametersResult getDriveParameters(std::uint8_t d) override { return disk_.getDriveParameters(d); }
     std::uint8_t initialiseDrive(std::uint8_t d) override { return disk_.initialiseDrive(d); }
     std::uint8_t seek(std::uint8_t d, DiskAddress at) override {
-        vectorsAtSeek.push_back({memory_.getVector(0x41), memory_.getVector(0x46)});
+        vectorsAtSeek.push_back({memory_.getVector(DRIVE_0_TABLE_VECTOR), memory_.getVector(DRIVE_1_TABLE_VECTOR)});
         return disk_.seek(d, at);
     }
     std::uint8_t testDriveReady(std::uint8_t d) override {
@@ -103,8 +103,8 @@ public:
     void start();
 
     FarPointer vector(std::uint8_t number) { return tm.platform().memory.getVector(number); }
-    bool vectorsOnActiveTables() { return vector(0x41) == activeAddress[0] && vector(0x46) == activeAddress[1]; }
-    bool vectorsOnStartupTables() { return vector(0x41) == startupVector[0] && vector(0x46) == startupVector[1]; }
+    bool vectorsOnActiveTables() { return vector(DRIVE_0_TABLE_VECTOR) == activeAddress[0] && vector(DRIVE_1_TABLE_VECTOR) == activeAddress[1]; }
+    bool vectorsOnStartupTables() { return vector(DRIVE_0_TABLE_VECTOR) == startupVector[0] && vector(DRIVE_1_TABLE_VECTOR) == startupVector[1]; }
     // The 16 bytes at a far address, as the emulated BIOS reads them.
     std::array<std::uint8_t, 16> tableAt(FarPointer at);
     std::array<std::uint8_t, 16> activeTable(unsigned d) { return tableAt(activeAddress[d]); }

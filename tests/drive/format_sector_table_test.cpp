@@ -6,6 +6,7 @@
 #include "drive/drive_rig.h"
 #include "drive/format_sector_table.h"
 #include "drive/parameter_tables.h"
+#include "platform/pc/disk_format_summary.h"
 
 namespace korvel::testing {
 namespace {
@@ -56,7 +57,7 @@ TEST(FormatSectorTable, SectorsInInterleaveOrder) {
         rig.p.drive.parameters.setInterleave(c.interleave);
         rig.p.drive.formatSectorTable.bytes.fill(0xEE);
         buildFormatSectorTable(rig.p);
-        expectTable(rig.p.drive.formatSectorTable, c.order, FormatSectorTable::GOOD);
+        expectTable(rig.p.drive.formatSectorTable, c.order, format_flag::GOOD);
     }
 }
 
@@ -66,7 +67,7 @@ TEST(FormatSectorTable, AllSectorsBadFlagsEveryEntry) {
     rig.p.drive.parameters.setInterleave(2);
     markAllSectorsBad(rig.p);
     expectTable(rig.p.drive.formatSectorTable, {1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15, 8, 16},
-                FormatSectorTable::BAD);
+                format_flag::BAD);
 }
 
 TEST(FormatSectorTable, TheControllerLaysTheTrackOutInTheTablesOrder) {
@@ -74,7 +75,7 @@ TEST(FormatSectorTable, TheControllerLaysTheTrackOutInTheTablesOrder) {
     rig.start();
     rig.p.drive.parameters.setInterleave(3);
     buildFormatSectorTable(rig.p);
-    rig.p.drive.formatSectorTable.setFlag(4, FormatSectorTable::BAD);
+    rig.p.drive.formatSectorTable.setFlag(4, format_flag::BAD);
     useActiveTables(rig.p);
     ASSERT_EQ(rig.platform.disk.formatTrack(0x80, DiskAddress::of(7, 1), 3, rig.p.drive.formatSectorTable.bytes),
               0x00);
@@ -86,6 +87,32 @@ TEST(FormatSectorTable, TheControllerLaysTheTrackOutInTheTablesOrder) {
         SCOPED_TRACE(position);
         EXPECT_EQ(track.id(position).sector, order[position]);
         EXPECT_EQ(track.id(position).bad(), position == 4);
+    }
+}
+
+// What the program lays down through the BIOS is the order the emulation formats a new drive with,
+// and the interleave `korvel-machine show` finds in it: sectors in turn at interleave 0 and at or
+// above the sector count.
+TEST(FormatSectorTable, TheProgramTheFactoryFormatAndShowAgreeOnEveryInterleave) {
+    DriveRig rig;
+    rig.start();
+    std::uint16_t cylinder = 0;
+    for (std::uint16_t sectors = 1; sectors <= 17; ++sectors) {
+        for (std::uint16_t interleave = 0; interleave <= 20; ++interleave, ++cylinder) {
+            SCOPED_TRACE(::testing::Message() << sectors << " sectors, interleave " << interleave);
+            rig.p.drive.parameters.setSectorsPerTrack(sectors);
+            rig.p.drive.parameters.setInterleave(interleave);
+            makeParametersActive(rig.p);
+            buildFormatSectorTable(rig.p);
+            useActiveTables(rig.p);
+            ASSERT_EQ(rig.platform.disk.formatTrack(0x80, DiskAddress::of(cylinder, 0), 0,
+                                                    rig.p.drive.formatSectorTable.bytes),
+                      0x00);
+            useRomTables(rig.p);
+            const pc::TrackFormat& laid = rig.tm.track(0, cylinder, 0);
+            EXPECT_EQ(laid, pc::TrackFormat::interleaved(cylinder, 0, sectors, interleave));
+            EXPECT_EQ(pc::interleaveOf(laid), interleave == 0 || interleave >= sectors ? 1 : interleave);
+        }
     }
 }
 

@@ -57,7 +57,7 @@ TEST(DriveTypes, CmosNibblesChooseTheEntriesOfBothDrives) {
 
 TEST(DriveTypes, TheMachinesOwnDriveTypeTable) {
     DriveRig rig;  // one drive of AT type 2: 615 cylinders, 4 heads, precompensation 300
-    EXPECT_EQ(rig.vector(0x41), pc::driveTypeEntry(2));
+    EXPECT_EQ(rig.vector(DRIVE_0_TABLE_VECTOR), pc::driveTypeEntry(2));
     rig.start();
     const Table table = rig.activeTable(0);
     EXPECT_EQ(word(table, 0), 615);

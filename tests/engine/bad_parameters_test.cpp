@@ -51,7 +51,7 @@ TEST(BadParameters, EveryKindOfRunEndsWithinItsBuffersAndLists) {
             EXPECT_LE(p.engine.run.errorTrackCount, MAX_ERROR_TRACKS + 1);
             EXPECT_LE(countErrorTracks(p), MAX_ERROR_TRACKS);
             EXPECT_EQ(p.engine.run.phase, RunPhase::PHASE_TEST);
-            EXPECT_EQ(p.platform.memory.getVector(0x41), p.drive.savedDiskVectors[0]);
+            EXPECT_EQ(p.platform.memory.getVector(DRIVE_0_TABLE_VECTOR), p.drive.savedDiskVectors[0]);
             const pc::DiskCallLog& calls = rig.machine.disks().calls();
             for (std::size_t i = 0; i < calls.size(); ++i) {
                 if (calls[i].function >= 0x02 && calls[i].function <= 0x04) {

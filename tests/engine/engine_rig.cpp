@@ -114,7 +114,7 @@ bool EngineRig::markedBad(unsigned cylinder, unsigned head, unsigned interleave)
     std::vector<pc::SectorId> ids;
     for (unsigned position = 0; position < good.sectorCount(); ++position) {
         pc::SectorId id = good.id(position);
-        id.flag = pc::SECTOR_BAD;
+        id.flag = format_flag::BAD;
         ids.push_back(id);
     }
     return machine.track(0, cylinder, head) == pc::TrackFormat::formatted(ids);

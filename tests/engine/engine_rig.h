@@ -67,7 +67,7 @@ public:
     std::uint8_t recalibrate(std::uint8_t d) override { return disk_.recalibrate(d); }
 
 private:
-    void noteVectors() { vectorsAtTransfer.push_back({memory_.getVector(0x41), memory_.getVector(0x46)}); }
+    void noteVectors() { vectorsAtTransfer.push_back({memory_.getVector(DRIVE_0_TABLE_VECTOR), memory_.getVector(DRIVE_1_TABLE_VECTOR)}); }
     void look(std::uint8_t function, DiskAddress at) {
         if (atTrackCall) atTrackCall(function, at);
     }

@@ -49,7 +49,7 @@ TEST(FormatPass, FormatsTheAreaWithRetriesOnAndPutsTheSettingsBack) {
     EXPECT_EQ(rig.text(16, 47, 12), "5     2     ");
     EXPECT_EQ(rig.text(10, 25, 51), std::string(51, ' '));
     // The pass leaves the BIOS on the active tables for the run.
-    EXPECT_EQ(p.platform.memory.getVector(0x41), p.drive.activeTableAddress[0]);
+    EXPECT_EQ(p.platform.memory.getVector(DRIVE_0_TABLE_VECTOR), p.drive.activeTableAddress[0]);
 }
 
 TEST(FormatPass, StopsAtTheFirstTrackThatFailsWithTheSettingsBack) {

@@ -115,8 +115,8 @@ TEST(PerformTest, DrawsTheScreenAndLeavesOnEscapeWithNothingChanged) {
 
     EXPECT_TRUE(std::ranges::equal(p.data.badTrackList(), badBefore));
     EXPECT_EQ(p.engine.errorTrackList, errorBefore);
-    EXPECT_EQ(p.platform.memory.getVector(0x41), p.drive.savedDiskVectors[0]);
-    EXPECT_EQ(p.platform.memory.getVector(0x46), p.drive.savedDiskVectors[1]);
+    EXPECT_EQ(p.platform.memory.getVector(DRIVE_0_TABLE_VECTOR), p.drive.savedDiskVectors[0]);
+    EXPECT_EQ(p.platform.memory.getVector(DRIVE_1_TABLE_VECTOR), p.drive.savedDiskVectors[1]);
     EXPECT_EQ(rig.trackCalls(), "");
 }
 
@@ -156,7 +156,7 @@ TEST(PerformTest, ADriveThatDoesNotAnswerIsReportedAndLeftAfterOneKey) {
         EXPECT_TRUE(rig.machine.keys().exhausted());
         EXPECT_EQ(rig.badTracks(), (std::vector<HeadCylinder>{{1, 2}}));
         EXPECT_TRUE(rig.errorTracks().empty());
-        EXPECT_EQ(rig.p.platform.memory.getVector(0x41), rig.p.drive.savedDiskVectors[0]);
+        EXPECT_EQ(rig.p.platform.memory.getVector(DRIVE_0_TABLE_VECTOR), rig.p.drive.savedDiskVectors[0]);
     }
 }
 
@@ -321,7 +321,7 @@ TEST(PerformTest, AKeyStopsTheRunBeforeTheNextTrack) {
         EXPECT_EQ(rig.badTracks(), c.carried ? c.found : std::vector<HeadCylinder>{});
         EXPECT_FALSE(p.platform.keyboard.peekKey().has_value());  // the key was discarded
         EXPECT_EQ(rig.dosTime(), START_TIME_RESTORED);
-        EXPECT_EQ(rig.p.platform.memory.getVector(0x41), rig.p.drive.savedDiskVectors[0]);
+        EXPECT_EQ(rig.p.platform.memory.getVector(DRIVE_0_TABLE_VECTOR), rig.p.drive.savedDiskVectors[0]);
     }
 }
 

@@ -42,7 +42,7 @@ void defects(std::string_view text, const DiskGeometry& geometry, std::uint8_t c
 
     MemoryMap memory;
     std::array<std::uint8_t, 16> table = driveTypeTableBytes({geometry.cylinders, geometry.heads, 0, 0, control, 17});
-    memory.setVector(0x41, memory.mapProgramData(table));
+    memory.setVector(DRIVE_0_TABLE_VECTOR, memory.mapProgramData(table));
     MemoryDiskImage image(geometry);
     formatAtFactory(image, 2);
     FixedDiskBios bios(memory, {FixedDiskDrive{&image, *read, true}}, text.size());

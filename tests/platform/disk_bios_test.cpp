@@ -30,7 +30,7 @@ TestMachineOptions smallDrive(pc::DefectList defects = {}) {
 struct ProgramTable {
     std::array<std::uint8_t, 16> bytes;
     ProgramTable(TestMachine& machine, std::uint8_t control, std::uint8_t heads = 4, std::uint8_t sectors = 17,
-                 std::uint16_t precompensation = 0xFFFF, std::uint8_t vector = 0x41)
+                 std::uint16_t precompensation = 0xFFFF, std::uint8_t vector = DRIVE_0_TABLE_VECTOR)
         : bytes(pc::driveTypeTableBytes({306, heads, precompensation, 305, control, sectors})) {
         machine.platform().memory.setVector(vector, machine.platform().memory.mapProgramData(bytes));
     }
@@ -98,7 +98,7 @@ TEST(FixedDiskStatus, EachConditionGivesItsStatus) {
     const auto flagSectorBad = [](unsigned sector) {
         return [=](TestMachine& m) {
             std::array<pc::SectorId, 17> ids{};
-            for (std::uint8_t s = 1; s <= 17; ++s) ids[s - 1] = {1, 0, s, s == sector ? pc::SECTOR_BAD : pc::SECTOR_GOOD};
+            for (std::uint8_t s = 1; s <= 17; ++s) ids[s - 1] = {1, 0, s, s == sector ? format_flag::BAD : format_flag::GOOD};
             m.disk(0).setTrack(*pc::trackIndex(SMALL, 1, 0), pc::TrackFormat::formatted(ids));
         };
     };
@@ -252,7 +252,7 @@ TEST(FixedDiskController, InitialiseFollowsTheTableTheVectorPointsAt) {
     TestMachineOptions options;  // drive 0: 615 x 4, type 2
     TestMachine machine(options);
     Platform& pc = machine.platform();
-    pc.memory.setVector(0x41, pc::driveTypeEntry(9));  // the ROM's 900 x 15
+    pc.memory.setVector(DRIVE_0_TABLE_VECTOR, pc::driveTypeEntry(9));  // the ROM's 900 x 15
     pc.disk.initialiseDrive(DRIVE0);
     EXPECT_EQ(machine.disks().controllerGeometry(0), (pc::ControllerGeometry{true, 17, 15}));
 
@@ -279,8 +279,8 @@ TEST(FixedDiskController, ResetProgramsEveryDriveFromItsVector) {
     TestMachineOptions options = smallDrive();
     options.drives[1] = TestDrive{SMALL, 1, 1, {}, true};
     TestMachine machine(options);
-    ProgramTable table0(machine, 0x00, 2, 15, 0xFFFF, 0x41);
-    ProgramTable table1(machine, 0x00, 6, 14, 0xFFFF, 0x46);
+    ProgramTable table0(machine, 0x00, 2, 15, 0xFFFF, DRIVE_0_TABLE_VECTOR);
+    ProgramTable table1(machine, 0x00, 6, 14, 0xFFFF, DRIVE_1_TABLE_VECTOR);
     machine.platform().disk.reset(DRIVE0);
     EXPECT_EQ(machine.disks().controllerGeometry(0), (pc::ControllerGeometry{true, 15, 2}));
     EXPECT_EQ(machine.disks().controllerGeometry(1), (pc::ControllerGeometry{true, 14, 6}));
@@ -299,7 +299,7 @@ TEST(FixedDiskController, EachCallReadsTheControlByteAndPrecompensation) {
     EXPECT_EQ(machine.disks().lastControlByte(0), 0x80);
     EXPECT_TRUE(machine.disks().calls().back().precompensated);
     // Back on the ROM table (type 1: precompensation from cylinder 128, retries on).
-    machine.platform().memory.setVector(0x41, pc::driveTypeEntry(1));
+    machine.platform().memory.setVector(DRIVE_0_TABLE_VECTOR, pc::driveTypeEntry(1));
     disk.writeSectors(DRIVE0, DiskAddress::of(3, 0), 17, buffer);
     EXPECT_EQ(machine.disks().lastControlByte(0), 0x00);
     EXPECT_FALSE(machine.disks().calls().back().precompensated);

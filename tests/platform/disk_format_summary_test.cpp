@@ -38,9 +38,9 @@ TEST(DiskFormatSummary, CountsFormattedTracksInterleavesAndBadFlags) {
     image.setTrack(1, TrackFormat{});                                 // 0/1 never formatted
     image.setTrack(2, TrackFormat::interleaved(1, 0, 17, 1));         // 1/0 at interleave 1
     std::array<SectorId, 17> ids{};
-    for (std::uint8_t s = 1; s <= 17; ++s) ids[s - 1] = {1, 1, s, SECTOR_BAD};
+    for (std::uint8_t s = 1; s <= 17; ++s) ids[s - 1] = {1, 1, s, format_flag::BAD};
     image.setTrack(3, TrackFormat::formatted(ids));                   // 1/1 all bad
-    for (std::uint8_t s = 1; s <= 17; ++s) ids[s - 1] = {2, 0, s, s == 9 ? SECTOR_BAD : SECTOR_GOOD};
+    for (std::uint8_t s = 1; s <= 17; ++s) ids[s - 1] = {2, 0, s, s == 9 ? format_flag::BAD : format_flag::GOOD};
     image.setTrack(4, TrackFormat::formatted(ids));                   // 2/0 sector 9 bad
     image.setTrack(6, TrackFormat::formatted({}));                    // 3/0 formatted with no sectors
 

@@ -51,7 +51,7 @@ void writeLog(const std::string& imagePath, const std::vector<pc::FormatLogRecor
 
 pc::TrackFormat badTrack(unsigned cylinder, unsigned head) {
     std::array<pc::SectorId, 17> ids{};
-    for (std::uint8_t s = 1; s <= 17; ++s) ids[s - 1] = {static_cast<std::uint16_t>(cylinder), static_cast<std::uint8_t>(head), s, pc::SECTOR_BAD};
+    for (std::uint8_t s = 1; s <= 17; ++s) ids[s - 1] = {static_cast<std::uint16_t>(cylinder), static_cast<std::uint8_t>(head), s, format_flag::BAD};
     return pc::TrackFormat::formatted(ids);
 }
 

@@ -34,8 +34,8 @@ TEST(MachinePowerOn, VectorsAndControllerFollowTheDrivesTypes) {
         Platform& pc = machine.platform();
         pc.cmos.writeIndex(0x92);
         EXPECT_EQ(pc.cmos.readData(), c.cmos);
-        EXPECT_EQ(pc.memory.getVector(0x41), pc::driveTypeEntry(c.vector41Type));
-        EXPECT_EQ(pc.memory.getVector(0x46), pc::driveTypeEntry(c.vector46Type));
+        EXPECT_EQ(pc.memory.getVector(DRIVE_0_TABLE_VECTOR), pc::driveTypeEntry(c.vector41Type));
+        EXPECT_EQ(pc.memory.getVector(DRIVE_1_TABLE_VECTOR), pc::driveTypeEntry(c.vector46Type));
         EXPECT_EQ(pc.disk.getDriveParameters(0x80).driveCount, machine.disks().installedDrives());
         for (unsigned i = 0; i < machine.disks().installedDrives(); ++i) {
             const auto& rom = pc::AT_DRIVE_TYPES[*types[i] - 1];

@@ -63,15 +63,15 @@ TEST(MemoryMap, EveryAtTypeHasItsGeometryPrecompensationLandingZoneAndControlByt
 
 TEST(MemoryMap, VectorsAreOffsetThenSegmentInTheVectorTable) {
     MemoryMap memory;
-    EXPECT_EQ(memory.getVector(0x41), (FarPointer{0xF000, 0xE401})) << "power-on: type 1";
-    EXPECT_EQ(memory.getVector(0x46), (FarPointer{0xF000, 0xE401})) << "power-on: type 1";
+    EXPECT_EQ(memory.getVector(DRIVE_0_TABLE_VECTOR), (FarPointer{0xF000, 0xE401})) << "power-on: type 1";
+    EXPECT_EQ(memory.getVector(DRIVE_1_TABLE_VECTOR), (FarPointer{0xF000, 0xE401})) << "power-on: type 1";
 
-    memory.setVector(0x46, FarPointer{0x1234, 0xABCD});
-    EXPECT_EQ(memory.getVector(0x46), (FarPointer{0x1234, 0xABCD}));
+    memory.setVector(DRIVE_1_TABLE_VECTOR, FarPointer{0x1234, 0xABCD});
+    EXPECT_EQ(memory.getVector(DRIVE_1_TABLE_VECTOR), (FarPointer{0x1234, 0xABCD}));
     std::array<std::uint8_t, 4> raw{};
     memory.read(FarPointer{0x0000, 0x46 * 4}, raw);
     EXPECT_EQ(raw, (std::array<std::uint8_t, 4>{0xCD, 0xAB, 0x34, 0x12}));
-    EXPECT_EQ(memory.getVector(0x41), (FarPointer{0xF000, 0xE401})) << "its neighbour is untouched";
+    EXPECT_EQ(memory.getVector(DRIVE_0_TABLE_VECTOR), (FarPointer{0xF000, 0xE401})) << "its neighbour is untouched";
 }
 
 TEST(MemoryMap, ModeSelectByteOfTheBiosDataArea) {
@@ -89,11 +89,11 @@ TEST(MemoryMap, ProgramBlocksAreReadLiveThroughAVector) {
     EXPECT_EQ(memory.mapProgramData(table), at) << "mapping a block again gives the same address";
     EXPECT_GE(otherAt.linear(), at.linear() + table.size()) << "blocks do not overlap";
 
-    memory.setVector(0x41, at);
+    memory.setVector(DRIVE_0_TABLE_VECTOR, at);
     table[0] = 0x99;
     table[15] = 0x42;  // changed after mapping: the BIOS must see the new bytes
     Entry read{};
-    memory.read(memory.getVector(0x41), read);
+    memory.read(memory.getVector(DRIVE_0_TABLE_VECTOR), read);
     EXPECT_EQ(read[0], 0x99);
     EXPECT_EQ(read[15], 0x42);
 

@@ -12,7 +12,7 @@ namespace korvel::pc {
 inline constexpr unsigned MAX_CYLINDERS = 1024;
 inline constexpr unsigned MAX_HEADS = 16;
 // Every track of the raw image holds 17 sector slots, whatever the drive's sectors per track.
-inline constexpr unsigned IMAGE_SECTOR_SLOTS = 17;
+inline constexpr unsigned IMAGE_SECTOR_SLOTS = MAX_SECTORS_PER_TRACK;
 inline constexpr std::uint64_t TRACK_BYTES = IMAGE_SECTOR_SLOTS * SECTOR_BYTES;
 
 struct DiskGeometry {

@@ -11,8 +11,7 @@ TrackFormat TrackFormat::formatted(std::span<const SectorId> ids) {
     track.bytes_[1] = static_cast<std::uint8_t>(count);
     for (std::size_t i = 0; i < count; ++i) {
         std::uint8_t* at = track.bytes_.data() + HEADER_BYTES + i * ID_BYTES;
-        at[0] = static_cast<std::uint8_t>(ids[i].cylinder & 0xFF);
-        at[1] = static_cast<std::uint8_t>(ids[i].cylinder >> 8);
+        writeLittleEndian16(std::span(at, ID_BYTES), ids[i].cylinder);
         at[2] = ids[i].head;
         at[3] = ids[i].sector;
         at[4] = ids[i].flag;
@@ -26,7 +25,7 @@ TrackFormat TrackFormat::interleaved(unsigned cylinder, unsigned head, unsigned 
     std::array<SectorId, IMAGE_SECTOR_SLOTS> ids{};
     for (unsigned i = 0; i < count; ++i) {
         ids[i] = SectorId{static_cast<std::uint16_t>(cylinder), static_cast<std::uint8_t>(head), order[i],
-                          SECTOR_GOOD};
+                          format_flag::GOOD};
     }
     return formatted(std::span(ids).first(count));
 }
@@ -50,20 +49,6 @@ std::array<std::int8_t, 64> TrackFormat::positions(unsigned cylinder, unsigned h
         }
     }
     return found;
-}
-
-std::array<std::uint8_t, IMAGE_SECTOR_SLOTS> interleaveOrder(unsigned count, unsigned interleave) {
-    std::array<std::uint8_t, IMAGE_SECTOR_SLOTS> order{};
-    count = std::min(count, IMAGE_SECTOR_SLOTS);
-    if (count == 0) return order;
-    const unsigned step = interleave == 0 ? 1 : interleave % count == 0 ? 1 : interleave;
-    unsigned position = 0;
-    for (unsigned sector = 1; sector <= count; ++sector) {
-        while (order[position] != 0) position = (position + 1) % count;
-        order[position] = static_cast<std::uint8_t>(sector);
-        position = (position + step) % count;
-    }
-    return order;
 }
 
 }  // namespace korvel::pc

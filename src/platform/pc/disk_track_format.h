@@ -15,14 +15,11 @@ struct SectorId {
     std::uint16_t cylinder = 0;
     std::uint8_t head = 0;
     std::uint8_t sector = 0;
-    std::uint8_t flag = 0;  // 00h good, 80h bad (bit 7)
+    std::uint8_t flag = format_flag::GOOD;
 
-    constexpr bool bad() const { return (flag & 0x80) != 0; }
+    constexpr bool bad() const { return format_flag::isBad(flag); }
     friend constexpr bool operator==(SectorId, SectorId) = default;
 };
-
-inline constexpr std::uint8_t SECTOR_GOOD = 0x00;
-inline constexpr std::uint8_t SECTOR_BAD = 0x80;
 
 // Byte 0: 1 when the track is formatted; byte 1: the number of sectors laid down; then 17 IDs of
 // 5 bytes (cylinder low, cylinder high, head, sector number, flag); byte 87 reserved.
@@ -46,7 +43,7 @@ public:
     SectorId id(unsigned position) const {
         if (position >= sectorCount()) return SectorId{};
         const std::uint8_t* at = bytes_.data() + HEADER_BYTES + position * ID_BYTES;
-        return SectorId{static_cast<std::uint16_t>(at[0] | (at[1] << 8)), at[2], at[3], at[4]};
+        return SectorId{readLittleEndian16(std::span(at, ID_BYTES)), at[2], at[3], at[4]};
     }
     // For each sector number (0 to 63, the 6 bits of a call's sector field) the rotational
     // position of the first ID that names it with this cylinder and head, or -1.
@@ -58,9 +55,5 @@ private:
     std::array<std::uint8_t, SIZE> bytes_{};
 };
 static_assert(sizeof(TrackFormat) == TrackFormat::SIZE);
-
-// The sector numbers 1 to count in rotational order for an interleave: each next number `interleave`
-// positions on, moved to the next free position when that one is taken. Interleave 0 counts as 1.
-std::array<std::uint8_t, IMAGE_SECTOR_SLOTS> interleaveOrder(unsigned count, unsigned interleave);
 
 }  // namespace korvel::pc

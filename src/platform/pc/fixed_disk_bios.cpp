@@ -9,9 +9,6 @@ namespace korvel::pc {
 
 namespace {
 
-constexpr std::uint8_t CONTROL_NO_RETRIES = 0x80;
-constexpr std::uint8_t CONTROL_NO_ECC_RETRIES = 0x40;
-
 std::uint64_t mix(std::uint64_t x) {
     x += 0x9E3779B97F4A7C15ULL;
     x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
@@ -25,14 +22,6 @@ bool byTrack(const Defect& a, const Defect& b) {
 }
 
 }  // namespace
-
-// The fields of the parameter table a vector points at that the controller uses.
-struct FixedDiskBios::Table {
-    std::uint8_t heads = 0;
-    std::uint16_t precompensation = 0;
-    std::uint8_t control = 0;
-    std::uint8_t sectorsPerTrack = 0;
-};
 
 FixedDiskBios::FixedDiskBios(MemoryService& memory, std::vector<FixedDiskDrive> drives, std::uint64_t seed)
     : memory_(memory), seed_(seed) {
@@ -58,11 +47,11 @@ std::optional<std::uint8_t> FixedDiskBios::refusal(std::uint8_t drive, Unit*& un
     return std::nullopt;
 }
 
+// The parameter table the drive's vector points at at this moment.
 FixedDiskBios::Table FixedDiskBios::tableOf(std::uint8_t drive) {
-    std::array<std::uint8_t, 16> bytes{};
-    const std::uint8_t vector = drive == FIRST_FIXED_DRIVE ? DRIVE0_TABLE_VECTOR : DRIVE1_TABLE_VECTOR;
-    memory_.read(memory_.getVector(vector), bytes);
-    return Table{bytes[2], static_cast<std::uint16_t>(bytes[5] | (bytes[6] << 8)), bytes[8], bytes[14]};
+    Table table;
+    memory_.read(memory_.getVector(tableVector(drive - FIRST_FIXED_DRIVE)), table.bytes);
+    return table;
 }
 
 std::optional<FixedDiskBios::Table> FixedDiskBios::startCall(DiskCall& call, Unit*& unit) {
@@ -71,14 +60,14 @@ std::optional<FixedDiskBios::Table> FixedDiskBios::startCall(DiskCall& call, Uni
         return std::nullopt;
     }
     const Table table = tableOf(call.drive);
-    unit->lastControlByte = table.control;
-    call.controlByte = table.control;
+    unit->lastControlByte = table.control();
+    call.controlByte = table.control();
     return table;
 }
 
 std::uint8_t FixedDiskBios::program(std::uint8_t drive, Unit& unit) {
     const Table table = tableOf(drive);
-    unit.geometry = ControllerGeometry{true, table.sectorsPerTrack, table.heads};
+    unit.geometry = ControllerGeometry{true, table.sectorsPerTrack(), table.heads()};
     return disk_status::OK;
 }
 
@@ -96,7 +85,7 @@ std::uint8_t FixedDiskBios::reset(std::uint8_t drive) {
     }
     // Resetting the controller loses its drive parameters: the BIOS initialises every drive again.
     for (unsigned index = 0; index < driveCount_; ++index) {
-        if (units_[index].drive.responding) program(static_cast<std::uint8_t>(FIRST_FIXED_DRIVE + index), units_[index]);
+        if (units_[index].drive.responding) program(biosDriveNumber(index), units_[index]);
     }
     return log(call);
 }
@@ -249,7 +238,7 @@ std::uint8_t FixedDiskBios::transfer(Transfer kind, std::uint8_t drive, DiskAddr
     const auto parameters = startCall(call, unit);
     if (!parameters) return log(call);
     const Table& table = *parameters;
-    call.precompensated = kind == Transfer::WRITE && call.cylinder >= table.precompensation;
+    call.precompensated = kind == Transfer::WRITE && call.cylinder >= table.writePrecompCylinder();
     const std::size_t bytes = std::size_t{count} * SECTOR_BYTES;
     const std::size_t bufferBytes = kind == Transfer::READ ? into.size() : from.size();
     // Nothing is moved outside the caller's buffer; no sectors is no transfer.
@@ -257,7 +246,7 @@ std::uint8_t FixedDiskBios::transfer(Transfer kind, std::uint8_t drive, DiskAddr
         call.status = disk_status::BAD_COMMAND;
         return log(call);
     }
-    const bool retries = (table.control & (CONTROL_NO_RETRIES | CONTROL_NO_ECC_RETRIES)) == 0;
+    const bool retries = table.retries();
     DiskImage& image = *unit->drive.image;
     // Until the controller is programmed it takes the drive's own geometry.
     const unsigned lastSector = unit->geometry.programmed ? unit->geometry.sectorsPerTrack : image.geometry().sectorsPerTrack;
@@ -318,9 +307,9 @@ std::uint8_t FixedDiskBios::formatTrack(std::uint8_t drive, DiskAddress at, std:
     const auto started = startCall(call, unit);
     if (!started) return log(call);
     const Table& parameters = *started;
-    call.count = parameters.sectorsPerTrack;
-    call.precompensated = call.cylinder >= parameters.precompensation;
-    if (table.size() < std::size_t{parameters.sectorsPerTrack} * 2) {
+    call.count = parameters.sectorsPerTrack();
+    call.precompensated = call.cylinder >= parameters.writePrecompCylinder();
+    if (table.size() < std::size_t{parameters.sectorsPerTrack()} * FORMAT_ENTRY_BYTES) {
         call.status = disk_status::BAD_COMMAND;
         return log(call);
     }
@@ -348,11 +337,12 @@ std::uint8_t FixedDiskBios::formatTrack(std::uint8_t drive, DiskAddress at, std:
     }
 
     // The track holds as many sectors as fit on it, however many the table says.
-    const unsigned laid = std::min<unsigned>(parameters.sectorsPerTrack, geometry.sectorsPerTrack);
+    const unsigned laid = std::min<unsigned>(parameters.sectorsPerTrack(), geometry.sectorsPerTrack);
     std::array<SectorId, IMAGE_SECTOR_SLOTS> ids{};
     std::array<bool, IMAGE_SECTOR_SLOTS + 1> zeroed{};
     for (unsigned i = 0; i < laid; ++i) {
-        ids[i] = SectorId{call.cylinder, static_cast<std::uint8_t>(head), table[2 * i + 1], table[2 * i]};
+        const FormatEntry entry = formatEntry(table, i);
+        ids[i] = SectorId{call.cylinder, static_cast<std::uint8_t>(head), entry.sector, entry.flag};
         if (ids[i].sector >= 1 && ids[i].sector <= geometry.sectorsPerTrack) zeroed[ids[i].sector] = true;
     }
     // Data fields written by a format hold zeros; runs of consecutive sectors are zeroed in one piece.

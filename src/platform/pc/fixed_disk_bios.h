@@ -50,10 +50,6 @@ struct ControllerGeometry {
     friend constexpr bool operator==(ControllerGeometry, ControllerGeometry) = default;
 };
 
-inline constexpr std::uint8_t FIRST_FIXED_DRIVE = 0x80;
-inline constexpr std::uint8_t DRIVE0_TABLE_VECTOR = 0x41;
-inline constexpr std::uint8_t DRIVE1_TABLE_VECTOR = 0x46;
-
 class FixedDiskBios : public FixedDiskService {
 public:
     static constexpr unsigned MAX_DRIVES = 2;
@@ -93,7 +89,7 @@ private:
         std::uint8_t lastControlByte = 0;
     };
     enum class Transfer : std::uint8_t { READ, WRITE, VERIFY };
-    struct Table;
+    using Table = FixedDiskParameterTable;
     struct TrackView;
 
     Unit* unitOf(std::uint8_t drive);

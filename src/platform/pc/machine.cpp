@@ -46,12 +46,12 @@ Machine::Machine(const MachineDescription& description, MachineBackends backends
 
 void Machine::powerOn(const MachineDescription& description) {
     // Both vectors start on type 1's entry; then each installed drive's on its CMOS type.
-    memory_.setVector(DRIVE0_TABLE_VECTOR, driveTypeEntry(1));
-    memory_.setVector(DRIVE1_TABLE_VECTOR, driveTypeEntry(1));
-    if (description.drives[0]) memory_.setVector(DRIVE0_TABLE_VECTOR, driveTypeEntry(description.drives[0]->cmosType));
-    if (description.drives[1]) memory_.setVector(DRIVE1_TABLE_VECTOR, driveTypeEntry(description.drives[1]->cmosType));
+    memory_.setVector(DRIVE_0_TABLE_VECTOR, driveTypeEntry(1));
+    memory_.setVector(DRIVE_1_TABLE_VECTOR, driveTypeEntry(1));
+    if (description.drives[0]) memory_.setVector(DRIVE_0_TABLE_VECTOR, driveTypeEntry(description.drives[0]->cmosType));
+    if (description.drives[1]) memory_.setVector(DRIVE_1_TABLE_VECTOR, driveTypeEntry(description.drives[1]->cmosType));
     for (unsigned index = 0; index < description.installedDrives(); ++index) {
-        disks_.initialiseDrive(static_cast<std::uint8_t>(FIRST_FIXED_DRIVE + index));
+        disks_.initialiseDrive(biosDriveNumber(index));
     }
     disks_.clearCalls();
 }

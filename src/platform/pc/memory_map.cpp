@@ -10,22 +10,17 @@ namespace {
 constexpr std::uint32_t ADDRESS_SPACE_BYTES = 0x100000;
 constexpr std::uint32_t ADDRESS_MASK = ADDRESS_SPACE_BYTES - 1;  // addresses wrap at 1 MiB
 
-void putWord(std::span<std::uint8_t> at, std::uint16_t value) {
-    at[0] = static_cast<std::uint8_t>(value & 0xFF);
-    at[1] = static_cast<std::uint8_t>(value >> 8);
-}
-
 }  // namespace
 
-std::array<std::uint8_t, 16> driveTypeTableBytes(const AtDriveType& type) {
-    std::array<std::uint8_t, 16> bytes{};  // reduced write current, ECC burst and time-outs: 0
-    putWord(std::span(bytes).subspan(0, 2), type.cylinders);
-    bytes[2] = type.heads;
-    putWord(std::span(bytes).subspan(5, 2), type.writePrecompensation);
-    bytes[8] = type.control;
-    putWord(std::span(bytes).subspan(12, 2), type.landingZone);
-    bytes[14] = type.sectorsPerTrack;
-    return bytes;
+std::array<std::uint8_t, FixedDiskParameterTable::SIZE> driveTypeTableBytes(const AtDriveType& type) {
+    FixedDiskParameterTable table;  // reduced write current, ECC burst and time-outs: 0
+    table.setCylinders(type.cylinders);
+    table.setHeads(type.heads);
+    table.setWritePrecompCylinder(type.writePrecompensation);
+    table.setControl(type.control);
+    table.setLandingZone(type.landingZone);
+    table.setSectorsPerTrack(type.sectorsPerTrack);
+    return table.bytes;
 }
 
 MemoryMap::MemoryMap() : space_(ADDRESS_SPACE_BYTES, 0) {
@@ -34,22 +29,21 @@ MemoryMap::MemoryMap() : space_(ADDRESS_SPACE_BYTES, 0) {
         std::copy(bytes.begin(), bytes.end(), space_.begin() + driveTypeEntry(type).linear());
     }
     space_[MODE_SELECT_SHADOW.linear()] = MODE_SELECT_SHADOW_VALUE;
-    setVector(0x41, driveTypeEntry(1));
-    setVector(0x46, driveTypeEntry(1));
+    setVector(DRIVE_0_TABLE_VECTOR, driveTypeEntry(1));
+    setVector(DRIVE_1_TABLE_VECTOR, driveTypeEntry(1));
 }
 
 FarPointer MemoryMap::getVector(std::uint8_t number) {
     std::array<std::uint8_t, 4> entry{};
     read(FarPointer{0, static_cast<std::uint16_t>(number * 4)}, entry);
-    return FarPointer{static_cast<std::uint16_t>(entry[2] | (entry[3] << 8)),
-                      static_cast<std::uint16_t>(entry[0] | (entry[1] << 8))};
+    return FarPointer{readLittleEndian16(std::span(entry).subspan(2)), readLittleEndian16(entry)};
 }
 
 void MemoryMap::setVector(std::uint8_t number, FarPointer target) {
     // The vector table holds each vector as offset, then segment.
     const std::size_t at = std::size_t{number} * 4;
-    putWord(std::span(space_).subspan(at, 2), target.offset);
-    putWord(std::span(space_).subspan(at + 2, 2), target.segment);
+    writeLittleEndian16(std::span(space_).subspan(at, 2), target.offset);
+    writeLittleEndian16(std::span(space_).subspan(at + 2, 2), target.segment);
 }
 
 void MemoryMap::read(FarPointer from, std::span<std::uint8_t> out) {

@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/fixed_disk.h"
 #include "platform/memory.h"
 
 namespace korvel::pc {
@@ -56,7 +57,7 @@ inline constexpr std::array<AtDriveType, DRIVE_TYPE_COUNT> AT_DRIVE_TYPES{{
 }};
 
 // The 16 bytes of a type in the AT fixed-disk parameter table layout.
-std::array<std::uint8_t, 16> driveTypeTableBytes(const AtDriveType& type);
+std::array<std::uint8_t, FixedDiskParameterTable::SIZE> driveTypeTableBytes(const AtDriveType& type);
 
 class MemoryMap : public MemoryService {
 public:
