@@ -71,9 +71,10 @@ void showItemValues(Program& p, std::uint8_t item) {
             break;
         case 1:
         case 2: {
-            const bool disabled = (item == 1 ? parameters.retriesDisabled() : parameters.eccRetriesDisabled()) != 0;
-            printChoice(p, row, CHOICE_COLUMN, "ENABLED$", !disabled);
-            printChoice(p, row, DISABLED_COLUMN, "DISABLED$", disabled);
+            // A loaded file may hold any byte here: only 0 and 1 name a choice, others highlight neither word.
+            const std::uint8_t flag = item == 1 ? parameters.retriesDisabled() : parameters.eccRetriesDisabled();
+            printChoice(p, row, CHOICE_COLUMN, "ENABLED$", flag == 0);
+            printChoice(p, row, DISABLED_COLUMN, "DISABLED$", flag == 1);
             break;
         }
         case 3:

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "core/display_selection.h"
 #include "drive/drive_rig.h"
 #include "drive/parameter_screen.h"
 
@@ -165,6 +166,53 @@ TEST(ParameterScreen, Layout) {
     EXPECT_EQ(rig.tm.attribute(5, 30), colours.normalText);
     EXPECT_EQ(rig.tm.attribute(5, 38), colours.highlight);
     EXPECT_EQ(rig.tm.attribute(6, 38), colours.highlight);
+}
+
+// A loaded file may hold any byte in the two retry flags: only 0 lights ENABLED and only 1
+// DISABLED, in both schemes; Enter then sets 1 from 0 and 0 from anything else.
+TEST(ParameterScreen, TheRetryRowsLightOnlyTheWordTheirFlagNames) {
+    struct Case {
+        std::uint8_t retries, eccRetries;
+        std::string_view lit5, lit6;                // the highlighted word of rows 5 and 6, "" for none
+        std::string_view toggled5, toggled6;        // the same after Enter on F2 and on F3
+    };
+    const Case cases[] = {
+        {0, 1, "ENABLED", "DISABLED", "DISABLED", "ENABLED"},
+        {1, 0, "DISABLED", "ENABLED", "ENABLED", "DISABLED"},
+        {2, 5, "", "", "ENABLED", "ENABLED"},
+        {5, 2, "", "", "ENABLED", "ENABLED"},
+        {5, 0, "", "ENABLED", "ENABLED", "DISABLED"},
+        {1, 2, "DISABLED", "", "ENABLED", "ENABLED"},
+    };
+    for (const pc::AdapterKind adapter : {pc::AdapterKind::COLOUR, pc::AdapterKind::MONOCHROME}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << (adapter == pc::AdapterKind::COLOUR ? "colour" : "monochrome")
+                                              << ", flags " << unsigned{c.retries} << " and " << unsigned{c.eccRetries});
+            TestMachineOptions machine;
+            machine.adapter = adapter;
+            DriveRig rig(rigOptions(machine));
+            selectDisplay(rig.p);  // the adapter's own scheme
+            rig.start();
+            const ColourScheme colours = rig.p.ui.colours;
+            ASSERT_NE(colours.highlight, colours.normalText);
+            auto expectRow = [&](unsigned row, std::string_view lit) {
+                EXPECT_EQ(rig.tm.text(row, 30, 7), "ENABLED");
+                EXPECT_EQ(rig.tm.text(row, 38, 8), "DISABLED");
+                EXPECT_EQ(rig.tm.attribute(row, 30), lit == "ENABLED" ? colours.highlight : colours.normalText)
+                    << "row " << row;
+                EXPECT_EQ(rig.tm.attribute(row, 38), lit == "DISABLED" ? colours.highlight : colours.normalText)
+                    << "row " << row;
+            };
+            rig.p.drive.parameters.setRetriesDisabled(c.retries);
+            rig.p.drive.parameters.setEccRetriesDisabled(c.eccRetries);
+            rig.runScreen("");
+            expectRow(5, c.lit5);
+            expectRow(6, c.lit6);
+            rig.runScreen("F2 RET F3 RET");
+            expectRow(5, c.toggled5);
+            expectRow(6, c.toggled6);
+        }
+    }
 }
 
 TEST(ParameterScreen, DriveSwitchOnAOneDriveMachine) {

@@ -61,5 +61,37 @@ TEST(TestEngineHeadless, AVerifyListsExactlyTheDefectiveTracks) {
     EXPECT_NE(show(machine).find("tracks flagged bad (cylinder/head): none"), std::string::npos);
 }
 
+TEST(TestEngineHeadless, ASnapAfterTheKeyThatStartsARunShowsTheScreenWhereTheRunWaitsForItsKey) {
+    // Every track of the first 18 cylinders is unreadable: the verify stops at its 70th error track
+    // and waits for a key, after a poll before each of those tracks.
+    TemporaryDirectory files;
+    std::string defects;
+    for (unsigned cylinder = 0; cylinder < 18; ++cylinder) {
+        for (unsigned head = 0; head < 4; ++head) {
+            defects += std::to_string(cylinder) + " " + std::to_string(head) + " * ecc\n";
+        }
+    }
+    TemporaryMachine machine({"--defects0", files.write("defects.txt", defects)});
+    const KorvelRun run = runKorvel({.machine = machine.path(), .keys = "RET F5 F1 SNAP RET SNAP F8"});
+    EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+    ASSERT_EQ(run.screens.size(), 3u) << run.screenError;  // the two SNAPs and the end
+    const host::ScreenRecord& stopped = run.screens[0];
+    EXPECT_EQ(stopped.text(21, 15, 23), "TESTING WAS TERMINATED!") << stopped.row(21);
+    EXPECT_EQ(stopped.text(22, 15, 27), "DRIVE NOT SUITABLE FOR USE.") << stopped.row(22);
+    EXPECT_EQ(stopped.text(12, 25, 28), "CURRENT NO. OF BAD TRACKS 70") << stopped.row(12);
+    EXPECT_EQ(run.screens[1].text(5, 30, 9), "MAIN MENU") << "the key taken, the next wait is the main menu's";
+}
+
+TEST(TestEngineHeadless, ASnapWithAPollCountShowsTheRunInProgress) {
+    TemporaryMachine machine;
+    // The third poll comes before the third track: the location field shows the second.
+    const KorvelRun run = runKorvel({.machine = machine.path(), .keys = "RET F5 F1 SNAP:3 BREAK F8"});
+    EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+    ASSERT_EQ(run.screens.size(), 2u) << run.screenError;  // the SNAP and the end
+    const host::ScreenRecord& running = run.screens[0];
+    EXPECT_EQ(running.text(0, 33, 12), "PERFORM TEST") << running.row(0);
+    EXPECT_EQ(running.text(16, 23, 9), "0      1 ") << running.row(16);
+}
+
 }  // namespace
 }  // namespace korvel

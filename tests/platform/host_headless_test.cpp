@@ -69,6 +69,7 @@ TEST(HeadlessRun, ARecordAtEachSnapWhenTheScriptRunsOutAndWhenTheProgramEnds) {
         {"RET", 3, "b"},                   // the script runs out: one record, not a second at the end
         {"RET RET SNAP", 2, "bb"},         // a SNAP after the last key the program reads
         {"RET RET SNAP SNAP RET", 2, "bbb"},
+        {"RET RET SNAP:5", 2, "bb"},       // the program ends before the poll it counts to
     };
     for (const Case& c : cases) {
         EXPECT_EQ(recordedScreens(c.script, c.waits), c.cells) << "script " << c.script << ", waits " << c.waits;

@@ -44,6 +44,7 @@ TEST(KeyScript, TokensBecomeKeysInOrder) {
         {"\"5, 5\" RET", {{'5', 0x06}, {',', 0x33}, {' ', 0x39}, {'5', 0x06}, {0x0D, 0x1C}}},
         {"\"Ab\"", {{'A', 0x1E}, {'b', 0x30}}},
         {"\"\" SNAP RET", {{0x0D, 0x1C}}},
+        {"SNAP:3 snap:1 RET", {{0x0D, 0x1C}}},
         {"BREAK:4 BREAK", {BREAK_KEY, BREAK_KEY}},
         {"", {}},
     };
@@ -67,6 +68,8 @@ TEST(KeyScript, ABadTokenIsNamedWithItsLineAndNothingIsAdded) {
         {"BREAK:x", "line 1", "BREAK:x"},
         {"BREAK:", "line 1", "BREAK:"},
         {"BREAK:1000000000", "line 1", "BREAK:1000000000"},
+        {"SNAP:0", "line 1", "SNAP:0"},
+        {"RET\nSNAP:3x", "line 2", "SNAP:3x"},
     };
     for (const Case& c : cases) {
         ScriptedKeys keys;

@@ -56,7 +56,9 @@ TEST(ScriptedKeys, KeysGoToWaitsAndBreaksToPolls) {
         {"RET BREAK:2", "P P W P P", "- - d/1c - BRK"},          // counted from when it comes up
         {"BREAK:2 ESC", "P W W", "- BRK 1b/1"},                  // a wait takes a BREAK no poll has seen
         {"RET SNAP ESC", "W S W S", "d/1c s0 1b/1 s1"},          // a snapshot when the program next waits
-        {"RET SNAP BREAK", "W P S", "d/1c BRK s1"},              // ... or polls
+        {"RET SNAP BREAK ESC", "W P S F W S", "d/1c BRK s0 . 1b/1 s1"},  // polls pass it by
+        {"RET SNAP:2 BREAK", "W P S P S P", "d/1c - s0 - s1 BRK"},      // at the second poll, counted after it
+        {"SNAP:3 ESC", "P W S", "- 1b/1 s1"},                           // or at a wait that comes first
         {"F1 ALT-X", "W W", "0/3b 0/2d"},
     };
     for (const Case& c : cases) {

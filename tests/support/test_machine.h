@@ -45,7 +45,7 @@ public:
     pc::Machine& machine() { return *machine_; }
     Platform& platform() { return machine_->platform(); }
     pc::ScriptedKeys& keys() { return keys_; }
-    // Appends a key script (key names, "text", SNAP, BREAK, BREAK:N); a bad script fails the test.
+    // Appends a key script (key names, "text", SNAP, SNAP:N, BREAK, BREAK:N); a bad script fails the test.
     void type(std::string_view keyScript);
     pc::ManualClock& clock() { return clock_; }
     // The memory directory of drive A: to D:, or nullptr when the drive has none.

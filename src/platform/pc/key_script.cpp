@@ -9,7 +9,7 @@ namespace korvel::pc {
 
 namespace {
 
-constexpr unsigned MAX_BREAK_POLLS = 100000000;
+constexpr unsigned MAX_POLLS = 100000000;
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
@@ -20,8 +20,13 @@ std::optional<unsigned> pollCount(std::string_view digits) {
         if (c < '0' || c > '9') return std::nullopt;
         value = value * 10 + static_cast<unsigned>(c - '0');
     }
-    if (value < 1 || value > MAX_BREAK_POLLS) return std::nullopt;
+    if (value < 1 || value > MAX_POLLS) return std::nullopt;
     return value;
+}
+
+// A WORD:N token: the word and its colon, then the count.
+bool startsWithCountWord(std::string_view token, std::string_view word) {
+    return token.size() > word.size() && sameKeyWord(token.substr(0, word.size()), word);
 }
 
 // Reads the script token by token, handing each to `into` when it is set; the first bad token
@@ -58,9 +63,13 @@ bool scan(std::string_view text, ScriptedKeys* into, std::string& error) {
         const std::string_view token = text.substr(start, i - start);
         if (sameKeyWord(token, "SNAP")) {
             if (into != nullptr) into->addSnapshot();
+        } else if (startsWithCountWord(token, "SNAP:")) {
+            const std::optional<unsigned> n = pollCount(token.substr(5));
+            if (!n) return fail("SNAP needs a poll count from 1 to 100000000:", token);
+            if (into != nullptr) into->addPollSnapshot(*n);
         } else if (sameKeyWord(token, "BREAK")) {
             if (into != nullptr) into->addBreak(1);
-        } else if (token.size() > 6 && sameKeyWord(token.substr(0, 6), "BREAK:")) {
+        } else if (startsWithCountWord(token, "BREAK:")) {
             const std::optional<unsigned> n = pollCount(token.substr(6));
             if (!n) return fail("BREAK needs a poll count from 1 to 100000000:", token);
             if (into != nullptr) into->addBreak(*n);

@@ -1,5 +1,5 @@
-// The key-script language: key names, "quoted text", SNAP, BREAK and BREAK:N, separated by
-// white space.
+// The key-script language: key names, "quoted text", SNAP, SNAP:N, BREAK and BREAK:N, separated
+// by white space.
 #pragma once
 
 #include <string>
