@@ -10,13 +10,13 @@
 #include <filesystem>
 #include <langinfo.h>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "core/program.h"
 #include "core/startup.h"
 #include "platform/host/command_line.h"
 #include "platform/host/headless.h"
+#include "platform/host/host_places.h"
 #include "platform/host/host_clock.h"
 #include "platform/host/machine_directory.h"
 #include "platform/host/terminal_keys.h"
@@ -43,15 +43,6 @@ int refuse(std::string message) {
     return REFUSED;
 }
 
-// $XDG_DATA_HOME/korvel/machine, else ~/.local/share/korvel/machine.
-std::optional<std::string> defaultMachineDirectory() {
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    if (dataHome != nullptr && dataHome[0] == '/') return std::string(dataHome) + "/korvel/machine";
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] == '\0') return std::nullopt;
-    return std::string(home) + "/.local/share/korvel/machine";
-}
-
 // The machine directory of the options, or the default one, made on the first run.
 std::unique_ptr<host::MachineDirectory> openMachine(const host::CommandLineOptions& options, std::string& error) {
     pc::Diagnostic problem;
@@ -59,7 +50,7 @@ std::unique_ptr<host::MachineDirectory> openMachine(const host::CommandLineOptio
     if (options.machineDirectory) {
         directory = *options.machineDirectory;
     } else {
-        const auto fallback = defaultMachineDirectory();
+        const auto fallback = host::defaultMachineDirectory();
         if (!fallback) {
             error = "no --machine given, and neither XDG_DATA_HOME nor HOME is set";
             return nullptr;
@@ -76,7 +67,12 @@ std::unique_ptr<host::MachineDirectory> openMachine(const host::CommandLineOptio
         }
     }
     auto machine = host::MachineDirectory::load(directory, problem);
-    if (!machine) error = problem.text();
+    if (!machine) {
+        error = problem.text();
+        return nullptr;
+    }
+    constexpr unsigned DRIVE_C = 2;
+    if (host::HostDirectory* driveC = machine->dosDrive(DRIVE_C)) host::addInstalledStandIns(*driveC);
     return machine;
 }
 

@@ -8,6 +8,7 @@
 #include "command_words.h"
 #include "machine_init_options.h"
 #include "machine_report.h"
+#include "platform/host/command_line.h"
 #include "platform/host/machine_directory.h"
 
 namespace {
@@ -49,6 +50,10 @@ int main(int argc, char** argv) {
     if (words.empty()) return fail("nothing to do\n" + std::string(USAGE));
     if (words[0] == "--help" || words[0] == "-h") {
         std::fwrite(USAGE.data(), 1, USAGE.size(), stdout);
+        return 0;
+    }
+    if (words[0] == "--version" || words[0] == "-V") {
+        std::printf("korvel-machine %s\n", host::releaseName());
         return 0;
     }
     const std::vector<std::string> rest(words.begin() + 1, words.end());

@@ -129,6 +129,38 @@ TEST_F(HostDirectoryTest, ErrorsOfTheHostDirectory) {
     EXPECT_EQ(contents("locked.btk"), "keep");
 }
 
+TEST_F(HostDirectoryTest, StandInsShowReadOnlyWhereTheDirectoryHasNoFileOfTheirName) {
+    put("installed/hlpa.txt", "installed help");
+    put("installed/config.txt", "user config");
+    put("Config.Txt", "own config");
+    fs::create_directory(root / "sub");
+    fs::create_symlink(root / "installed" / "hlpa.txt", root / "installed" / "linked.txt");
+    OnHost pc(root);
+    pc.drive.addStandIn("HLPA.TXT", (root / "installed" / "linked.txt").string());
+    pc.drive.addStandIn("CONFIG.TXT", (root / "installed" / "config.txt").string());
+    pc.drive.addStandIn("NONE.TXT", (root / "installed" / "none.txt").string());
+    const auto read = [&](std::string_view path) -> std::optional<std::string> {
+        const DosResult opened = pc.dos.openFile(path, 0);
+        if (opened.failed()) return std::nullopt;
+        std::array<std::uint8_t, 32> buffer{};
+        const DosResult got = pc.dos.readFile(opened.ax, buffer);
+        pc.dos.closeFile(opened.ax);
+        return std::string(buffer.begin(), buffer.begin() + got.ax);
+    };
+    EXPECT_EQ(read("hlpa.txt"), "installed help") << "through a link to the installed file";
+    EXPECT_EQ(read("C:HLPA.TXT"), "installed help");
+    EXPECT_EQ(read("config.txt"), "own config") << "the directory's own file wins";
+    EXPECT_EQ(read("sub\\hlpa.txt"), std::nullopt) << "only the drive's root";
+    EXPECT_EQ(pc.dos.openFile("none.txt", 0).errorCode(), dos_error::FILE_NOT_FOUND) << "a stand-in that is missing";
+    EXPECT_EQ(pc.dos.openFile("hlpa.txt", 2).errorCode(), dos_error::ACCESS_DENIED);
+    EXPECT_EQ(pc.dos.createFile("hlpa.txt", 0).errorCode(), dos_error::ACCESS_DENIED);
+    EXPECT_EQ(pc.dos.deleteFile("hlpa.txt").errorCode(), dos_error::ACCESS_DENIED);
+    EXPECT_EQ(contents("installed/hlpa.txt"), "installed help");
+    EXPECT_EQ(names(), (std::set<std::string>{"Config.Txt", "installed", "sub"})) << "nothing made in the directory";
+    put("HLPA.TXT", "own help");
+    EXPECT_EQ(read("hlpa.txt"), "own help") << "a file put in the directory wins at once";
+}
+
 TEST_F(HostDirectoryTest, AFileChangesWholeWhenItsHandleCloses) {
     put("TST.BTK", std::string(100, '.'));
     OnHost pc(root);

@@ -142,7 +142,10 @@ KorvelRun runKorvelBinary(const std::string& binary, const KorvelCall& call) {
     const std::string driveC = call.workingDirectory.empty() ? scratch.path() + "/c" : call.workingDirectory;
     std::filesystem::create_directories(driveC);
     KorvelRun run;
-    static_cast<ProcessResult&>(run) = runProcess(command, driveC, {"XDG_DATA_HOME=" + scratch.path() + "/data"});
+    std::vector<std::string> environment{"XDG_DATA_HOME=" + scratch.path() + "/data",
+                                         "XDG_CONFIG_HOME=" + scratch.path() + "/config"};
+    environment.insert(environment.end(), call.environment.begin(), call.environment.end());
+    static_cast<ProcessResult&>(run) = runProcess(command, driveC, environment);
     const std::string recorded = scratch.read("screens.txt");
     if (auto parsed = host::parseScreenRecords(recorded, run.screenError)) run.screens = std::move(*parsed);
     return run;

@@ -68,6 +68,7 @@ struct KorvelCall {
     std::vector<std::string> tail = {};        // command tail words, given after --
     std::string workingDirectory = {};         // drive C:; empty: a new empty directory
     std::vector<std::string> extraOptions = {};  // more options before --
+    std::vector<std::string> environment = {};   // NAME=VALUE, over the run's own
 };
 
 struct KorvelRun : ProcessResult {
@@ -78,7 +79,8 @@ struct KorvelRun : ProcessResult {
 KorvelRun runKorvelBinary(const std::string& binary, const KorvelCall& call);
 
 #ifdef KORVEL_BINARY
-// `korvel --headless --machine M --keys K --screen S [extra] -- TAIL...`
+// `korvel --headless --machine M --keys K --screen S [extra] -- TAIL...`, with XDG_DATA_HOME and
+// XDG_CONFIG_HOME in a temporary place.
 inline KorvelRun runKorvel(const KorvelCall& call) { return runKorvelBinary(KORVEL_BINARY, call); }
 // `korvel ARGUMENTS...` as given, in `workingDirectory`. A call without --machine should give
 // XDG_DATA_HOME in `environment`, so that the default machine is made in a temporary place.

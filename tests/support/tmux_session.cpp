@@ -101,7 +101,7 @@ KorvelInTmux::KorvelInTmux(const std::string& binary, const std::string& machine
                            const std::vector<std::string>& tail, const std::string& terminalType) {
     const std::string place = directory_.path();
     std::filesystem::create_directories(place + "/c");
-    std::string command = "cd " + quoted(place + "/c") + " && LANG=C.UTF-8 ASAN_OPTIONS=detect_leaks=0 " +
+    std::string command = "cd " + quoted(place + "/c") + " && LANG=C.UTF-8 ASAN_OPTIONS=detect_leaks=0 XDG_CONFIG_HOME=" + quoted(place + "/config") + " " +
                           quoted(binary) + " --machine " + quoted(machine) + " --";
     for (const auto& word : tail) command += " " + quoted(word);
     // The status file is written last: once it is there, the modes are too.

@@ -98,6 +98,8 @@ std::string usageText() {
            "130 after Ctrl-C.\n";
 }
 
-std::string versionText() { return "korvel 1.3d\n"; }
+std::string versionText() { return std::string("korvel ") + releaseName() + "\n"; }
+
+const char* releaseName() { return KORVEL_RELEASE; }
 
 }  // namespace korvel::host

@@ -25,5 +25,7 @@ std::optional<CommandLineOptions> parseCommandLine(std::span<const char* const> 
 
 std::string usageText();
 std::string versionText();
+// The release both programs show with --version ("1.3d").
+const char* releaseName();
 
 }  // namespace korvel::host

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <optional>
 #include <utility>
 
@@ -102,6 +103,26 @@ HostDirectory::~HostDirectory() {
 
 const std::string& HostDirectory::root() const { return root_; }
 
+void HostDirectory::addStandIn(std::string dosName, std::string hostPath) {
+    standIns_.emplace_back(std::move(dosName), std::move(hostPath));
+}
+
+void HostDirectory::takeStandIn(std::string_view path, Found& found) const {
+    if (found.error != 0 || found.exists) return;
+    for (const auto& [dosName, hostPath] : standIns_) {
+        struct stat status {};
+        if (dosName != path || stat(hostPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+        // Opened without following links: the file itself, wherever an installer linked it from.
+        char* real = realpath(hostPath.c_str(), nullptr);
+        if (real == nullptr) continue;
+        found.exists = true;
+        found.hostPath = real;
+        std::free(real);
+        found.mode = status.st_mode & 07777 & ~WRITE_BITS;  // never changed from here
+        return;
+    }
+}
+
 HostDirectory::Found HostDirectory::find(std::string_view path) const {
     Found found;
     found.parent = root_;
@@ -121,6 +142,7 @@ HostDirectory::Found HostDirectory::find(std::string_view path) const {
                 found.isDirectory = S_ISDIR(entry->status.st_mode);
                 found.mode = entry->status.st_mode & 07777;
             }
+            if (found.parent == root_) takeStandIn(component, found);
             return found;
         }
         if (!entry || !S_ISDIR(entry->status.st_mode)) {

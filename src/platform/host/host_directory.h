@@ -17,11 +17,17 @@
 // Read-only: a host file without the owner's write bit is a DOS read-only file (root included).
 // Only regular files and directories are seen: symbolic links stay invisible, so no DOS path
 // leads out of the directory.
+//
+// Stand-ins: a file of the directory's root that the directory lacks can be shown from a host
+// file elsewhere (the installed help text, the user's own config.txt), read-only. A file of that
+// name in the directory always wins.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/pc/file_store.h"
 
@@ -35,6 +41,9 @@ public:
     HostDirectory& operator=(const HostDirectory&) = delete;
 
     const std::string& root() const;
+    // Shows `hostPath` as the root file `dosName` (an upper-case 8.3 name) while the directory has
+    // none of its own and `hostPath` is a regular file.
+    void addStandIn(std::string dosName, std::string hostPath);
 
     pc::StoreOpen open(std::string_view path, bool forWriting) override;
     pc::StoreOpen create(std::string_view path, bool readOnly) override;
@@ -68,11 +77,14 @@ private:
         std::string parent;    // host path of the directory that holds it
     };
     Found find(std::string_view path) const;
+    // The stand-in for a missing root file `path`, as a read-only entry of the directory.
+    void takeStandIn(std::string_view path, Found& found) const;
     pc::StoreOpen allocate(OpenFile file);
     OpenFile* openedFile(pc::StoreFile file);
     bool startReplacing(OpenFile& file);
 
     std::string root_;
+    std::vector<std::pair<std::string, std::string>> standIns_;  // DOS name, host path
     std::array<OpenFile, MAX_OPEN> open_{};
 };
 

@@ -1,0 +1,143 @@
+// The programs as a user installs them: `cmake --install` into a prefix of its own, and the
+// Debian package that CPack makes; and the files drive C: falls back on when it lacks them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/korvel_process.h"
+
+namespace korvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What an installation holds, relative to its prefix.
+const std::vector<std::string> INSTALLED_FILES = {
+    "bin/korvel",
+    "bin/korvel-machine",
+    "share/korvel/hlpa.txt",
+    "share/korvel/config.txt",
+    "share/korvel/verify.cmd",
+    "share/korvel/prepare.cmd",
+    "share/man/man1/korvel.1",
+    "share/man/man1/korvel-machine.1",
+    "share/doc/korvel/README.md",
+};
+
+// `cmake --install` of this build into a new prefix.
+class Installation {
+public:
+    Installation() {
+        result_ = runProcess({"/usr/bin/env", "cmake", "--install", KORVEL_BUILD_DIR, "--prefix", prefix()}, place_.path());
+    }
+    std::string prefix() const { return place_.path() + "/prefix"; }
+    const ProcessResult& result() const { return result_; }
+
+private:
+    TemporaryDirectory place_;
+    ProcessResult result_;
+};
+
+TEST(Installed, InstallPutsTheProgramsTheirDataTheManPagesAndTheReadme) {
+    const Installation installed;
+    ASSERT_EQ(installed.result().exitStatus, 0) << installed.result().standardError;
+    for (const auto& file : INSTALLED_FILES) EXPECT_TRUE(fs::is_regular_file(installed.prefix() + "/" + file)) << file;
+    const ProcessResult version = runProcess({installed.prefix() + "/bin/korvel-machine", "--version"}, "");
+    EXPECT_EQ(version.exitStatus, 0);
+    EXPECT_EQ(version.standardOutput, "korvel-machine 1.3d\n");
+    for (const std::string page : {"korvel.1", "korvel-machine.1"}) {
+        const std::string path = installed.prefix() + "/share/man/man1/" + page;
+        // -ww: every warning groff has; a page that is right gives none.
+        const ProcessResult checked = runProcess({"/usr/bin/env", "groff", "-man", "-ww", "-z", path}, "");
+        EXPECT_EQ(checked.exitStatus, 0) << page;
+        EXPECT_EQ(checked.standardError + checked.standardOutput, "") << page;
+        const ProcessResult shown = runProcess({"/usr/bin/env", "man", "-l", path}, "", {"MANWIDTH=80"});
+        EXPECT_EQ(shown.exitStatus, 0) << page << ": " << shown.standardError;
+        for (const std::string section : {"SYNOPSIS", "EXIT STATUS", "EXAMPLES", "FILES"}) {
+            EXPECT_NE(shown.standardOutput.find("\n" + section + "\n"), std::string::npos) << page << ": " << section;
+        }
+    }
+}
+
+TEST(Installed, TheInstalledProgramShowsItsHelpTextInAnEmptyDirectory) {
+    const Installation installed;
+    ASSERT_EQ(installed.result().exitStatus, 0) << installed.result().standardError;
+    TemporaryMachine machine;
+    TemporaryDirectory driveC;  // empty
+    const KorvelRun run = runKorvelBinary(installed.prefix() + "/bin/korvel",
+                                          {.machine = machine.path(), .keys = "RET \"H\" SNAP", .workingDirectory = driveC.path()});
+    EXPECT_EQ(run.exitStatus, 3) << run.standardError;
+    ASSERT_EQ(run.screens.size(), 2u) << run.screenError;
+    EXPECT_EQ(run.screens[0].text(3, 50, 12), "ON-LINE HELP");
+    EXPECT_TRUE(fs::is_empty(driveC.path())) << "the help text is shown there, not copied";
+}
+
+TEST(Installed, TheDebianPackageHoldsTheFilesAndItsProgramRuns) {
+    TemporaryDirectory place;
+    const ProcessResult packed = runProcess(
+        {"/usr/bin/env", "cpack", "-G", "DEB", "--config", std::string(KORVEL_BUILD_DIR) + "/CPackConfig.cmake", "-B", place.path()},
+        place.path());
+    ASSERT_EQ(packed.exitStatus, 0) << packed.standardOutput << packed.standardError;
+    std::string package;
+    for (const auto& entry : fs::directory_iterator(place.path())) {
+        if (entry.path().extension() == ".deb") package = entry.path().string();
+    }
+    ASSERT_FALSE(package.empty()) << packed.standardOutput;
+    const ProcessResult listed = runProcess({"/usr/bin/env", "dpkg-deb", "-c", package}, "");
+    ASSERT_EQ(listed.exitStatus, 0) << listed.standardError;
+    for (const auto& file : INSTALLED_FILES) EXPECT_NE(listed.standardOutput.find("./usr/" + file + "\n"), std::string::npos) << file;
+    const ProcessResult fields = runProcess({"/usr/bin/env", "dpkg-deb", "-f", package, "Package", "Version", "Depends"}, "");
+    EXPECT_NE(fields.standardOutput.find("Package: korvel\n"), std::string::npos) << fields.standardOutput;
+    EXPECT_NE(fields.standardOutput.find("Version: 1.3d\n"), std::string::npos) << fields.standardOutput;
+    EXPECT_NE(fields.standardOutput.find("libtinfo6"), std::string::npos) << fields.standardOutput;
+    const std::string root = place.path() + "/root";
+    ASSERT_EQ(runProcess({"/usr/bin/env", "dpkg-deb", "-x", package, root}, "").exitStatus, 0);
+    const ProcessResult version = runProcess({root + "/usr/bin/korvel", "--version"}, "");
+    EXPECT_EQ(version.exitStatus, 0);
+    EXPECT_EQ(version.standardOutput, "korvel 1.3d\n");
+}
+
+TEST(Installed, DriveCShowsTheUsersConfigWhereItHasNone) {
+    // Line 5 of config.txt is the text background: 3 (cyan) in the user's file, 7 in the shipped one.
+    std::ifstream sample(std::string(KORVEL_SOURCE_DIR) + "/share/config.txt", std::ios::binary);
+    const std::string shipped(std::istreambuf_iterator<char>(sample), {});
+    const std::string line5 = "Background of text, foreground of boxes:";
+    ASSERT_NE(shipped.find(line5 + "7"), std::string::npos);
+    std::string cyan = shipped;
+    cyan.replace(cyan.find(line5 + "7") + line5.size(), 1, "3");
+    TemporaryMachine machine;
+    TemporaryDirectory place;
+    place.write("xdg/korvel/config.txt", cyan);
+    place.write("home/.config/korvel/config.txt", cyan);
+    place.write("own/config.txt", shipped);
+    fs::create_directory(place.path() + "/empty");
+    const std::string xdg = "XDG_CONFIG_HOME=" + place.path() + "/xdg";
+    const std::string home = "HOME=" + place.path() + "/home";
+    const struct {
+        std::string driveC;
+        std::vector<std::string> environment;
+        std::uint8_t titleText;
+    } cases[] = {
+        {"empty", {xdg}, 0x31},
+        {"empty", {"XDG_CONFIG_HOME=", home}, 0x31},  // no XDG_CONFIG_HOME: ~/.config
+        {"empty", {"XDG_CONFIG_HOME=relative", home}, 0x31},
+        {"empty", {"XDG_CONFIG_HOME=" + place.path() + "/nowhere"}, 0x71},  // none: the built-in colours
+        {"own", {xdg}, 0x71},  // drive C:'s own config.txt wins
+    };
+    for (const auto& c : cases) {
+        const KorvelRun run = runKorvel({.machine = machine.path(), .keys = "SNAP",
+                                         .workingDirectory = place.path() + "/" + c.driveC, .environment = c.environment});
+        SCOPED_TRACE(c.driveC + " " + c.environment[0]);
+        ASSERT_EQ(run.screens.size(), 2u) << run.standardError << run.screenError;
+        EXPECT_EQ(run.screens[0].text(3, 31, 6), "KORVEL");
+        EXPECT_EQ(run.screens[0].attribute(3, 31), c.titleText);
+    }
+    EXPECT_TRUE(fs::is_empty(place.path() + "/empty"));
+}
+
+}  // namespace
+}  // namespace korvel
