@@ -1,5 +1,6 @@
 #include "command_words.h"
 
+#include "platform/pc/machine_description.h"
 #include "platform/pc/machine_text.h"
 
 namespace korvel::tools {
@@ -44,6 +45,39 @@ std::optional<unsigned> driveOption(const CommandWords& words, std::string& prob
     if (*text == "0" || *text == "1") return static_cast<unsigned>((*text)[0] - '0');
     problem = "malformed drive " + pc::quoted(*text) + " (0 or 1)";
     return std::nullopt;
+}
+
+std::optional<GeometryWord> readGeometryWord(const std::string& word, std::string& problem) {
+    const std::size_t colon = word.find(':');
+    GeometryWord read;
+    const auto geometry = pc::parseGeometry(std::string_view(word).substr(0, colon), problem);
+    if (!geometry) return std::nullopt;
+    read.geometry = *geometry;
+    if (colon != std::string::npos) {
+        const auto type = pc::decimalNumber(std::string_view(word).substr(colon + 1), 15);
+        if (!type || *type == 0) {
+            problem = "malformed CMOS type in " + pc::quoted(word) + " (1 to 15 after the colon)";
+            return std::nullopt;
+        }
+        read.cmosType = static_cast<std::uint8_t>(*type);
+    }
+    return read;
+}
+
+std::optional<std::uint8_t> readInterleaveWord(const std::string& word, std::string& problem) {
+    const auto interleave = pc::decimalNumber(word, 16);
+    if (!interleave || *interleave == 0) {
+        problem = "malformed interleave " + pc::quoted(word) + " (1 to 16)";
+        return std::nullopt;
+    }
+    return static_cast<std::uint8_t>(*interleave);
+}
+
+bool interleaveFits(unsigned interleave, const pc::DiskGeometry& geometry, unsigned index, std::string& problem) {
+    if (interleave < geometry.sectorsPerTrack || geometry.sectorsPerTrack <= 1) return true;
+    problem = "interleave " + std::to_string(interleave) + " is not below the " + std::to_string(geometry.sectorsPerTrack) +
+              " sectors per track of drive " + std::to_string(index);
+    return false;
 }
 
 }  // namespace korvel::tools

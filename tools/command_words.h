@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc/disk_geometry.h"
+
 namespace korvel::tools {
 
 struct CommandWords {
@@ -35,5 +37,19 @@ std::optional<CommandWords> readCommandWords(const std::vector<std::string>& wor
 
 // `--drive N`: 0 (unless given) or 1.
 std::optional<unsigned> driveOption(const CommandWords& words, std::string& problem);
+
+// A drive's geometry as a word, `1024x16` (17 sectors per track) or `306x4x16`, with the CMOS
+// type after a colon when one is given (`1024x16:1`).
+struct GeometryWord {
+    pc::DiskGeometry geometry;
+    std::optional<std::uint8_t> cmosType;
+};
+std::optional<GeometryWord> readGeometryWord(const std::string& word, std::string& problem);
+
+// `--interleave N`'s value: 1 to 16.
+std::optional<std::uint8_t> readInterleaveWord(const std::string& word, std::string& problem);
+// Whether drive `index` of `geometry` can be formatted at `interleave` (below its sectors per
+// track); false with the problem in `problem`.
+bool interleaveFits(unsigned interleave, const pc::DiskGeometry& geometry, unsigned index, std::string& problem);
 
 }  // namespace korvel::tools

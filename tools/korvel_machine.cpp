@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "command_words.h"
+#include "drive_export.h"
+#include "drive_import.h"
 #include "machine_init_options.h"
 #include "machine_report.h"
 #include "platform/host/command_line.h"
@@ -18,6 +20,8 @@ constexpr std::string_view USAGE =
     "                               [--unformatted | --interleave N] [--defects0 FILE] [--defects1 FILE]\n"
     "                               [--seed N]\n"
     "       korvel-machine show DIR [--json]\n"
+    "       korvel-machine import DIR IMAGE [--drive N] [--geometry CxH[:T]] [--interleave N]\n"
+    "       korvel-machine export DIR FILE [--drive N] [--as raw|vhd|hdi]\n"
     "       korvel-machine --help\n"
     "\n"
     "init creates a machine directory: machine.txt (the description), each drive's image (raw, CHS order)\n"
@@ -35,7 +39,17 @@ constexpr std::string_view USAGE =
     "                    # starts a comment. A drive given by --driveN has no defects unless this gives them\n"
     "  --seed N          the seed of the intermittent faults\n"
     "show prints the drives, their geometry and CMOS types, their format state and their defects.\n"
-    "  --json            the same facts as one JSON document (its keys are listed in the README)\n";
+    "  --json            the same facts as one JSON document (its keys are listed in the README)\n"
+    "import makes IMAGE drive N (0 unless given) of machine DIR, made as the default machine without\n"
+    "defects when DIR does not exist; an existing drive N is replaced once everything is checked. IMAGE\n"
+    "is a raw CHS image, a fixed VHD or an HDI image, told apart by their bytes. The drive is formatted\n"
+    "as if at the interleave, with no bad flags and no defects.\n"
+    "  --geometry CxH[:T] the drive's cylinders and heads (17 sectors per track), needed for a raw image,\n"
+    "                    instead of a VHD's or HDI's own; CMOS type T, else the AT type of that geometry,\n"
+    "                    else 1. The image must hold exactly C x H x 17 x 512 bytes of data\n"
+    "  --interleave N    the interleave of the format state (1 unless given)\n"
+    "export writes drive N's data to FILE as a raw image (the default), a fixed VHD or an HDI image;\n"
+    "FILE appears only once it is whole.\n";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "korvel-machine: %s\n", message.c_str());
@@ -77,6 +91,11 @@ int main(int argc, char** argv) {
             const std::string report = read->has("--json") ? tools::machineReportJson(*machine) : tools::machineReport(*machine);
             std::fwrite(report.data(), 1, report.size(), stdout);
             return 0;
+        }
+        if (words[0] == "import" || words[0] == "export") {
+            std::string problem;
+            const bool done = words[0] == "import" ? tools::importDrive(rest, problem) : tools::exportDrive(rest, problem);
+            return done ? 0 : fail(problem);
         }
     } catch (const std::exception& e) {
         return fail(e.what());

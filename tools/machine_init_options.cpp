@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "command_words.h"
 #include "platform/pc/machine_text.h"
 #include "platform/pc/memory_map.h"
 
@@ -28,18 +29,10 @@ bool readDrive(const std::string& word, std::optional<pc::DriveDescription>& dri
         described.geometry = pc::DiskGeometry{rom.cylinders, rom.heads, rom.sectorsPerTrack};
         described.cmosType = static_cast<std::uint8_t>(*type);
     } else {
-        const std::size_t colon = word.find(':');
-        const auto geometry = pc::parseGeometry(std::string_view(word).substr(0, colon), problem);
-        if (!geometry) return false;
-        described.geometry = *geometry;
-        if (colon != std::string::npos) {
-            const auto type = pc::decimalNumber(std::string_view(word).substr(colon + 1), 15);
-            if (!type || *type == 0) {
-                problem = "malformed CMOS type in " + pc::quoted(word) + " (1 to 15 after the colon)";
-                return false;
-            }
-            described.cmosType = static_cast<std::uint8_t>(*type);
-        }
+        const auto read = readGeometryWord(word, problem);
+        if (!read) return false;
+        described.geometry = read->geometry;
+        if (read->cmosType) described.cmosType = *read->cmosType;
     }
     drive = described;
     return true;
@@ -80,13 +73,9 @@ std::optional<InitRequest> readInitOptions(const std::vector<std::string>& words
                 factoryFormat.emplace(std::nullopt);
             } else {
                 const std::string* text = value();
-                if (!text) return std::nullopt;
-                const auto interleave = pc::decimalNumber(*text, 16);
-                if (!interleave || *interleave == 0) {
-                    problem = "malformed interleave " + pc::quoted(*text) + " (1 to 16)";
-                    return std::nullopt;
-                }
-                factoryFormat.emplace(static_cast<std::uint8_t>(*interleave));
+                const auto interleave = text ? readInterleaveWord(*text, problem) : std::nullopt;
+                if (!interleave) return std::nullopt;
+                factoryFormat.emplace(*interleave);
             }
         } else if (word == "--defects0" || word == "--defects1") {
             const std::string* file = value();
@@ -122,10 +111,7 @@ std::optional<InitRequest> readInitOptions(const std::vector<std::string>& words
     for (unsigned index = 0; index < 2; ++index) {
         auto& drive = description.drives[index];
         if (drive && factoryFormat) drive->factoryInterleave = *factoryFormat;
-        if (drive && drive->factoryInterleave && *drive->factoryInterleave >= drive->geometry.sectorsPerTrack &&
-            drive->geometry.sectorsPerTrack > 1) {
-            problem = "interleave " + std::to_string(*drive->factoryInterleave) + " is not below the " +
-                      std::to_string(drive->geometry.sectorsPerTrack) + " sectors per track of drive " + std::to_string(index);
+        if (drive && drive->factoryInterleave && !interleaveFits(*drive->factoryInterleave, drive->geometry, index, problem)) {
             return std::nullopt;
         }
         if (defectFiles[index].empty()) continue;

@@ -11,17 +11,13 @@
 #include "platform/host/machine_directory.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/scripted_keys.h"
+#include "machine_tool.h"
 #include "support/korvel_process.h"
 
 namespace korvel {
 namespace {
 
 namespace fs = std::filesystem;
-
-ProcessResult tool(std::vector<std::string> arguments, const std::string& workingDirectory) {
-    arguments.insert(arguments.begin(), KORVEL_MACHINE_BINARY);
-    return runProcess(arguments, workingDirectory);
-}
 
 void expectLines(const std::string& output, const std::vector<const char*>& lines) {
     for (const char* line : lines) EXPECT_NE(output.find(line), std::string::npos) << "missing: " << line << "\nin:\n" << output;
@@ -263,13 +259,7 @@ TEST(KorvelMachine, MistakesEndWithStatusTwoAndTheProblem) {
         {{"init", "taken"}, "taken: exists already"},
         {{"show", "nowhere"}, "nowhere: is not a machine directory"},
     };
-    for (const Case& c : cases) {
-        std::string command;
-        for (const auto& word : c.arguments) command += word + " ";
-        const ProcessResult result = tool(c.arguments, temporary.path());
-        EXPECT_EQ(result.exitStatus, 2) << command;
-        EXPECT_NE(result.standardError.find(c.message), std::string::npos) << command << "gave: " << result.standardError;
-    }
+    for (const Case& c : cases) expectRefused(c.arguments, c.message, temporary.path());
     EXPECT_FALSE(fs::exists(temporary.path() + "/m"));
     EXPECT_EQ(temporary.read("taken/file"), "x");
 }
@@ -278,7 +268,10 @@ TEST(KorvelMachine, HelpListsTheCommands) {
     TemporaryDirectory temporary;
     const ProcessResult help = tool({"--help"}, temporary.path());
     EXPECT_EQ(help.exitStatus, 0);
-    expectLines(help.standardOutput, {"korvel-machine init DIR", "korvel-machine show DIR", "--defectsN FILE", "--seed N"});
+    expectLines(help.standardOutput, {"korvel-machine init DIR", "korvel-machine show DIR [--json]",
+                                      "korvel-machine import DIR IMAGE [--drive N] [--geometry CxH[:T]] [--interleave N]",
+                                      "korvel-machine export DIR FILE [--drive N] [--as raw|vhd|hdi]", "--defectsN FILE",
+                                      "--seed N"});
 }
 
 }  // namespace

@@ -37,12 +37,14 @@ bool writeText(const fs::path& path, const std::string& text, pc::Diagnostic& pr
     return true;
 }
 
-fs::path within(const std::string& directory, const std::string& name) {
-    const fs::path path(name);
-    return path.is_absolute() ? path : fs::path(directory) / path;
-}
+fs::path within(const std::string& directory, const std::string& name) { return machineFilePath(directory, name); }
 
 }  // namespace
+
+std::string machineFilePath(const std::string& directory, const std::string& name) {
+    const fs::path path(name);
+    return (path.is_absolute() ? path : fs::path(directory) / path).string();
+}
 
 std::string imageFileName(unsigned index) { return "drive" + std::to_string(index) + ".img"; }
 std::string defectFileName(unsigned index) { return "drive" + std::to_string(index) + "-defects.txt"; }

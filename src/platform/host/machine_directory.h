@@ -69,6 +69,9 @@ bool createDefaultMachine(const std::string& directory, pc::Diagnostic& problem)
 // The maker's label of a drive: its geometry and the tracks of its defects as head and cylinder.
 std::string makerLabel(const pc::DriveDescription& drive, const pc::DefectList& defects);
 
+// Where a file that machine.txt names lies: a relative name inside the machine directory.
+std::string machineFilePath(const std::string& directory, const std::string& name);
+
 // The file names a new machine directory gives drive `index`'s files.
 std::string imageFileName(unsigned index);
 std::string defectFileName(unsigned index);

@@ -1,0 +1,280 @@
+// korvel-machine import and export as a user runs them: round trips through the three
+// containers, what qemu-img makes of the VHD, an imported drive the program can use at once, the
+// refusals, and an export that fails or is killed leaving no file behind.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <random>
+
+#include "machine_tool.h"
+#include "platform/pc/disk_geometry.h"
+
+namespace korvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Bytes that differ from track to track, written into a machine's image over every `stride`-th
+// track, the rest left as holes: data a copy could mix up, and a sparse file to keep sparse.
+void fillImage(const std::string& image, std::uint64_t bytes, std::uint64_t stride) {
+    const int fd = ::open(image.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0) << image;
+    std::mt19937 random(7);
+    std::vector<std::uint8_t> track(pc::TRACK_BYTES);
+    for (std::uint64_t at = 0; at < bytes; at += stride * pc::TRACK_BYTES) {
+        for (auto& byte : track) byte = static_cast<std::uint8_t>(random());
+        ASSERT_EQ(::pwrite(fd, track.data(), track.size(), static_cast<off_t>(at)), static_cast<ssize_t>(track.size()));
+    }
+    ::close(fd);
+}
+
+// Every file under a directory with its bytes, to see that nothing was written.
+std::map<std::string, std::string> snapshot(const std::string& directory) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(directory)) {
+        files[fs::relative(entry.path(), directory).string()] = entry.is_regular_file() ? fileBytes(entry.path()) : "(dir)";
+    }
+    return files;
+}
+
+std::string drive0Image(const std::string& machine) { return machine + "/drive0.img"; }
+
+TEST(ImportExport, RoundTripsThroughEachContainerKeepTheDataAndTheGeometry) {
+    struct Case {
+        std::vector<std::string> init;
+        std::string geometry;  // what a raw image is imported with
+        unsigned cylinders, heads, cmosType;
+    };
+    const Case cases[] = {
+        {{}, "615x4", 615, 4, 2},                       // the AT type of its geometry again
+        {{"--drive0", "100x3:5"}, "100x3:5", 100, 3, 1},  // a VHD or HDI has no CMOS type: 1
+    };
+    for (const Case& c : cases) {
+        TemporaryMachine machine(c.init);
+        const std::string image = drive0Image(machine.path());
+        const std::uint64_t bytes = std::uint64_t{c.cylinders} * c.heads * pc::TRACK_BYTES;
+        fillImage(image, bytes, 5);
+        const std::string data = fileBytes(image);
+        ASSERT_EQ(data.size(), bytes);
+        TemporaryDirectory temporary;
+        for (const char* as : {"raw", "vhd", "hdi"}) {
+            SCOPED_TRACE(std::string(as) + " of " + std::to_string(c.cylinders) + "x" + std::to_string(c.heads));
+            const std::string file = temporary.path() + "/out." + as;
+            const ProcessResult exported = tool({"export", machine.path(), file, "--as", as}, temporary.path());
+            ASSERT_EQ(exported.exitStatus, 0) << exported.standardError;
+            const std::string written = fileBytes(file);
+            const std::size_t dataAt = std::string(as) == "hdi" ? 4096 : 0;
+            EXPECT_EQ(written.size(), bytes + (std::string(as) == "raw" ? 0 : std::string(as) == "vhd" ? 512 : 4096));
+            EXPECT_TRUE(written.compare(dataAt, bytes, data) == 0) << "the exported data differs";
+
+            const std::string back = temporary.path() + "/back-" + as;
+            std::vector<std::string> import{"import", back, file};
+            if (std::string(as) == "raw") import.insert(import.end(), {"--geometry", c.geometry});
+            const ProcessResult imported = tool(import, temporary.path());
+            ASSERT_EQ(imported.exitStatus, 0) << imported.standardError;
+            EXPECT_TRUE(fileBytes(drive0Image(back)) == data) << "the imported data differs";
+            const nlohmann::json drive = showJson(back).at("drives").at(0);
+            EXPECT_EQ(drive.at("geometry"),
+                      (nlohmann::json{{"cylinders", c.cylinders}, {"heads", c.heads}, {"sectors_per_track", 17}}));
+            EXPECT_EQ(drive.at("cmos_type"), std::string(as) == "raw" && c.geometry.find(':') != std::string::npos
+                                                 ? 5u
+                                                 : c.cmosType);
+            // Formatted at interleave 1 (the default), nothing flagged, no defects.
+            EXPECT_EQ(drive.at("format").at("interleaves"),
+                      (nlohmann::json::array({{{"interleave", 1}, {"tracks", c.cylinders * c.heads}}})));
+            EXPECT_TRUE(drive.at("format").at("bad_sectors").empty());
+            EXPECT_TRUE(drive.at("defects").empty());
+        }
+    }
+}
+
+TEST(ImportExport, QemuImgReadsTheVhdAsAFixedImageOfTheDrivesSize) {
+    const ProcessResult found = runProcess({"/bin/sh", "-c", "command -v qemu-img"}, "/");
+    if (found.exitStatus != 0) GTEST_SKIP() << "qemu-img is not installed (Debian qemu-utils); the VHD is not tried with it";
+    const std::string qemuImg = found.standardOutput.substr(0, found.standardOutput.find('\n'));
+    TemporaryMachine machine;
+    fillImage(drive0Image(machine.path()), 615ull * 4 * pc::TRACK_BYTES, 7);
+    TemporaryDirectory temporary;
+    const std::string vhd = temporary.path() + "/d.vhd";
+    ASSERT_EQ(tool({"export", machine.path(), vhd, "--as", "vhd"}, temporary.path()).exitStatus, 0);
+
+    const ProcessResult info = runProcess({qemuImg, "info", "-f", "vpc", "--output=json", vhd}, temporary.path());
+    ASSERT_EQ(info.exitStatus, 0) << info.standardError;
+    const auto facts = nlohmann::json::parse(info.standardOutput);
+    EXPECT_EQ(facts.at("format"), "vpc");
+    EXPECT_EQ(facts.at("virtual-size"), 615u * 4 * 17 * 512);
+    // A fixed disk: each stretch of the drive lies in the file at its own offset.
+    const ProcessResult map = runProcess({qemuImg, "map", "-f", "vpc", "--output=json", vhd}, temporary.path());
+    ASSERT_EQ(map.exitStatus, 0) << map.standardError;
+    for (const auto& stretch : nlohmann::json::parse(map.standardOutput)) EXPECT_EQ(stretch.at("offset"), stretch.at("start"));
+    const std::string raw = temporary.path() + "/d.raw";
+    ASSERT_EQ(runProcess({qemuImg, "convert", "-f", "vpc", "-O", "raw", vhd, raw}, temporary.path()).exitStatus, 0);
+    EXPECT_TRUE(fileBytes(raw) == fileBytes(drive0Image(machine.path())));
+
+    // And a fixed VHD qemu-img made comes in with the geometry its footer gives.
+    const std::string made = temporary.path() + "/q.vhd";
+    ASSERT_EQ(runProcess({qemuImg, "create", "-f", "vpc", "-o", "subformat=fixed", made, "20M"}, temporary.path()).exitStatus, 0);
+    const ProcessResult imported = tool({"import", temporary.path() + "/q", made}, temporary.path());
+    ASSERT_EQ(imported.exitStatus, 0) << imported.standardError;
+    EXPECT_EQ(showJson(temporary.path() + "/q").at("drives").at(0).at("geometry").at("heads"), 4);
+}
+
+TEST(ImportExport, AnImportedImageIsUsableAtOnce) {
+    TemporaryMachine source;
+    fillImage(drive0Image(source.path()), 615ull * 4 * pc::TRACK_BYTES, 11);
+    TemporaryDirectory temporary;
+    const std::string raw = temporary.path() + "/drive.img";
+    ASSERT_EQ(tool({"export", source.path(), raw}, temporary.path()).exitStatus, 0);
+    const std::string machine = temporary.path() + "/m";
+    const ProcessResult imported = tool({"import", machine, raw, "--geometry", "615x4"}, temporary.path());
+    ASSERT_EQ(imported.exitStatus, 0) << imported.standardError;
+
+    // The program starts on it, and a verify of the whole drive finds no errors: it has no defects.
+    const KorvelRun verify = runKorvel({.machine = machine, .keys = "RET F5 F1 F6 SNAP ESC F8"});
+    ASSERT_EQ(verify.exitStatus, 0) << verify.standardError;
+    ASSERT_GE(verify.screens.size(), 1u) << verify.screenError;
+    EXPECT_EQ(verify.screens[0].text(7, 21, 28), "THERE WERE 0 ERRORS DETECTED") << verify.screens[0].row(7);
+    // A format at interleave 3, which show then finds on every track.
+    const KorvelRun format = runKorvel({.machine = machine, .keys = "F5 F4 \"y\" RET F8", .tail = {"il", "3"}});
+    ASSERT_EQ(format.exitStatus, 0) << format.standardError;
+    EXPECT_EQ(showJson(machine).at("drives").at(0).at("format").at("interleaves"),
+              (nlohmann::json::array({{{"interleave", 3}, {"tracks", 2460}}})));
+}
+
+TEST(ImportExport, AnImportReplacesAnExistingDriveAndKeepsTheRest) {
+    TemporaryMachine machine({"--drive1", "3"});  // drive 0 with its maker's defects, drive 1 of type 3
+    TemporaryDirectory temporary;
+    const std::string raw = temporary.path() + "/small.img";
+    {
+        TemporaryMachine small({"--drive0", "306x4"});
+        fillImage(drive0Image(small.path()), 306ull * 4 * pc::TRACK_BYTES, 3);
+        ASSERT_EQ(tool({"export", small.path(), raw}, temporary.path()).exitStatus, 0);
+    }
+    const std::string drive1 = fileBytes(machine.path() + "/drive1.img.format");
+    const ProcessResult imported = tool({"import", machine.path(), raw, "--geometry", "306x4", "--interleave", "2"}, "/");
+    ASSERT_EQ(imported.exitStatus, 0) << imported.standardError;
+    const nlohmann::json doc = showJson(machine.path());
+    const nlohmann::json& drive = doc.at("drives").at(0);
+    EXPECT_EQ(drive.at("geometry").at("cylinders"), 306);
+    EXPECT_EQ(drive.at("cmos_type"), 1);
+    EXPECT_EQ(drive.at("format").at("interleaves"), (nlohmann::json::array({{{"interleave", 2}, {"tracks", 1224}}})));
+    EXPECT_TRUE(drive.at("defects").empty());
+    EXPECT_EQ(doc.at("drives").at(1).at("cmos_type"), 3);
+    EXPECT_EQ(fileBytes(machine.path() + "/drive1.img.format"), drive1);
+    EXPECT_TRUE(fileBytes(drive0Image(machine.path())) == fileBytes(raw));
+    EXPECT_NE(fileBytes(machine.path() + "/drive0-label.txt").find("306 CYL"), std::string::npos);
+    EXPECT_FALSE(fs::exists(machine.path() + "/.korvel-import"));
+}
+
+TEST(ImportExport, RefusalsNameTheProblemEndWithStatusTwoAndWriteNothing) {
+    TemporaryDirectory temporary;
+    TemporaryMachine existing;
+    TemporaryMachine noDrives({"--drive0", "none"});
+    const std::string raw = temporary.path() + "/d.img";
+    const std::string vhd = temporary.path() + "/d.vhd";
+    const std::string hdi = temporary.path() + "/d.hdi";
+    for (const auto& [file, as] : {std::pair{raw, "raw"}, std::pair{vhd, "vhd"}, std::pair{hdi, "hdi"}}) {
+        ASSERT_EQ(tool({"export", existing.path(), file, "--as", as}, temporary.path()).exitStatus, 0);
+    }
+    // Damaged, dynamic and too-large containers, made from the good ones.
+    const auto variant = [&](const std::string& name, const std::string& from, std::size_t at, std::string bytes) {
+        std::string content = fileBytes(from);
+        content.replace(at, bytes.size(), bytes);
+        return temporary.write(name, content);
+    };
+    const std::size_t footer = 615u * 4 * 17 * 512;
+    const std::string damaged = variant("damaged.vhd", vhd, footer + 57, "\x66");
+    // A footer changed at one byte, its checksum made right again: ~(the sum of the other bytes).
+    const auto changedFooter = [&](std::size_t at, char value) {
+        std::string bytes = fileBytes(vhd).substr(footer);
+        bytes[at] = value;
+        std::uint32_t sum = 0;
+        for (std::size_t i = 0; i < bytes.size(); ++i) sum += i >= 64 && i < 68 ? 0 : static_cast<std::uint8_t>(bytes[i]);
+        for (std::size_t i = 0; i < 4; ++i) bytes[64 + i] = static_cast<char>(~sum >> (24 - 8 * i));
+        return bytes;
+    };
+    // Disk type 3, and the copy of the footer a dynamic VHD starts with.
+    const std::string dynamicFooter = changedFooter(63, 3);
+    const std::string dynamic = temporary.write("dynamic.vhd", dynamicFooter + std::string(1024, '\0') + dynamicFooter);
+    const std::string wide = variant("wide.vhd", vhd, footer, changedFooter(59, 63));  // 615 x 4 x 63
+    const std::string shortHdi = variant("short.hdi", hdi, 0x0C, std::string("\x00\x00\x00\x00", 4));
+
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const std::string fresh = temporary.path() + "/fresh";
+    const Case cases[] = {
+        {{"import", fresh, raw}, "a raw image needs its geometry given (--geometry CxH)"},
+        {{"import", fresh, raw, "--geometry", "615x6"}, "holds 21411840 bytes of drive data, not the 615 x 6 x 17 x 512 = 32117760"},
+        {{"import", fresh, raw, "--geometry", "2000x4"}, "beyond the AT's 1024 cylinders"},
+        {{"import", fresh, raw, "--geometry", "615x4x16"}, "an imported drive has 17 sectors per track"},
+        {{"import", fresh, wide}, "its VHD footer gives the geometry 615 x 4 x 63, beyond the AT's"},
+        {{"import", fresh, dynamic}, "is a dynamic VHD; only a fixed VHD can be imported"},
+        {{"import", fresh, damaged}, "has a damaged VHD footer: its checksum is"},
+        {{"import", fresh, shortHdi}, "has a damaged HDI header: it gives 0 bytes of data"},
+        {{"import", fresh, temporary.path() + "/none.img", "--geometry", "615x4"}, "none.img: cannot read"},
+        {{"import", fresh, raw, "--geometry", "615x4", "--interleave", "17"}, "malformed interleave \"17\" (1 to 16)"},
+        {{"import", fresh, raw, "--geometry", "615x4", "--interleave", "0"}, "malformed interleave \"0\""},
+        {{"import", fresh, raw, "--geometry", "615x4", "--drive", "2"}, "malformed drive \"2\" (0 or 1)"},
+        {{"import", fresh, raw, "--geometry", "615x4", "--format"}, "unknown option \"--format\" for import"},
+        {{"import", fresh}, "import needs the image to import"},
+        {{"import", existing.path(), damaged}, "has a damaged VHD footer"},
+        {{"import", existing.path() + "/drive0.img", raw, "--geometry", "615x4"}, "is not a machine directory"},
+        {{"import", noDrives.path(), raw, "--geometry", "615x4", "--drive", "1"}, "a second drive needs a first one"},
+        {{"export", existing.path(), temporary.path() + "/x.img", "--as", "qcow2"}, "unknown container \"qcow2\" (raw, vhd or hdi)"},
+        {{"export", existing.path(), temporary.path() + "/x.img", "--drive", "1"}, "has no drive 1"},
+        {{"export", fresh, temporary.path() + "/x.img"}, "fresh: is not a machine directory"},
+        {{"export", existing.path(), temporary.path() + "/nowhere/x.img"}, "cannot write in"},
+    };
+    const auto before = snapshot(temporary.path());
+    const auto machineBefore = snapshot(existing.path());
+    const auto emptyBefore = snapshot(noDrives.path());
+    for (const Case& c : cases) expectRefused(c.arguments, c.message, temporary.path());
+    EXPECT_EQ(snapshot(temporary.path()), before);
+    EXPECT_EQ(snapshot(existing.path()), machineBefore);
+    EXPECT_EQ(snapshot(noDrives.path()), emptyBefore);
+}
+
+TEST(ImportExport, AnExportThatFailsOrIsKilledLeavesNoFile) {
+    TemporaryMachine machine({"--drive0", "1024x16"});
+    const std::uint64_t bytes = 1024ull * 16 * pc::TRACK_BYTES;
+    fillImage(drive0Image(machine.path()), bytes, 1);  // all data: the copy takes its time
+    TemporaryDirectory temporary;
+    const std::string out = temporary.path() + "/out.vhd";
+    const std::string command = std::string(KORVEL_MACHINE_BINARY) + " export " + machine.path() + " " + out + " --as vhd";
+    // A file size limit stops the write part way (SIGXFSZ, or EFBIG where it is ignored).
+    for (const char* limit : {"ulimit -f 20000; ", "trap '' XFSZ; ulimit -f 20000; "}) {
+        const ProcessResult limited = runProcess({"/bin/sh", "-c", limit + command}, temporary.path());
+        EXPECT_NE(limited.exitStatus, 0) << limit;
+        EXPECT_TRUE(fs::is_empty(temporary.path())) << limit;
+    }
+    // Killed at moments spread over the copy: afterwards the file is either not there or whole.
+    const std::string whole = [&] {
+        EXPECT_EQ(runProcess({"/bin/sh", "-c", command}, temporary.path()).exitStatus, 0);
+        std::string data = fileBytes(out);
+        fs::remove(out);
+        return data;
+    }();
+    ASSERT_EQ(whole.size(), bytes + 512);
+    unsigned killed = 0;
+    for (int trial = 0; trial < 12; ++trial) {
+        const std::string delay = "0." + std::string(trial < 10 ? "0" : "") + std::to_string(trial * 8 + 1);
+        const ProcessResult run = runProcess({"timeout", "-s", "KILL", delay, "/bin/sh", "-c", "exec " + command}, temporary.path());
+        killed += run.exitStatus != 0;
+        for (const auto& entry : fs::directory_iterator(temporary.path())) {
+            EXPECT_EQ(entry.path().string(), out) << "left behind after a kill at " << delay << " s";
+            const std::string data = fileBytes(out);
+            EXPECT_TRUE(data.size() == whole.size() && data.compare(0, bytes, whole, 0, bytes) == 0)
+                << "a partial file after a kill at " << delay << " s";
+        }
+        fs::remove(out);
+    }
+    EXPECT_GT(killed, 0u) << "no trial stopped the export before its end";
+}
+
+}  // namespace
+}  // namespace korvel

@@ -1,0 +1,26 @@
+// Running the built korvel-machine in the tool's tests, and reading what it wrote.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "support/korvel_process.h"
+
+namespace korvel {
+
+inline ProcessResult tool(std::vector<std::string> arguments, const std::string& workingDirectory) {
+    arguments.insert(arguments.begin(), KORVEL_MACHINE_BINARY);
+    return runProcess(arguments, workingDirectory);
+}
+
+// Expects the tool to refuse `arguments` with exit status 2 and `message` in what it says.
+void expectRefused(const std::vector<std::string>& arguments, const char* message, const std::string& workingDirectory);
+
+// `show DIR --json`, parsed; a document without drives when show fails.
+nlohmann::json showJson(const std::string& directory);
+
+// A file's bytes, empty when it cannot be read.
+std::string fileBytes(const std::string& path);
+
+}  // namespace korvel

@@ -1,0 +1,92 @@
+#include "drive_export.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <random>
+
+#include "command_words.h"
+#include "file_copy.h"
+#include "image_containers.h"
+#include "output_file.h"
+#include "platform/host/machine_directory.h"
+#include "platform/pc/machine_text.h"
+
+namespace korvel::tools {
+
+namespace {
+
+std::optional<ContainerKind> containerOption(const CommandWords& words, std::string& problem) {
+    const std::string* text = words.option("--as");
+    if (text == nullptr || *text == "raw") return ContainerKind::RAW;
+    if (*text == "vhd") return ContainerKind::VHD;
+    if (*text == "hdi") return ContainerKind::HDI;
+    problem = "unknown container " + pc::quoted(*text) + " (raw, vhd or hdi)";
+    return std::nullopt;
+}
+
+std::array<std::uint8_t, 16> uniqueId() {
+    std::random_device random;
+    std::array<std::uint8_t, 16> id{};
+    for (std::uint8_t& byte : id) byte = static_cast<std::uint8_t>(random());
+    return id;
+}
+
+bool writeContainer(OutputFile& out, int image, const pc::DiskGeometry& geometry, ContainerKind kind,
+                    std::string& problem) {
+    const std::uint64_t dataBytes = geometry.imageBytes();
+    switch (kind) {
+        case ContainerKind::RAW:
+            return out.resize(dataBytes, problem) && copyFileRange(image, 0, out.descriptor(), 0, dataBytes, problem);
+        case ContainerKind::VHD: {
+            const auto footer = VhdFooter::fixedDisk(geometry, std::time(nullptr), uniqueId());
+            return out.resize(dataBytes + VhdFooter::SIZE, problem) &&
+                   copyFileRange(image, 0, out.descriptor(), 0, dataBytes, problem) &&
+                   out.write(dataBytes, footer.bytes(), problem);
+        }
+        case ContainerKind::HDI:
+            return out.resize(HdiHeader::SIZE + dataBytes, problem) && out.write(0, HdiHeader::of(geometry).bytes(), problem) &&
+                   copyFileRange(image, 0, out.descriptor(), HdiHeader::SIZE, dataBytes, problem);
+    }
+    return false;
+}
+
+}  // namespace
+
+bool exportDrive(const std::vector<std::string>& words, std::string& problem) {
+    const auto read = readCommandWords(words, {"export", {"the machine directory", "the file to write"}, {"--drive", "--as"}, {}},
+                                       problem);
+    if (!read) return false;
+    const auto drive = driveOption(*read, problem);
+    const auto kind = drive ? containerOption(*read, problem) : std::nullopt;
+    if (!kind) return false;
+    const std::string& directory = read->positional[0];
+    const std::string& file = read->positional[1];
+
+    pc::Diagnostic wrong;
+    // Loading checks the whole machine and holds its images, so that no run changes them meanwhile.
+    const auto machine = host::MachineDirectory::load(directory, wrong);
+    if (!machine) {
+        problem = wrong.text();
+        return false;
+    }
+    const auto& described = machine->description().drives[*drive];
+    if (!described) {
+        problem = directory + ": has no drive " + std::to_string(*drive);
+        return false;
+    }
+    const std::string imagePath = host::machineFilePath(directory, described->image);
+    const int image = ::open(imagePath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (image < 0) {
+        problem = imagePath + ": cannot read the drive image";
+        return false;
+    }
+    auto out = OutputFile::create(file, problem);
+    const bool written = out && writeContainer(*out, image, described->geometry, *kind, problem);
+    ::close(image);
+    if (out && !written) problem = file + ": cannot write: " + problem;
+    return written && out->commit(problem);
+}
+
+}  // namespace korvel::tools

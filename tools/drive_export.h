@@ -1,0 +1,13 @@
+// `korvel-machine export DIR FILE [--drive N] [--as raw|vhd|hdi]`: writes a drive's data as a
+// raw image, a fixed VHD or an HDI image. FILE appears only once it is whole.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace korvel::tools {
+
+// The words after `export`. On a problem returns false with it in `problem`; nothing is written.
+bool exportDrive(const std::vector<std::string>& words, std::string& problem);
+
+}  // namespace korvel::tools

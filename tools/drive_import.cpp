@@ -1,0 +1,240 @@
+#include "drive_import.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "command_words.h"
+#include "file_copy.h"
+#include "image_containers.h"
+#include "output_file.h"
+#include "platform/host/machine_directory.h"
+#include "platform/pc/memory_map.h"
+
+namespace korvel::tools {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Where the new drive's files are made before they take the old drive's place.
+constexpr const char* STAGING_DIRECTORY = ".korvel-import";
+
+// An image opened for reading, with where its drive data lies.
+struct SourceImage {
+    int fd = -1;
+    ContainerLayout layout;
+    ~SourceImage() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+bool readAt(int fd, std::uint64_t offset, std::span<std::uint8_t> into) {
+    return ::pread(fd, into.data(), into.size(), static_cast<off_t>(offset)) == static_cast<ssize_t>(into.size());
+}
+
+bool openSource(const std::string& path, SourceImage& source, std::string& problem) {
+    source.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat status {};
+    if (source.fd < 0 || ::fstat(source.fd, &status) != 0) {
+        problem = path + ": cannot read: " + std::error_code(errno, std::generic_category()).message();
+        return false;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        problem = path + ": is not a regular file";
+        return false;
+    }
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    std::vector<std::uint8_t> head(std::min<std::uint64_t>(size, HdiHeader::SIZE));
+    std::vector<std::uint8_t> tail(std::min<std::uint64_t>(size, VhdFooter::SIZE));
+    if (!readAt(source.fd, 0, head) || !readAt(source.fd, size - tail.size(), tail)) {
+        problem = path + ": cannot read its first and last bytes";
+        return false;
+    }
+    const auto layout = identifyContainer(head, tail, size, problem);
+    if (!layout) {
+        problem = path + ": " + problem;
+        return false;
+    }
+    source.layout = *layout;
+    return true;
+}
+
+std::string statedText(const StatedGeometry& stated) {
+    return std::to_string(stated.cylinders) + " x " + std::to_string(stated.heads) + " x " +
+           std::to_string(stated.sectorsPerTrack);
+}
+
+// The drive's geometry: --geometry's, else the container's, which must be an AT drive's.
+std::optional<pc::DiskGeometry> driveGeometry(const std::string& path, const ContainerLayout& layout,
+                                              const std::optional<GeometryWord>& given, std::string& problem) {
+    if (given) return given->geometry;
+    if (!layout.geometry) {
+        problem = path + ": a raw image needs its geometry given (--geometry CxH)";
+        return std::nullopt;
+    }
+    const StatedGeometry& stated = *layout.geometry;
+    const std::string from = path + ": its " + (layout.kind == ContainerKind::VHD ? "VHD footer" : "HDI header") +
+                             " gives the geometry " + statedText(stated);
+    if (stated.cylinders > pc::MAX_CYLINDERS || stated.heads > pc::MAX_HEADS || stated.sectorsPerTrack > pc::IMAGE_SECTOR_SLOTS) {
+        problem = from + ", beyond the AT's 1024 cylinders, 16 heads, 17 sectors per track (--geometry CxH gives another)";
+        return std::nullopt;
+    }
+    if (stated.cylinders == 0 || stated.heads == 0 || stated.sectorsPerTrack != pc::IMAGE_SECTOR_SLOTS) {
+        problem = from + ", not a drive of 17 sectors per track (--geometry CxH gives another)";
+        return std::nullopt;
+    }
+    return pc::DiskGeometry{static_cast<std::uint16_t>(stated.cylinders), static_cast<std::uint8_t>(stated.heads),
+                            pc::IMAGE_SECTOR_SLOTS};
+}
+
+// The CMOS type: the one given, else the AT type of exactly this geometry, else 1.
+std::uint8_t cmosTypeFor(const pc::DiskGeometry& geometry, const std::optional<GeometryWord>& given) {
+    if (given && given->cmosType) return *given->cmosType;
+    for (std::size_t type = 1; type < pc::DRIVE_TYPE_COUNT; ++type) {
+        const pc::AtDriveType& rom = pc::AT_DRIVE_TYPES[type - 1];
+        if (rom.cylinders == geometry.cylinders && rom.heads == geometry.heads) return static_cast<std::uint8_t>(type);
+    }
+    return 1;
+}
+
+bool copyData(const SourceImage& source, const std::string& imagePath, std::string& problem) {
+    const int image = ::open(imagePath.c_str(), O_WRONLY | O_CLOEXEC);
+    if (image < 0) {
+        problem = imagePath + ": cannot write: " + std::error_code(errno, std::generic_category()).message();
+        return false;
+    }
+    const bool copied = copyFileRange(source.fd, source.layout.dataOffset, image, 0, source.layout.dataBytes, problem);
+    if (::close(image) != 0 && copied) problem = std::error_code(errno, std::generic_category()).message();
+    if (!copied) problem = imagePath + ": cannot write: " + problem;
+    return copied;
+}
+
+// A machine directory of the default machine without defects, drive `index` the new drive.
+bool importIntoNewMachine(const std::string& directory, unsigned index, const pc::DriveDescription& drive,
+                          const SourceImage& source, std::string& problem) {
+    host::MachineSetup setup = host::defaultMachineSetup();
+    setup.defects = {};
+    setup.description.drives[index] = drive;
+    std::error_code code;
+    const bool existed = fs::exists(directory, code);
+    pc::Diagnostic wrong;
+    if (!host::createMachineDirectory(directory, setup, wrong)) {
+        problem = wrong.text();
+        return false;
+    }
+    if (copyData(source, host::machineFilePath(directory, host::imageFileName(index)), problem)) return true;
+    if (existed) {
+        for (const auto& entry : fs::directory_iterator(directory, code)) fs::remove_all(entry.path(), code);
+    } else {
+        fs::remove_all(directory, code);
+    }
+    return false;
+}
+
+// Drive `index` of an existing machine replaced: the new drive's files are made in a staging
+// directory inside it, then renamed over the old drive's, machine.txt replaced last.
+bool importIntoMachine(const std::string& directory, std::unique_ptr<host::MachineDirectory> machine, unsigned index,
+                       pc::DriveDescription drive, const SourceImage& source, std::string& problem) {
+    pc::MachineDescription description = machine->description();
+    const auto& old = description.drives[index];
+    drive.image = old ? old->image : host::imageFileName(index);
+    drive.defects = old && !old->defects.empty() ? old->defects : host::defectFileName(index);
+
+    const std::string staging = directory + "/" + STAGING_DIRECTORY;
+    std::error_code code;
+    fs::remove_all(staging, code);  // what an import stopped before its end left
+    host::MachineSetup staged;
+    staged.description.drives[0] = drive;
+    pc::Diagnostic wrong;
+    if (!host::createMachineDirectory(staging, staged, wrong)) {
+        problem = wrong.text();
+        return false;
+    }
+    const std::string stagedImage = staging + "/" + host::imageFileName(0);
+    if (!copyData(source, stagedImage, problem)) {
+        fs::remove_all(staging, code);
+        return false;
+    }
+    description.drives[index] = drive;
+    const std::string text = pc::formatMachineDescription(description);
+    machine.reset();  // the old drive's image is let go only now
+
+    const std::string image = host::machineFilePath(directory, drive.image);
+    const auto move = [&](const std::string& from, const std::string& to) {
+        if (::rename(from.c_str(), to.c_str()) == 0) return true;
+        problem = to + ": cannot replace (the import stopped halfway): " +
+                  std::error_code(errno, std::generic_category()).message();
+        return false;
+    };
+    // The old drive's format log goes before the new format state arrives: it must never be
+    // replayed over it.
+    ::unlink(host::ImageFile::logPath(image).c_str());
+    const bool moved =
+        move(stagedImage, image) && move(host::ImageFile::statePath(stagedImage), host::ImageFile::statePath(image)) &&
+        move(staging + "/" + host::defectFileName(0), host::machineFilePath(directory, drive.defects)) &&
+        move(staging + "/" + host::labelFileName(0), host::machineFilePath(directory, host::labelFileName(index))) &&
+        replaceFileWhole(directory + "/" + host::DESCRIPTION_FILE, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                         problem);
+    fs::remove_all(staging, code);
+    return moved;
+}
+
+}  // namespace
+
+bool importDrive(const std::vector<std::string>& words, std::string& problem) {
+    const auto read = readCommandWords(
+        words, {"import", {"the machine directory", "the image to import"}, {"--drive", "--geometry", "--interleave"}, {}},
+        problem);
+    if (!read) return false;
+    const auto index = driveOption(*read, problem);
+    if (!index) return false;
+    std::optional<std::uint8_t> interleave = 1;
+    if (const std::string* text = read->option("--interleave")) interleave = readInterleaveWord(*text, problem);
+    if (!interleave) return false;
+    std::optional<GeometryWord> given;
+    if (const std::string* text = read->option("--geometry")) {
+        given = readGeometryWord(*text, problem);
+        if (!given) return false;
+        if (given->geometry.sectorsPerTrack != pc::IMAGE_SECTOR_SLOTS) {
+            problem = "--geometry " + *text + ": an imported drive has 17 sectors per track (CxH)";
+            return false;
+        }
+    }
+    const std::string& directory = read->positional[0];
+    const std::string& imagePath = read->positional[1];
+
+    SourceImage source;
+    if (!openSource(imagePath, source, problem)) return false;
+    const auto geometry = driveGeometry(imagePath, source.layout, given, problem);
+    if (!geometry) return false;
+    if (geometry->imageBytes() != source.layout.dataBytes) {
+        problem = imagePath + ": holds " + std::to_string(source.layout.dataBytes) + " bytes of drive data, not the " +
+                  std::to_string(geometry->cylinders) + " x " + std::to_string(geometry->heads) + " x 17 x 512 = " +
+                  std::to_string(geometry->imageBytes()) + " of its geometry";
+        return false;
+    }
+    const pc::DriveDescription drive{*geometry, cmosTypeFor(*geometry, given), *interleave, true, "", ""};
+
+    std::error_code code;
+    if (!fs::exists(directory, code) || (fs::is_directory(directory, code) && fs::is_empty(directory, code))) {
+        return importIntoNewMachine(directory, *index, drive, source, problem);
+    }
+    pc::Diagnostic wrong;
+    auto machine = host::MachineDirectory::load(directory, wrong);
+    if (!machine) {
+        problem = wrong.text();
+        return false;
+    }
+    if (*index == 1 && !machine->description().drives[0]) {
+        problem = directory + ": has no drive 0; a second drive needs a first one";
+        return false;
+    }
+    return importIntoMachine(directory, std::move(machine), *index, drive, source, problem);
+}
+
+}  // namespace korvel::tools

@@ -1,0 +1,15 @@
+// `korvel-machine import DIR IMAGE [--drive N] [--geometry CxH[:T]] [--interleave N]`: makes a
+// raw, fixed-VHD or HDI image drive N of a machine (made as the default machine without defects
+// when DIR does not exist), its format state as if formatted at the interleave, no defects.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace korvel::tools {
+
+// The words after `import`. On a problem returns false with it in `problem`; a problem found
+// before anything is written leaves the machine directory as it was.
+bool importDrive(const std::vector<std::string>& words, std::string& problem);
+
+}  // namespace korvel::tools
