@@ -1,0 +1,319 @@
+// The program's runs as whole processes, each against its floor: a process of the least program
+// that does the same work (bench_floor_loop) over the same image file in the same cache state.
+// The two are run in interleaved pairs (the order turned round every pair) and the medians
+// compared. Warm: every page of the image cached and clean before each process; cold: none of
+// it cached. Images that a run formats are filled with data again before each process, so that
+// every format meets a written, allocated image. Prints one row per figure: the program's median,
+// the floor's, their ratio and the goal.
+//   bench_whole_process [--pairs N] [--drive CxH] [ROW ...]     (rows by name; all by default)
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "terminal_run.h"
+
+namespace {
+
+constexpr std::size_t TRACK_BYTES = 17 * 512;
+using Clock = std::chrono::steady_clock;
+
+struct Drive {
+    unsigned cylinders = 1024;
+    unsigned heads = 16;
+    unsigned tracks() const { return cylinders * heads; }
+    std::uint64_t bytes() const { return std::uint64_t{tracks()} * TRACK_BYTES; }
+};
+
+// What one process took: wall time from fork to its end, and its peak resident set.
+struct ProcessCost {
+    double seconds = 0;
+    double peakMegabytes = 0;
+};
+
+ProcessCost runProcess(const std::vector<std::string>& arguments, const std::string& workingDirectory) {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const auto start = Clock::now();
+    const pid_t child = ::fork();
+    if (child < 0) throw std::runtime_error("fork");
+    if (child == 0) {
+        if (::chdir(workingDirectory.c_str()) != 0) ::_exit(127);
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw std::runtime_error(arguments[0] + " " + (arguments.size() > 1 ? arguments[1] : "") + " failed");
+    }
+    return {seconds, static_cast<double>(usage.ru_maxrss) / 1024.0};
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The 40-byte drive parameters the runs load with "lp NAME": the whole drive, retries off,
+// interleave 3, the given numbers of formats and verifies per format.
+std::string driveParameters(const Drive& drive, unsigned formats, unsigned verifies) {
+    std::string bytes(40, '\0');
+    auto word = [&](std::size_t at, unsigned value) {
+        bytes[at] = static_cast<char>(value & 0xFF);
+        bytes[at + 1] = static_cast<char>(value >> 8);
+    };
+    bytes[1] = 1;
+    bytes[2] = 1;
+    word(3, 17);
+    word(7, formats);
+    word(9, verifies);
+    word(11, 3);
+    word(15, drive.cylinders);
+    word(17, drive.heads);
+    word(19, drive.cylinders - 1);  // landing zone
+    word(21, 0xFFFF);               // no write precompensation
+    word(23, 1);                    // drive type
+    return bytes;
+}
+
+// A machine with one drive formatted at interleave 3, and a working directory (drive C:) with
+// the parameter files the rows load and the key scripts that end the runs.
+class BenchMachine {
+public:
+    explicit BenchMachine(const Drive& drive) : drive_(drive) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "korvel-whole-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+        root_ = pattern;
+        machine_ = root_ + "/machine";
+        work_ = root_ + "/work";
+        std::filesystem::create_directory(work_);
+        const std::string geometry = std::to_string(drive.cylinders) + "x" + std::to_string(drive.heads);
+        runProcess({KORVEL_MACHINE_BINARY, "init", machine_, "--drive0", geometry, "--interleave", "3"}, root_);
+        writeFile(work_ + "/BENCH.DPR", driveParameters(drive, 1, 1));
+        writeFile(work_ + "/FIVE.DPR", driveParameters(drive, 5, 1));
+        writeFile(work_ + "/PASSES.DPR", driveParameters(drive, 1, TERMINAL_PASSES));
+        writeFile(root_ + "/quit.keys", "F8\n");
+        writeFile(root_ + "/startup.keys", "SPACE F8\n");  // past the title screen, then quit
+    }
+    ~BenchMachine() { std::filesystem::remove_all(root_); }
+
+    static constexpr unsigned TERMINAL_PASSES = 20;
+
+    const Drive& drive() const { return drive_; }
+    std::string image() const { return machine_ + "/drive0.img"; }
+    const std::string& machine() const { return machine_; }
+    const std::string& work() const { return work_; }
+
+    // The program headless with a command tail, ending at the main menu with F8; or, with no
+    // tail, started past its title screen and quit.
+    std::vector<std::string> korvel(const std::vector<std::string>& tail) const {
+        std::vector<std::string> arguments{KORVEL_BINARY, "--headless", "--machine", machine_, "--keys",
+                                           root_ + (tail.empty() ? "/startup.keys" : "/quit.keys")};
+        if (!tail.empty()) arguments.push_back("--");
+        arguments.insert(arguments.end(), tail.begin(), tail.end());
+        return arguments;
+    }
+
+    std::vector<std::string> floor(const std::string& mode, unsigned passes = 1) const {
+        if (mode == "none") return {FLOOR_BINARY, "none"};
+        return {FLOOR_BINARY, mode, image(), std::to_string(drive_.tracks()), std::to_string(drive_.heads),
+                std::to_string(passes)};
+    }
+
+    // The program in a terminal, the command tail ending at the main menu.
+    std::vector<std::string> korvelInTerminal(const std::vector<std::string>& tail) const {
+        std::vector<std::string> arguments{KORVEL_BINARY, "--machine", machine_, "--"};
+        arguments.insert(arguments.end(), tail.begin(), tail.end());
+        return arguments;
+    }
+
+    // Every byte of the image written with data (not zeros), allocated and on disk.
+    void fillImage() const {
+        const int fd = ::open(image().c_str(), O_RDWR);
+        const std::vector<std::uint8_t> piece(1 << 20, 0xE5);
+        for (std::uint64_t at = 0; at < drive_.bytes(); at += piece.size()) {
+            const std::size_t bytes = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), drive_.bytes() - at));
+            if (::pwrite(fd, piece.data(), bytes, static_cast<off_t>(at)) != static_cast<ssize_t>(bytes)) {
+                throw std::runtime_error("cannot fill the image");
+            }
+        }
+        ::fsync(fd);
+        ::close(fd);
+    }
+
+    // The image's pages written out, then either all of them read into the page cache or all
+    // of them dropped from it.
+    void settleCache(bool warm) const {
+        const int fd = ::open(image().c_str(), O_RDWR);
+        ::fsync(fd);
+        if (warm) {
+            std::vector<std::uint8_t> piece(1 << 20);
+            for (std::uint64_t at = 0; at < drive_.bytes(); at += piece.size()) {
+                if (::pread(fd, piece.data(), piece.size(), static_cast<off_t>(at)) < 0) throw std::runtime_error("read");
+            }
+        } else {
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        }
+        ::close(fd);
+    }
+
+private:
+    Drive drive_;
+    std::string root_;
+    std::string machine_;
+    std::string work_;
+};
+
+enum class Measure { PER_TRACK, MILLISECONDS, PEAK_MEGABYTES };
+
+// One figure: the program's process and its floor's, how they are prepared and compared.
+struct Row {
+    std::string name;
+    std::string floorName;
+    Measure measure;
+    double goal;
+    std::function<ProcessCost()> program;
+    std::function<ProcessCost()> floor;
+    std::function<void()> prepare;  // before each of the two processes
+    unsigned passes = 1;            // over the drive, for the figures per track
+};
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+struct Measured {
+    double program = 0;
+    double floor = 0;
+};
+
+Measured measureRow(const Row& row, unsigned pairs) {
+    std::vector<double> programs;
+    std::vector<double> floors;
+    const auto value = [&](const ProcessCost& cost) {
+        return row.measure == Measure::PEAK_MEGABYTES ? cost.peakMegabytes : cost.seconds;
+    };
+    row.prepare();  // a first pair's process meets the state every later one does
+    for (unsigned pair = 0; pair < pairs; ++pair) {
+        const bool floorFirst = pair % 2 == 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            row.prepare();
+            if ((turn == 0) == floorFirst) {
+                floors.push_back(value(row.floor()));
+            } else {
+                programs.push_back(value(row.program()));
+            }
+        }
+    }
+    return {median(programs), median(floors)};
+}
+
+std::string shown(double value, Measure measure, double tracks) {
+    char text[32];
+    switch (measure) {
+        case Measure::PER_TRACK: std::snprintf(text, sizeof text, "%.2f us/track", value * 1e6 / tracks); break;
+        case Measure::MILLISECONDS: std::snprintf(text, sizeof text, "%.2f ms", value * 1e3); break;
+        case Measure::PEAK_MEGABYTES: std::snprintf(text, sizeof text, "%.1f MB", value); break;
+    }
+    return text;
+}
+
+std::vector<Row> rows(const BenchMachine& m) {
+    const auto program = [&m](std::vector<std::string> tail) {
+        return [&m, tail] { return runProcess(m.korvel(tail), m.work()); };
+    };
+    const auto floor = [&m](std::string mode, unsigned passes = 1) {
+        return [&m, mode, passes] { return runProcess(m.floor(mode, passes), m.work()); };
+    };
+    const auto cached = [&m](bool warm) { return [&m, warm] { m.settleCache(warm); }; };
+    const auto filled = [&m](bool warm) {
+        return [&m, warm] {
+            m.fillImage();
+            m.settleCache(warm);
+        };
+    };
+    std::vector<Row> all;
+    for (const bool warm : {true, false}) {
+        const std::string cache = warm ? "" : ", cold";
+        all.push_back({"nt" + cache, "pread", Measure::PER_TRACK, 1.0, program({"lp", "bench", "nt"}), floor("read"),
+                       cached(warm)});
+        all.push_back({"dt" + cache, "pread+pwrite", Measure::PER_TRACK, 1.1, program({"lp", "bench", "dt"}),
+                       floor("read-write"), cached(warm)});
+        // A format on a cold cache is held to aligned writes, a cylinder a call: what it costs to
+        // write zeros with no partial page to read first.
+        all.push_back({"fm" + cache, warm ? "pwrite of zeros" : "aligned zero writes", Measure::PER_TRACK, 1.0,
+                       program({"lp", "bench", "fm"}), floor(warm ? "write-zeros" : "aligned-zeros"), filled(warm)});
+        all.push_back({"ft" + cache, warm ? "zeros, then pread+pwrite" : "aligned zeros, then pread+pwrite",
+                       Measure::PER_TRACK, 1.1, program({"lp", "bench", "ft"}),
+                       floor(warm ? "format-test" : "aligned-format-test"), filled(warm)});
+    }
+    all.push_back({"start-up", "trivial C++ program", Measure::MILLISECONDS, 1.5, program({}), floor("none"),
+                   cached(true)});
+    all.push_back({"terminal nt", "the same run headless", Measure::PER_TRACK, 1.2,
+                   [&m] { return ProcessCost{bench::runInTmux(m.korvelInTerminal({"lp", "passes", "nt"}), m.work())}; },
+                   program({"lp", "passes", "nt"}), cached(true), BenchMachine::TERMINAL_PASSES});
+    all.push_back({"peak RSS, 5-format ft", "the same loop, 5 passes", Measure::PEAK_MEGABYTES, 2.5,
+                   program({"lp", "five", "ft"}), floor("format-test", 5), filled(true)});
+    return all;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    unsigned pairs = 5;
+    Drive drive;
+    std::vector<std::string> wanted;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--pairs" && i + 1 < argc) {
+            pairs = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (argument == "--drive" && i + 1 < argc) {
+            if (std::sscanf(argv[++i], "%ux%u", &drive.cylinders, &drive.heads) != 2) return 2;
+        } else {
+            wanted.push_back(argument);
+        }
+    }
+    try {
+        const BenchMachine machine(drive);
+        std::printf("%u x %u drive, %u tracks, %.1f MB; medians of %u interleaved pairs\n", drive.cylinders, drive.heads,
+                    drive.tracks(), static_cast<double>(drive.bytes()) / 1e6, pairs);
+        std::printf("%-24s %16s   %-28s %16s %7s %6s\n", "run", "KORVEL", "floor", "", "ratio", "goal");
+        for (const Row& row : rows(machine)) {
+            if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), row.name) == wanted.end()) continue;
+            const Measured measured = measureRow(row, pairs);
+            const double ratio = measured.program / measured.floor;
+            std::printf("%-24s %16s   %-28s %16s %7.2f %5s%.1f %s\n", row.name.c_str(),
+                        shown(measured.program, row.measure, drive.tracks() * row.passes).c_str(), row.floorName.c_str(),
+                        shown(measured.floor, row.measure, drive.tracks() * row.passes).c_str(), ratio, "<=", row.goal,
+                        ratio <= row.goal ? "met" : "NOT MET");
+            std::fflush(stdout);
+        }
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "bench_whole_process: %s\n", failure.what());
+        return 1;
+    }
+    return 0;
+}
