@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "support/pseudo_terminal.h"
 
@@ -56,6 +58,25 @@ TEST(TerminalScreen, OnlyChangedCellsAreSentInTheirColours) {
     EXPECT_NE(one.find("\x1b[34m\x1b[47mX"), std::string::npos) << one;
     EXPECT_EQ(one.find("KOR"), std::string::npos) << one;
     EXPECT_LT(one.size(), 40u) << one;
+}
+
+TEST(TerminalScreen, AChangeIsSentByTheNextFlushDueNotByTheWriteItself) {
+    Rig rig(pc::AdapterKind::COLOUR);
+    ASSERT_TRUE(rig.started);
+    rig.pty.takeOutput();
+    const auto started = std::chrono::steady_clock::now();
+    rig.screen.flushIfDue(started);  // nothing changed: nothing sent, and no frame counted
+    std::this_thread::sleep_for(TerminalScreen::FRAME_INTERVAL);
+    rig.put(3, 20, 'K', 0x71);
+    EXPECT_EQ(rig.pty.takeOutput(), "") << "a write only notes the change, even with a frame due";
+    rig.screen.flushIfDue(started);
+    EXPECT_EQ(rig.pty.takeOutput(), "") << "less than an interval after the first frame";
+    const auto now = std::chrono::steady_clock::now();
+    rig.screen.flushIfDue(now);
+    EXPECT_NE(rig.pty.takeOutput().find("K"), std::string::npos) << "the change once a frame is due";
+    rig.put(3, 21, 'L', 0x71);
+    rig.screen.flushIfDue(now + TerminalScreen::FRAME_INTERVAL / 2);
+    EXPECT_EQ(rig.pty.takeOutput(), "") << "half an interval after the last frame";
 }
 
 TEST(TerminalScreen, CursorFollowsTheBiosCursorAndHidesWhenParked) {

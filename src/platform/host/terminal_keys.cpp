@@ -36,8 +36,8 @@ void TerminalKeys::readInput() {
     pendingLength_ += static_cast<std::size_t>(count);
 }
 
-bool TerminalKeys::escapeDelayPassed() const {
-    return std::chrono::steady_clock::now() - pendingSince_ >= ESCAPE_DELAY;
+bool TerminalKeys::escapeDelayPassed(std::chrono::steady_clock::time_point now) const {
+    return now - pendingSince_ >= ESCAPE_DELAY;
 }
 
 std::optional<Key> TerminalKeys::decodePending(InputEnd end) {
@@ -57,7 +57,7 @@ std::optional<Key> TerminalKeys::decodePending(InputEnd end) {
 Key TerminalKeys::waitForKey() {
     screen_.flush();
     for (;;) {
-        const InputEnd end = pendingLength_ > 0 && escapeDelayPassed() ? InputEnd::NOTHING_FOLLOWS
+        const InputEnd end = pendingLength_ > 0 && escapeDelayPassed(std::chrono::steady_clock::now()) ? InputEnd::NOTHING_FOLLOWS
                                                                        : InputEnd::MORE_MAY_FOLLOW;
         if (const auto key = decodePending(end)) {
             if (!screen_.tooSmall()) return *key;
@@ -78,11 +78,16 @@ Key TerminalKeys::waitForKey() {
 }
 
 std::optional<Key> TerminalKeys::pollKey() {
-    // The program polls between pieces of work: a change it made before is shown when due.
-    screen_.flushIfDue();
-    if (waitForInput(0) == Readiness::INPUT) readInput();
+    // The program polls between pieces of work: a change it made before is shown when due. One
+    // reading of the clock serves the frame, the look at the terminal and the Escape delay.
+    const auto now = std::chrono::steady_clock::now();
+    screen_.flushIfDue(now);
+    if (now - lastLook_ >= POLL_INTERVAL) {
+        lastLook_ = now;
+        if (waitForInput(0) == Readiness::INPUT) readInput();
+    }
     if (pendingLength_ == 0) return std::nullopt;
-    return decodePending(escapeDelayPassed() ? InputEnd::NOTHING_FOLLOWS : InputEnd::MORE_MAY_FOLLOW);
+    return decodePending(escapeDelayPassed(now) ? InputEnd::NOTHING_FOLLOWS : InputEnd::MORE_MAY_FOLLOW);
 }
 
 }  // namespace korvel::host

@@ -144,17 +144,14 @@ bool TerminalScreen::start(pc::VideoAdapter& video, int fd, TerminalRestoreGuard
     return true;
 }
 
-void TerminalScreen::pageChanged() {
-    changed_ = true;
-    flushIfDue();
-}
+void TerminalScreen::pageChanged() { changed_ = true; }
 
-void TerminalScreen::flushIfDue() {
+void TerminalScreen::flushIfDue(std::chrono::steady_clock::time_point now) {
     if (video_ == nullptr) return;
     if (resizePending) checkResize();
     // A picture switched off stays as it was shown until it comes back on or a key is awaited.
     if (!changed_ || !video_->pictureOn()) return;
-    if (std::chrono::steady_clock::now() - lastFrame_ < FRAME_INTERVAL) return;
+    if (now - lastFrame_ < FRAME_INTERVAL) return;
     flush();
 }
 

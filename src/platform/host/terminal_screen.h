@@ -33,11 +33,12 @@ public:
     // when the terminal cannot be used. The adapter must not change once the screen is gone.
     bool start(pc::VideoAdapter& video, int fd, TerminalRestoreGuard& guard, std::string& error);
 
-    // A change of page 0, the cursor or the picture: flushed when a frame interval has passed.
+    // A change of page 0, the cursor or the picture: noted only, for it comes once per character
+    // written; the key reader's next poll or wait shows it.
     void pageChanged() override;
-    // Flushes a change not yet shown once a frame interval has passed since the last frame, so
-    // that the last change before a quiet stretch of work is seen too.
-    void flushIfDue();
+    // Flushes a change not yet shown once a frame interval has passed since the last frame
+    // (`now` is the caller's one reading of the clock).
+    void flushIfDue(std::chrono::steady_clock::time_point now);
     // Flushes whatever changed, at once.
     void flush();
 
