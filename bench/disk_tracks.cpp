@@ -37,6 +37,7 @@ struct ScratchDirectory {
 // The controller over one drive image, with vector 41h on a table of the drive's own geometry.
 struct Rig {
     pc::MemoryMap memory;
+    pc::ManualClock clock;
     std::array<std::uint8_t, 16> table = pc::driveTypeTableBytes({1024, 16, 0xFFFF, 1024, 0x08, 17});
     std::unique_ptr<pc::DiskImage> image;
     std::unique_ptr<pc::FixedDiskBios> bios;
@@ -46,7 +47,7 @@ struct Rig {
 
     explicit Rig(std::unique_ptr<pc::DiskImage> drive) : image(std::move(drive)) {
         memory.setVector(DRIVE_0_TABLE_VECTOR, memory.mapProgramData(table));
-        bios = std::make_unique<pc::FixedDiskBios>(memory, std::vector<pc::FixedDiskDrive>{{image.get(), {}, true}}, 1);
+        bios = std::make_unique<pc::FixedDiskBios>(memory, clock, std::vector<pc::FixedDiskDrive>{{image.get(), {}, true, {}}}, 1);
         bios->initialiseDrive(0x80);
         const auto order = interleaveOrder(17, 3);
         for (unsigned i = 0; i < 17; ++i) formatTable[2 * i + 1] = order[i];

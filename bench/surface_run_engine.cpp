@@ -41,7 +41,7 @@ public:
     EngineMachine() : image_(std::make_unique<pc::MemoryDiskImage>(LARGEST)) {
         pc::formatAtFactory(*image_, 3);
         pc::MachineDescription description;
-        description.drives[0] = pc::DriveDescription{LARGEST, 1, 3, true, "drive0.img", ""};
+        description.drives[0] = pc::DriveDescription{LARGEST, 1, 3, true, "drive0.img", "", {}};
         pc::MachineBackends backends;
         backends.images[0] = image_.get();
         backends.keys = &keys_;

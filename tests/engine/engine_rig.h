@@ -25,6 +25,7 @@ inline constexpr ColourScheme ENGINE_TEST_COLOURS{.normalText = 0x1E, .label = 0
 // Forwards every call to the machine's controller. Test-drive-ready can answer a status of the
 // test's choosing; each track call can move the clock on and let the test look at the screen; the
 // DOS time at the first format call and the vectors 41h and 46h at every transfer are noted.
+// The engine's tests move the clock themselves: the time the drive's model takes is given back.
 class EngineDisk : public FixedDiskService {
 public:
     EngineDisk(FixedDiskService& disk, MemoryService& memory, DosService& dos, pc::ManualClock& clock)
@@ -37,36 +38,44 @@ public:
     // Called before each read, write, verify and format with the function (02h to 05h) and track.
     std::function<void(std::uint8_t function, DiskAddress at)> atTrackCall;
 
-    std::uint8_t reset(std::uint8_t d) override { return disk_.reset(d); }
+    std::uint8_t reset(std::uint8_t d) override { return untimed([&] { return disk_.reset(d); }); }
     std::uint8_t readSectors(std::uint8_t d, DiskAddress at, std::uint8_t n, std::span<std::uint8_t> b) override {
         trackCall(0x02, at);
-        return disk_.readSectors(d, at, n, b);
+        return untimed([&] { return disk_.readSectors(d, at, n, b); });
     }
     std::uint8_t writeSectors(std::uint8_t d, DiskAddress at, std::uint8_t n,
                               std::span<const std::uint8_t> b) override {
         look(0x03, at);
         noteVectors();
-        return disk_.writeSectors(d, at, n, b);
+        return untimed([&] { return disk_.writeSectors(d, at, n, b); });
     }
     std::uint8_t verifySectors(std::uint8_t d, DiskAddress at, std::uint8_t n) override {
         trackCall(0x04, at);
-        return disk_.verifySectors(d, at, n);
+        return untimed([&] { return disk_.verifySectors(d, at, n); });
     }
     std::uint8_t formatTrack(std::uint8_t d, DiskAddress at, std::uint8_t i, std::span<const std::uint8_t> t) override {
         look(0x05, at);
         if (!timeAtFirstFormat) timeAtFirstFormat = dos_.getTime();
         clock_.advance(hundredthsPerTrackCall);
-        return disk_.formatTrack(d, at, i, t);
+        return untimed([&] { return disk_.formatTrack(d, at, i, t); });
     }
     DriveParametersResult getDriveParameters(std::uint8_t d) override { return disk_.getDriveParameters(d); }
-    std::uint8_t initialiseDrive(std::uint8_t d) override { return disk_.initialiseDrive(d); }
-    std::uint8_t seek(std::uint8_t d, DiskAddress at) override { return disk_.seek(d, at); }
+    std::uint8_t initialiseDrive(std::uint8_t d) override { return untimed([&] { return disk_.initialiseDrive(d); }); }
+    std::uint8_t seek(std::uint8_t d, DiskAddress at) override { return untimed([&] { return disk_.seek(d, at); }); }
     std::uint8_t testDriveReady(std::uint8_t d) override {
-        return readyStatus ? *readyStatus : disk_.testDriveReady(d);
+        return readyStatus ? *readyStatus : untimed([&] { return disk_.testDriveReady(d); });
     }
-    std::uint8_t recalibrate(std::uint8_t d) override { return disk_.recalibrate(d); }
+    std::uint8_t recalibrate(std::uint8_t d) override { return untimed([&] { return disk_.recalibrate(d); }); }
 
 private:
+    template <typename Call>
+    std::uint8_t untimed(Call call) {
+        const DosDate date = clock_.today();
+        const std::uint32_t hundredths = clock_.hundredthsSinceMidnight();
+        const std::uint8_t status = call();
+        clock_.set(date, hundredths);
+        return status;
+    }
     void noteVectors() { vectorsAtTransfer.push_back({memory_.getVector(DRIVE_0_TABLE_VECTOR), memory_.getVector(DRIVE_1_TABLE_VECTOR)}); }
     void look(std::uint8_t function, DiskAddress at) {
         if (atTrackCall) atTrackCall(function, at);

@@ -45,7 +45,8 @@ void defects(std::string_view text, const DiskGeometry& geometry, std::uint8_t c
     memory.setVector(DRIVE_0_TABLE_VECTOR, memory.mapProgramData(table));
     MemoryDiskImage image(geometry);
     formatAtFactory(image, 2);
-    FixedDiskBios bios(memory, {FixedDiskDrive{&image, *read, true}}, text.size());
+    ManualClock clock;
+    FixedDiskBios bios(memory, clock, {FixedDiskDrive{&image, *read, true, {}}}, text.size());
     bios.initialiseDrive(0x80);
     std::vector<std::uint8_t> buffer(17 * 512);
     std::array<std::uint8_t, 34> format{};

@@ -22,7 +22,7 @@ constexpr pc::DiskGeometry SMALL{4, 2, 17};
 // A machine with one small drive of CMOS type 1, formatted at interleave 1.
 TestMachineOptions smallDrive(pc::DefectList defects = {}) {
     TestMachineOptions options;
-    options.drives[0] = TestDrive{SMALL, 1, 1, std::move(defects), true};
+    options.drives[0] = TestDrive{SMALL, 1, 1, std::move(defects), true, {}};
     return options;
 }
 
@@ -176,7 +176,7 @@ TEST(FixedDiskStatus, EachConditionGivesItsStatus) {
 
 TEST(FixedDiskStatus, DrivesNotInstalledOrNotResponding) {
     TestMachineOptions options = smallDrive();
-    options.drives[1] = TestDrive{SMALL, 1, 1, {}, false};
+    options.drives[1] = TestDrive{SMALL, 1, 1, {}, false, {}};
     TestMachine machine(options);
     FixedDiskService& disk = machine.platform().disk;
     std::vector<std::uint8_t> buffer(512);
@@ -277,7 +277,7 @@ TEST(FixedDiskController, InitialiseFollowsTheTableTheVectorPointsAt) {
 
 TEST(FixedDiskController, ResetProgramsEveryDriveFromItsVector) {
     TestMachineOptions options = smallDrive();
-    options.drives[1] = TestDrive{SMALL, 1, 1, {}, true};
+    options.drives[1] = TestDrive{SMALL, 1, 1, {}, true, {}};
     TestMachine machine(options);
     ProgramTable table0(machine, 0x00, 2, 15, 0xFFFF, DRIVE_0_TABLE_VECTOR);
     ProgramTable table1(machine, 0x00, 6, 14, 0xFFFF, DRIVE_1_TABLE_VECTOR);

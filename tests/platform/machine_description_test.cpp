@@ -11,8 +11,8 @@ TEST(MachineDescription, ReadsWhatTheWriterWrites) {
     MachineDescription description;
     description.adapter = AdapterKind::MONOCHROME;
     description.seed = 18446744073709551615ull;
-    description.drives[0] = DriveDescription{{1024, 16, 17}, 1, 2, true, "drive0.img", "drive0-defects.txt"};
-    description.drives[1] = DriveDescription{{306, 4, 16}, 15, std::nullopt, false, "second.img", ""};
+    description.drives[0] = DriveDescription{{1024, 16, 17}, 1, 2, true, "drive0.img", "drive0-defects.txt", {}};
+    description.drives[1] = DriveDescription{{306, 4, 16}, 15, std::nullopt, false, "second.img", "", {}};
     description.dosDrives = {"a", "", "current", "/tmp/d"};
     Diagnostic problem;
     const auto read = parseMachineDescription(formatMachineDescription(description), "machine.txt", problem);

@@ -28,7 +28,7 @@ TEST(MachinePowerOn, VectorsAndControllerFollowTheDrivesTypes) {
         for (unsigned i = 0; i < 2; ++i) {
             if (!types[i]) continue;
             const auto& rom = pc::AT_DRIVE_TYPES[*types[i] - 1];
-            options.drives[i] = TestDrive{{rom.cylinders, rom.heads, 17}, *types[i], 3, {}, true};
+            options.drives[i] = TestDrive{{rom.cylinders, rom.heads, 17}, *types[i], 3, {}, true, {}};
         }
         TestMachine machine(options);
         Platform& pc = machine.platform();

@@ -18,7 +18,7 @@ TestMachine::TestMachine(TestMachineOptions options) {
         const TestDrive& drive = *options.drives[index];
         description.drives[index] = pc::DriveDescription{drive.geometry, drive.cmosType,
                                                          static_cast<std::uint8_t>(drive.interleave.value_or(0)),
-                                                         drive.responding, "drive" + std::to_string(index) + ".img", ""};
+                                                         drive.responding, "drive" + std::to_string(index) + ".img", "", drive.timing};
         if (!drive.interleave) description.drives[index]->factoryInterleave.reset();
         images_[index] = std::make_unique<pc::MemoryDiskImage>(drive.geometry);
         if (drive.interleave) pc::formatAtFactory(*images_[index], *drive.interleave);

@@ -26,6 +26,7 @@ struct TestDrive {
     std::optional<unsigned> interleave = 3;  // formatted by its maker at this interleave; nullopt: never
     pc::DefectList defects;
     bool responding = true;
+    pc::DriveTimingParameters timing;
 };
 
 struct TestMachineOptions {

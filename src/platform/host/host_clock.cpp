@@ -1,6 +1,7 @@
 #include "platform/host/host_clock.h"
 
 #include <ctime>
+#include <thread>
 
 namespace korvel::host {
 
@@ -11,29 +12,60 @@ struct LocalNow {
     long nanoseconds = 0;
 };
 
-LocalNow localNow() {
+// The host's local time, `leadMicroseconds` later.
+LocalNow localNow(std::int64_t leadMicroseconds) {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
+    const std::int64_t nanoseconds = std::int64_t{now.tv_nsec} + leadMicroseconds % 1'000'000 * 1000;
+    now.tv_sec += static_cast<time_t>(leadMicroseconds / 1'000'000 + nanoseconds / 1'000'000'000);
+    now.tv_nsec = static_cast<long>(nanoseconds % 1'000'000'000);
     LocalNow local;
     localtime_r(&now.tv_sec, &local.fields);
     local.nanoseconds = now.tv_nsec;
     return local;
 }
 
+// Work paced behind the wall clock by more than this (the host was busy elsewhere, or the user
+// idle) is not caught up: pacing starts again from now.
+constexpr std::int64_t CATCH_UP_LIMIT = 100'000;
+
 }  // namespace
 
+HostClock::HostClock(Pace pace) : pace_(pace), start_(Steady::now()) {}
+
+std::int64_t HostClock::steadyMicroseconds() const {
+    return std::chrono::duration_cast<std::chrono::microseconds>(Steady::now() - start_).count();
+}
+
 DosDate HostClock::today() {
-    const LocalNow now = localNow();
+    const LocalNow now = localNow(lead_);
     return DosDate{static_cast<std::uint16_t>(now.fields.tm_year + 1900), static_cast<std::uint8_t>(now.fields.tm_mon + 1),
                    static_cast<std::uint8_t>(now.fields.tm_mday), static_cast<std::uint8_t>(now.fields.tm_wday)};
 }
 
 std::uint32_t HostClock::hundredthsSinceMidnight() {
-    const LocalNow now = localNow();
+    const LocalNow now = localNow(lead_);
     // A leap second (tm_sec 60) counts as the last second of the day.
     const unsigned seconds = static_cast<unsigned>(now.fields.tm_hour * 3600 + now.fields.tm_min * 60 +
                                                    (now.fields.tm_sec > 59 ? 59 : now.fields.tm_sec));
     return seconds * 100 + static_cast<std::uint32_t>(now.nanoseconds / 10000000);
+}
+
+std::uint64_t HostClock::now() { return static_cast<std::uint64_t>(steadyMicroseconds() + lead_); }
+
+void HostClock::busyUntil(std::uint64_t deadline) {
+    const std::int64_t before = steadyMicroseconds();
+    const std::int64_t work = static_cast<std::int64_t>(deadline) - (before + lead_);
+    if (work <= 0) return;
+    if (pace_.times != Pace::FAST) {
+        // Due times follow on from each other, so that no sleep's overshoot adds up over a run.
+        if (due_ < before - CATCH_UP_LIMIT) due_ = before;
+        due_ += work / pace_.times;
+        if (due_ > before) std::this_thread::sleep_for(std::chrono::microseconds(due_ - before));
+    }
+    // The machine's time is the deadline now, however long the host took to get there.
+    const std::int64_t after = steadyMicroseconds();
+    if (static_cast<std::int64_t>(deadline) - after > lead_) lead_ = static_cast<std::int64_t>(deadline) - after;
 }
 
 }  // namespace korvel::host

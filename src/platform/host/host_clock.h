@@ -1,14 +1,41 @@
-// The host's local date and time of day.
+// The host's local date and time of day, moved on by the time the machine spends at work, and
+// the pace at which the host takes that time.
 #pragma once
+
+#include <chrono>
+#include <cstdint>
 
 #include "platform/pc/clock.h"
 
 namespace korvel::host {
 
+// How the host keeps pace with the machine's work: FAST takes none of its time (the clock still
+// shows it); otherwise the host takes it `times` faster than real (1: in real time).
+struct Pace {
+    static constexpr std::uint32_t FAST = 0;
+    std::uint32_t times = FAST;
+    friend constexpr bool operator==(Pace, Pace) = default;
+};
+
 class HostClock : public pc::Clock {
 public:
+    explicit HostClock(Pace pace = {});
+
     DosDate today() override;
     std::uint32_t hundredthsSinceMidnight() override;
+    std::uint64_t now() override;
+    void busyUntil(std::uint64_t deadline) override;
+
+private:
+    using Steady = std::chrono::steady_clock;
+    std::int64_t steadyMicroseconds() const;
+
+    Pace pace_;
+    Steady::time_point start_;
+    // The machine's time is the host's elapsed time plus this lead: the work the host did not wait for.
+    std::int64_t lead_ = 0;
+    // A paced host's wall time (steady microseconds) at which the work taken so far is due.
+    std::int64_t due_ = 0;
 };
 
 }  // namespace korvel::host

@@ -116,7 +116,7 @@ MachineSetup defaultMachineSetup() {
     MachineSetup setup;
     setup.description.adapter = pc::AdapterKind::COLOUR;
     setup.description.seed = 1;
-    setup.description.drives[0] = pc::DriveDescription{{615, 4, 17}, 2, FACTORY_INTERLEAVE, true, "", ""};
+    setup.description.drives[0] = pc::DriveDescription{{615, 4, 17}, 2, FACTORY_INTERLEAVE, true, "", "", {}};
     setup.description.dosDrives = {"a", "b", CURRENT_DIRECTORY, ""};
     // A few defects of several kinds, as a drive of the time left its maker.
     setup.defects[0] = {

@@ -31,28 +31,48 @@ DosDate nextDay(DosDate date) {
     return next;
 }
 
+namespace {
+constexpr std::uint64_t MICROSECONDS_PER_HUNDREDTH = 10000;
+constexpr std::uint64_t MICROSECONDS_PER_DAY = std::uint64_t{HUNDREDTHS_PER_DAY} * MICROSECONDS_PER_HUNDREDTH;
+}  // namespace
+
 // 1 January 1980, a Tuesday: the day DOS's clock starts from.
 ManualClock::ManualClock() : ManualClock(DosDate{1980, 1, 1, 2}, 0) {}
 
-ManualClock::ManualClock(DosDate date, std::uint32_t hundredths) : date_(date), hundredths_(0) { set(date, hundredths); }
+ManualClock::ManualClock(DosDate date, std::uint32_t hundredths) : date_(date) { set(date, hundredths); }
 
 void ManualClock::set(DosDate date, std::uint32_t hundredths) {
     date_ = date;
-    hundredths_ = 0;
-    advance(hundredths);
+    microsecondsOfDay_ = 0;
+    advanceMicroseconds(hundredths * MICROSECONDS_PER_HUNDREDTH);
 }
 
 void ManualClock::advance(std::uint32_t hundredths) {
-    std::uint64_t now = std::uint64_t{hundredths_} + hundredths;
-    while (now >= HUNDREDTHS_PER_DAY) {
-        now -= HUNDREDTHS_PER_DAY;
+    now_ += hundredths * MICROSECONDS_PER_HUNDREDTH;
+    advanceMicroseconds(hundredths * MICROSECONDS_PER_HUNDREDTH);
+}
+
+void ManualClock::advanceMicroseconds(std::uint64_t microseconds) {
+    std::uint64_t later = microsecondsOfDay_ + microseconds;
+    while (later >= MICROSECONDS_PER_DAY) {
+        later -= MICROSECONDS_PER_DAY;
         date_ = nextDay(date_);
     }
-    hundredths_ = static_cast<std::uint32_t>(now);
+    microsecondsOfDay_ = later;
 }
 
 DosDate ManualClock::today() { return date_; }
 
-std::uint32_t ManualClock::hundredthsSinceMidnight() { return hundredths_; }
+std::uint32_t ManualClock::hundredthsSinceMidnight() {
+    return static_cast<std::uint32_t>(microsecondsOfDay_ / MICROSECONDS_PER_HUNDREDTH);
+}
+
+std::uint64_t ManualClock::now() { return now_; }
+
+void ManualClock::busyUntil(std::uint64_t deadline) {
+    if (deadline <= now_) return;
+    advanceMicroseconds(deadline - now_);
+    now_ = deadline;
+}
 
 }  // namespace korvel::pc

@@ -23,14 +23,15 @@ bool byTrack(const Defect& a, const Defect& b) {
 
 }  // namespace
 
-FixedDiskBios::FixedDiskBios(MemoryService& memory, std::vector<FixedDiskDrive> drives, std::uint64_t seed)
-    : memory_(memory), seed_(seed) {
+FixedDiskBios::FixedDiskBios(MemoryService& memory, Clock& clock, std::vector<FixedDiskDrive> drives, std::uint64_t seed)
+    : memory_(memory), clock_(clock), seed_(seed) {
     if (drives.size() > MAX_DRIVES) throw std::invalid_argument("an AT controller serves at most two drives");
     for (FixedDiskDrive& drive : drives) {
         if (drive.image == nullptr) throw std::invalid_argument("a fixed drive needs its image");
         Unit& unit = units_[driveCount_++];
         std::stable_sort(drive.defects.begin(), drive.defects.end(), byTrack);
         unit.tries.assign(drive.defects.size(), 0);
+        unit.timing = DriveTiming(drive.timing, drive.image->geometry().cylinders);
         unit.drive = std::move(drive);
     }
 }
@@ -43,6 +44,9 @@ FixedDiskBios::Unit* FixedDiskBios::unitOf(std::uint8_t drive) {
 std::optional<std::uint8_t> FixedDiskBios::refusal(std::uint8_t drive, Unit*& unit) {
     unit = unitOf(drive);
     if (unit == nullptr) return disk_status::BAD_COMMAND;  // no such drive installed
+    // From here on the call is the drive's: it takes its command time, ended by log().
+    timed_ = unit;
+    unit->timing.begin(clock_.now());
     if (!unit->drive.responding) return disk_status::TIME_OUT;
     return std::nullopt;
 }
@@ -73,6 +77,8 @@ std::uint8_t FixedDiskBios::program(std::uint8_t drive, Unit& unit) {
 
 std::uint8_t FixedDiskBios::log(DiskCall call) {
     calls_.record(call);
+    if (timed_ != nullptr) clock_.busyUntil(timed_->timing.end());
+    timed_ = nullptr;
     return call.status;
 }
 
@@ -111,7 +117,11 @@ std::uint8_t FixedDiskBios::seek(std::uint8_t drive, DiskAddress at) {
     DiskCall call{disk_function::SEEK, drive, at.cylinder(), at.head, at.sector()};
     Unit* unit = nullptr;
     // The AT reports no seek errors here, even where the heads cannot reach.
-    if (const auto refused = refusal(drive, unit)) call.status = *refused;
+    if (const auto refused = refusal(drive, unit)) {
+        call.status = *refused;
+    } else {
+        unit->timing.moveTo(call.cylinder, call.head);
+    }
     return log(call);
 }
 
@@ -125,7 +135,11 @@ std::uint8_t FixedDiskBios::testDriveReady(std::uint8_t drive) {
 std::uint8_t FixedDiskBios::recalibrate(std::uint8_t drive) {
     DiskCall call{disk_function::RECALIBRATE, drive};
     Unit* unit = nullptr;
-    if (const auto refused = refusal(drive, unit)) call.status = *refused;
+    if (const auto refused = refusal(drive, unit)) {
+        call.status = *refused;
+    } else {
+        unit->timing.recalibrate();
+    }
     return log(call);
 }
 
@@ -266,15 +280,26 @@ std::uint8_t FixedDiskBios::transfer(Transfer kind, std::uint8_t drive, DiskAddr
     unsigned cylinder = call.cylinder;
     unsigned head = at.head;
     unsigned sector = at.sector();
+    DriveTiming& timing = unit->timing;
+    // A write's controller looks for its first sector once the CPU has filled its buffer.
+    if (kind == Transfer::WRITE) timing.fillBuffer();
+    timing.moveTo(cylinder, head);
     TrackView track = viewOf(*unit, cylinder, head);
     for (std::size_t i = 0; i < count; ++i) {
-        if (track.cylinder != cylinder || track.head != head) track = viewOf(*unit, cylinder, head);
+        if (track.cylinder != cylinder || track.head != head) {
+            timing.moveTo(cylinder, head);
+            track = viewOf(*unit, cylinder, head);
+        }
         const std::uint8_t status = sectorStatus(*unit, track, kind, sector, retries);
         if (status != disk_status::OK) {
+            timing.failedSector(retries ? RETRY_TRIES : 1);
             flush();
             call.status = status;
             return log(call);
         }
+        // Reads move every sector through the CPU, writes every one before the last; verifies none.
+        const bool moved = kind == Transfer::READ || (kind == Transfer::WRITE && i + 1 < count);
+        timing.sector(static_cast<unsigned>(track.positions[sector]), moved);
         if (kind != Transfer::VERIFY) {
             const std::uint64_t offset = *sectorOffset(image.geometry(), cylinder, head, sector);
             if (runBytes != 0 && runOffset + runBytes != offset) flush();
@@ -322,6 +347,9 @@ std::uint8_t FixedDiskBios::formatTrack(std::uint8_t drive, DiskAddress at, std:
         call.status = disk_status::RECORD_NOT_FOUND;
         return log(call);
     }
+    // The CPU hands the controller the sector table; then the heads go to the track.
+    unit->timing.fillBuffer();
+    unit->timing.moveTo(cylinder, head);
     if (track.seekFails) {
         call.status = disk_status::SEEK_FAILED;
         return log(call);
@@ -354,6 +382,7 @@ std::uint8_t FixedDiskBios::formatTrack(std::uint8_t drive, DiskAddress at, std:
         sector = end;
     }
     image.setTrack(*track.index, TrackFormat::formatted(std::span(ids).first(laid)));
+    unit->timing.format();
     return log(call);
 }
 

@@ -19,6 +19,8 @@
 //   time-out or status defect.
 // - Seek and recalibrate report no seek errors, as on the AT.
 // - Verify checks IDs, flags and defects only: it reads no data.
+// - Every call on an installed drive takes the time its drive's timing model gives it, and the
+//   machine's clock is busy until it ends.
 #pragma once
 
 #include <array>
@@ -29,9 +31,11 @@
 
 #include "platform/fixed_disk.h"
 #include "platform/memory.h"
+#include "platform/pc/clock.h"
 #include "platform/pc/defect_list.h"
 #include "platform/pc/disk_call_log.h"
 #include "platform/pc/disk_image.h"
+#include "platform/pc/drive_timing.h"
 
 namespace korvel::pc {
 
@@ -40,6 +44,7 @@ struct FixedDiskDrive {
     DiskImage* image = nullptr;
     DefectList defects;
     bool responding = true;
+    DriveTimingParameters timing;
 };
 
 // What 09h last programmed into the controller for a drive.
@@ -56,8 +61,9 @@ public:
     // Tries of one sector while the controller retries (the first try included).
     static constexpr unsigned RETRY_TRIES = 8;
 
-    // Drives 80h and 81h in order (at most two); `memory` holds the vectors and tables.
-    FixedDiskBios(MemoryService& memory, std::vector<FixedDiskDrive> drives, std::uint64_t seed);
+    // Drives 80h and 81h in order (at most two); `memory` holds the vectors and tables; `clock`
+    // is the machine's time, which the drives' work moves on.
+    FixedDiskBios(MemoryService& memory, Clock& clock, std::vector<FixedDiskDrive> drives, std::uint64_t seed);
 
     std::uint8_t reset(std::uint8_t drive) override;
     std::uint8_t readSectors(std::uint8_t drive, DiskAddress at, std::uint8_t count,
@@ -87,6 +93,7 @@ private:
         std::vector<std::uint32_t> tries;  // per defect: the tries it has seen (intermittent faults)
         ControllerGeometry geometry;
         std::uint8_t lastControlByte = 0;
+        DriveTiming timing;
     };
     enum class Transfer : std::uint8_t { READ, WRITE, VERIFY };
     using Table = FixedDiskParameterTable;
@@ -106,7 +113,9 @@ private:
     std::uint8_t log(DiskCall call);
 
     MemoryService& memory_;
+    Clock& clock_;
     std::array<Unit, MAX_DRIVES> units_{};
+    Unit* timed_ = nullptr;  // the drive whose command log() ends
     unsigned driveCount_ = 0;
     std::uint64_t seed_;
     DiskCallLog calls_;

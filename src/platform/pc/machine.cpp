@@ -16,7 +16,7 @@ std::vector<FixedDiskDrive> fixedDrives(const MachineDescription& description, M
         if (!(image->geometry() == drive.geometry)) {
             throw std::invalid_argument("drive " + std::to_string(index) + "'s image is not of the drive's geometry");
         }
-        drives.push_back(FixedDiskDrive{image, std::move(backends.defects[index]), drive.responding});
+        drives.push_back(FixedDiskDrive{image, std::move(backends.defects[index]), drive.responding, drive.timing});
     }
     return drives;
 }
@@ -39,7 +39,7 @@ Machine::Machine(const MachineDescription& description, MachineBackends backends
       keyboard_(keysOf(backends), video_),
       dos_(video_, clockOf(backends), backends.dosDrives),
       programSegment_(backends.commandTail),
-      disks_(memory_, fixedDrives(description, backends), description.seed),
+      disks_(memory_, clockOf(backends), fixedDrives(description, backends), description.seed),
       platform_{disks_, memory_, cmos_, video_, keyboard_, dos_, programSegment_} {
     powerOn(description);
 }

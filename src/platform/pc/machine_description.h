@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "platform/pc/disk_geometry.h"
+#include "platform/pc/drive_timing.h"
 #include "platform/pc/machine_diagnostic.h"
 #include "platform/pc/video_adapter.h"
 
@@ -33,6 +34,7 @@ struct DriveDescription {
     bool responding = true;
     std::string image;
     std::string defects;  // empty: no defect list
+    DriveTimingParameters timing;
     friend bool operator==(const DriveDescription&, const DriveDescription&) = default;
 };
 

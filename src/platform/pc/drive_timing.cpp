@@ -1,0 +1,87 @@
+#include "platform/pc/drive_timing.h"
+
+#include <algorithm>
+
+namespace korvel::pc {
+
+namespace {
+
+constexpr std::uint64_t NANOSECONDS_PER_MICROSECOND = 1000;
+constexpr std::uint64_t NANOSECONDS_PER_MINUTE = 60'000'000'000;
+
+std::uint64_t nanoseconds(std::uint32_t microseconds) { return std::uint64_t{microseconds} * NANOSECONDS_PER_MICROSECOND; }
+
+// The motion's time between two points of the profile, in a straight line.
+std::uint64_t between(std::uint64_t fromTime, std::uint64_t toTime, unsigned from, unsigned to, unsigned distance) {
+    if (to <= from) return toTime;
+    const auto span = static_cast<std::int64_t>(toTime) - static_cast<std::int64_t>(fromTime);
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(fromTime) +
+                                      span * static_cast<std::int64_t>(distance - from) / static_cast<std::int64_t>(to - from));
+}
+
+}  // namespace
+
+DriveTiming::DriveTiming(const DriveTimingParameters& parameters, unsigned cylinders)
+    : parameters_(parameters),
+      cylinders_(cylinders),
+      revolution_(NANOSECONDS_PER_MINUTE / std::max<std::uint32_t>(parameters.spindleRpm, 1)) {}
+
+void DriveTiming::begin(std::uint64_t now) {
+    at_ = now * NANOSECONDS_PER_MICROSECOND + nanoseconds(parameters_.commandTime);
+}
+
+std::uint64_t DriveTiming::seekNanoseconds(unsigned distance) const {
+    if (distance == 0) return 0;
+    // The profile: track-to-track at one cylinder, the average at a third of the stroke, the
+    // full stroke at the last cylinder; straight lines between them.
+    const unsigned stroke = std::max(cylinders_, 2u) - 1;
+    const unsigned third = std::max(stroke / 3, 1u);
+    const std::uint64_t trackToTrack = nanoseconds(parameters_.seekTrackToTrack);
+    const std::uint64_t average = nanoseconds(parameters_.seekAverage);
+    const std::uint64_t full = nanoseconds(parameters_.seekFullStroke);
+    const unsigned reach = std::min(distance, stroke);
+    const std::uint64_t motion = reach <= third ? between(trackToTrack, average, 1, third, reach)
+                                                : between(average, full, third, stroke, reach);
+    return motion + nanoseconds(parameters_.seekSettle);
+}
+
+void DriveTiming::moveTo(unsigned cylinder, unsigned head) {
+    if (cylinder != cylinder_) {
+        // The head is selected while the arm moves.
+        at_ += seekNanoseconds(cylinder > cylinder_ ? cylinder - cylinder_ : cylinder_ - cylinder);
+    } else if (head != head_) {
+        at_ += nanoseconds(parameters_.headSwitch);
+    }
+    cylinder_ = cylinder;
+    head_ = head;
+}
+
+void DriveTiming::recalibrate() { moveTo(0, head_); }
+
+void DriveTiming::fillBuffer() { at_ += nanoseconds(parameters_.sectorTransfer); }
+
+void DriveTiming::waitFor(std::uint64_t angle) {
+    // The rotational position is the machine's time within the revolution.
+    const std::uint64_t position = at_ % revolution_;
+    at_ += (angle + revolution_ - position) % revolution_;
+}
+
+void DriveTiming::sector(unsigned position, bool moved) {
+    const std::uint64_t slot = revolution_ / TIMING_SECTOR_SLOTS;
+    waitFor(std::uint64_t{position % TIMING_SECTOR_SLOTS} * revolution_ / TIMING_SECTOR_SLOTS);
+    at_ += slot;
+    if (moved) at_ += nanoseconds(parameters_.sectorTransfer);
+}
+
+void DriveTiming::failedSector(unsigned tries) { at_ += std::uint64_t{tries} * revolution_; }
+
+void DriveTiming::format() {
+    waitFor(0);  // the index
+    at_ += std::uint64_t{parameters_.formatRevolutions} * revolution_;
+}
+
+std::uint64_t DriveTiming::end() const {
+    return (at_ + NANOSECONDS_PER_MICROSECOND - 1) / NANOSECONDS_PER_MICROSECOND;
+}
+
+}  // namespace korvel::pc

@@ -1,0 +1,80 @@
+// A period AT fixed disk and its controller in time: what each interrupt 13h call costs.
+//
+// - The spindle turns at its rpm; where it stands follows the machine's time, so the rotational
+//   position at which a command starts decides how long it waits for its sector. A track holds
+//   17 sector slots, sector IDs in the order the format laid them; sector slot p passes under
+//   the head from p/17 of a revolution after the index.
+// - A command first costs the BIOS's and the controller's command time; then the heads move to
+//   the command's cylinder (a seek by distance, and its settle) or switch to its head.
+// - Each sector waits for its slot and takes one slot to pass. A read then moves it through the
+//   CPU (interrupt and REP INSW); a write moves each sector before it is written. The controller
+//   buffers one sector, so a sector whose slot comes while the CPU is still moving the last one
+//   waits a whole revolution: an interleave too tight for the machine costs a revolution a sector.
+//   A verify moves nothing to the host.
+// - A sector the controller cannot read costs a revolution a try.
+// - A format waits for the index and holds the track for the controller's format revolutions.
+// - Recalibrate seeks to cylinder 0; park and seek commands cost their seeks.
+// Gaps: no head or cylinder skew (period formats had none), and the controller's search for an
+// ID that is not on the track is taken as one revolution a try, like any other failing sector.
+#pragma once
+
+#include <cstdint>
+
+namespace korvel::pc {
+
+// The model's parameters, as the machine description names them; times in microseconds.
+struct DriveTimingParameters {
+    std::uint32_t spindleRpm = 3600;
+    std::uint32_t seekTrackToTrack = 10000;  // step motion of one cylinder
+    std::uint32_t seekAverage = 50000;       // over a third of the stroke: the mean random seek
+    std::uint32_t seekFullStroke = 135000;   // from the first cylinder to the last
+    std::uint32_t seekSettle = 15000;        // after each motion, before the IDs can be read
+    std::uint32_t headSwitch = 2200;         // from selecting another head to reading its IDs
+    std::uint32_t commandTime = 200;         // the BIOS and the controller for each command
+    std::uint32_t sectorTransfer = 300;      // one sector through the CPU: interrupt and REP INSW/OUTSW
+    std::uint32_t formatRevolutions = 5;     // the controller's format command, from the index
+    friend constexpr bool operator==(const DriveTimingParameters&, const DriveTimingParameters&) = default;
+};
+
+// Sector slots on a track of the model.
+inline constexpr unsigned TIMING_SECTOR_SLOTS = 17;
+
+class DriveTiming {
+public:
+    // `cylinders`: the drive's stroke, over which its seek profile is laid.
+    DriveTiming(const DriveTimingParameters& parameters = {}, unsigned cylinders = 1);
+
+    // A command begins at `now` (microseconds of the machine's time): its command time.
+    void begin(std::uint64_t now);
+    // The heads go to the cylinder (a seek) or to the head (a switch); nothing when they are there.
+    void moveTo(unsigned cylinder, unsigned head);
+    // Recalibrate: a seek back to cylinder 0.
+    void recalibrate();
+    // A write's first sector, moved through the CPU before the controller looks for its slot.
+    void fillBuffer();
+    // One sector at rotational position `position`: wait for its slot and pass it; `moved`
+    // when it then goes through the CPU (every sector of a read; a write's but its last).
+    void sector(unsigned position, bool moved);
+    // A sector the controller tried and could not read or find: a revolution each try.
+    void failedSector(unsigned tries);
+    // A format: wait for the index, then the format revolutions.
+    void format();
+    // The machine's time (microseconds) when the command ends.
+    std::uint64_t end() const;
+
+    // The time of a seek over `distance` cylinders, settle included; 0 for none (nanoseconds).
+    std::uint64_t seekNanoseconds(unsigned distance) const;
+    std::uint64_t revolutionNanoseconds() const { return revolution_; }
+
+private:
+    void waitFor(std::uint64_t angle);
+
+    DriveTimingParameters parameters_;
+    unsigned cylinders_;
+    std::uint64_t revolution_;
+    unsigned cylinder_ = 0;
+    unsigned head_ = 0;
+    std::uint64_t at_ = 0;  // nanoseconds of the machine's time within the command
+};
+
+}  // namespace korvel::pc
