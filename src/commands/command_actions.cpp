@@ -8,6 +8,7 @@
 #include "data/archive.h"
 #include "data/data_files.h"
 #include "data/drive_log.h"
+#include "data/drive_switch.h"
 #include "data/file_services.h"
 #include "drive/drive_parameters.h"
 #include "drive/parameter_tables.h"
@@ -94,7 +95,7 @@ CommandOutcome carryOutCommand(Program& p, CommandCode code, std::span<const std
             }
             break;
         case CommandCode::DEFAULT_PARAMETERS:
-            restoreSavedParameters(p);
+            restoreStartupDrive(p);
             break;
         case CommandCode::VERIFIES_PER_FORMAT:
             if (const auto number = numberArgument(p, text, position)) {

@@ -1,10 +1,13 @@
 #include "core/main_menu.h"
 
+#include "core/parameter_screen_keys.h"
 #include "core/program.h"
+#include "data/archive.h"
 #include "data/bad_track_list.h"
 #include "data/bad_track_screen.h"
 #include "data/data_file_menus.h"
 #include "data/drive_log.h"
+#include "drive/drive_hot_keys.h"
 #include "drive/drive_parameters.h"
 #include "drive/head_parking.h"
 #include "drive/parameter_screen.h"
@@ -17,6 +20,14 @@
 
 namespace korvel {
 namespace {
+
+// Alt-S appends the screen to the archive.
+AfterHotKey archiveKey(Program& p) {
+    appendArchive(p);
+    return AfterHotKey::READ_ON;
+}
+
+constexpr HotKey MAIN_MENU_HOT_KEYS[] = {QUICK_TEST_KEY, {keys::ALT_S, archiveKey}, RESET_DRIVE_KEY};
 
 void drawMainMenu(Program& p) {
     clearScreen(p);
@@ -42,7 +53,7 @@ void chooseItem(Program& p) {
     do {
         p.ui.screen.cursorColumn = MAIN_MENU.itemColumn;
         p.ui.menu.selectLimit = MAIN_MENU.selectLimit;
-        runSelector(p);
+        runSelector(p, MAIN_MENU_KEYS);
     } while (p.ui.selectorResult.rescan);
     if (p.ui.selectorResult.directChoice) p.ui.menu.currentItem = p.ui.selectorResult.key;
 }
@@ -50,7 +61,7 @@ void chooseItem(Program& p) {
 void runItem(Program& p, MainMenuItem item) {
     using enum MainMenuItem;
     switch (item) {
-        case PARAMETERS: return runParameterScreen(p);
+        case PARAMETERS: return runParameterScreen(p, PARAMETER_SCREEN_KEYS);
         case BAD_TRACK_DATA: return runBadTrackScreen(p);
         case LOAD_FILES:
             runLoadMenu(p);
@@ -69,6 +80,8 @@ void runItem(Program& p, MainMenuItem item) {
 }
 
 }  // namespace
+
+const SelectorKeys MAIN_MENU_KEYS{helpKeyHook, MAIN_MENU_HOT_KEYS};
 
 void runMainMenu(Program& p) {
     for (;;) {

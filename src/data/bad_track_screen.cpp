@@ -6,6 +6,7 @@
 
 #include "data/bad_track_list.h"
 #include "data/track_list_display.h"
+#include "drive/drive_hot_keys.h"
 #include "ui/decimal.h"
 #include "ui/keyboard_entry.h"
 #include "ui/menu_selector.h"
@@ -148,7 +149,7 @@ void runBadTrackScreen(Program& p) {
         p.ui.screen.cursorRow = static_cast<std::uint8_t>(BAD_TRACK_MENU.firstRow + menu.currentItem);
         p.ui.screen.cursorColumn = BAD_TRACK_MENU.itemColumn;
         setCursor(p);
-        runSelector(p);
+        runSelector(p, COMMON_SELECTOR_KEYS);
         const SelectorResult& result = p.ui.selectorResult;
         if (result.rescan) continue;
         if (result.key == RESULT_ESCAPE) return;

@@ -3,6 +3,7 @@
 #include "data/data_files.h"
 #include "data/file_name_screen.h"
 #include "data/file_services.h"
+#include "drive/drive_hot_keys.h"
 #include "ui/menu_selector.h"
 #include "ui/menus.h"
 #include "ui/screen_output.h"
@@ -47,7 +48,7 @@ void runDataFileMenu(Program& p, Direction direction) {
     drawScreen(p, layout);
     for (;;) {
         placeOnItem(p, layout);
-        runSelector(p);
+        runSelector(p, COMMON_SELECTOR_KEYS);
         if (p.ui.selectorResult.rescan) continue;
         if (p.ui.selectorResult.key == RESULT_ESCAPE) return;
         blankMessageArea(p);

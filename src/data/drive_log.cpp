@@ -7,6 +7,7 @@
 #include "data/drive_identification.h"
 #include "data/file_services.h"
 #include "ui/key_codes.h"
+#include "ui/menu_selector.h"
 #include "ui/screen_output.h"
 
 namespace korvel {
@@ -28,7 +29,7 @@ void setBadTrackFileName(Program& p, std::string_view name) {
 // A new log: created and given its identification and an empty list, unless the user gives up.
 void createDriveLog(Program& p) {
     for (;;) {
-        p.ui.selectorResult.screenDisturbed = true;
+        markScreenDisturbed(p);
         clearScreen(p);
         const DosResult created = p.platform.dos.createFile(logName(p), NORMAL_FILE);
         if (!created.failed()) {
@@ -58,6 +59,11 @@ void openDriveLog(Program& p) {
     p.platform.dos.closeFile(opened.ax);
 }
 
+void takeUpDriveLog(Program& p) {
+    openDriveLog(p);
+    p.data.logBaselineCount = countBadTracks(p);
+}
+
 void reloadDriveLog(Program& p) {
     if (!p.data.driveLogActive) return;
     // The model and serial fields show empty until the log's own are read.
@@ -66,8 +72,7 @@ void reloadDriveLog(Program& p) {
         identification[field] = '\r';
         identification[field + 1] = '\n';
     }
-    openDriveLog(p);
-    p.data.logBaselineCount = countBadTracks(p);
+    takeUpDriveLog(p);
 }
 
 void writeBackDriveLog(Program& p) {

@@ -8,6 +8,8 @@ namespace korvel {
 
 // Reads (or creates, with the identification prompt) the current drive's log into the image.
 void openDriveLog(Program& p);
+// openDriveLog, then the list's count as the new baseline: what follows a change of current drive.
+void takeUpDriveLog(Program& p);
 
 // While the log is active: empties the model and serial fields, reads the log, recounts the list
 // and takes the count as the new baseline.

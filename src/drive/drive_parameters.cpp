@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "data/bad_track_list.h"
-#include "data/drive_log.h"
 #include "drive/parameter_tables.h"
 
 namespace korvel {
@@ -74,8 +72,6 @@ void restoreSavedParameters(Program& p) {
     drive.parameters.setCurrentDrive(0);
     makeParametersActive(p);
     drive.parameters.setStartCylinder(0);
-    openDriveLog(p);
-    p.data.logBaselineCount = countBadTracks(p);
 }
 
 }  // namespace korvel

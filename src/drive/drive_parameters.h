@@ -18,8 +18,8 @@ void syncTableNumber(Program& p);
 // biosDrive := 80h + currentDrive.
 void selectBiosDrive(Program& p);
 
-// Puts back the parameters saved at start-up with drive 0 current and its start-up type, makes
-// them active, and re-reads the drive log of drive 0.
+// Puts back the parameters saved at start-up with drive 0 current and its start-up type, and makes
+// them active (the drive log follows in restoreStartupDrive).
 void restoreSavedParameters(Program& p);
 
 }  // namespace korvel

@@ -1,8 +1,5 @@
 #include "drive/parameter_items.h"
 
-#include "data/bad_track_list.h"
-#include "data/drive_log.h"
-#include "drive/drive_control.h"
 #include "drive/drive_parameters.h"
 #include "drive/parameter_screen.h"
 #include "drive/parameter_tables.h"
@@ -30,25 +27,11 @@ enum Item : std::uint8_t {
 
 std::uint8_t switched(std::uint8_t flag) { return flag == 0 ? 1 : 0; }
 
-void switchDrive(Program& p) {
-    DriveRecords& drive = p.drive;
-    drive.parameters.setCurrentDrive(switched(drive.parameters.currentDrive()));
-    syncTableNumber(p);
-    selectBiosDrive(p);
-    openDriveLog(p);
-    loadRomParameters(p);
-    resetDrive(p);
-    drive.parameters.setStartCylinder(0);
-    refreshParameterScreen(p, ParameterRows::ALL);
-    p.data.logBaselineCount = countBadTracks(p);
-}
-
 }  // namespace
 
 void toggleParameterItem(Program& p, std::uint8_t item) {
     DriveParameters& parameters = p.drive.parameters;
     switch (item) {
-        case DRIVE_NUMBER: switchDrive(p); return;
         case RETRIES: parameters.setRetriesDisabled(switched(parameters.retriesDisabled())); break;
         case ECC_RETRIES: parameters.setEccRetriesDisabled(switched(parameters.eccRetriesDisabled())); break;
         default: return;

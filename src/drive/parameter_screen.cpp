@@ -6,7 +6,6 @@
 #include "drive/drive_parameters.h"
 #include "drive/parameter_tables.h"
 #include "platform/fixed_disk.h"
-#include "engine/status_fields.h"
 #include "ui/menu_selector.h"
 #include "ui/menus.h"
 #include "ui/screen_output.h"
@@ -95,7 +94,7 @@ void showItemValues(Program& p, std::uint8_t item) {
 
 }  // namespace
 
-void runParameterScreen(Program& p) {
+void runParameterScreen(Program& p, const SelectorKeys& keys) {
     for (;;) {
         clearScreen(p);
         // The controller check always asks the first drive, whatever drive is current.
@@ -114,7 +113,7 @@ void runParameterScreen(Program& p) {
         showParameterValues(p, ParameterRows::ALL);
         printMenuPrompt(p, PARAMETER_MENU);
         placeCursor(p, PARAMETER_MENU.firstRow, PARAMETER_MENU.itemColumn);
-        runSelector(p);
+        runSelector(p, keys);
         // A drive log's prompt wrote over the screen: draw it all again, from the controller check.
         if (p.ui.selectorResult.screenDisturbed) continue;
         QuickTestState& quickTest = p.drive.quickTest;

@@ -4,13 +4,14 @@
 #include <cstdint>
 
 #include "core/program.h"
+#include "ui/menu_selector.h"
 
 namespace korvel {
 
 enum class ParameterRows : std::uint8_t { ALL, CURRENT };
 
-// Main menu F1: the controller check, the screen, and the selector until ESC.
-void runParameterScreen(Program& p);
+// Main menu F1: the controller check, the screen, and the selector with these keys until ESC.
+void runParameterScreen(Program& p, const SelectorKeys& keys);
 
 // Writes the values of all 14 items, or only those of the menu's current item.
 void showParameterValues(Program& p, ParameterRows rows);

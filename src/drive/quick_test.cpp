@@ -1,8 +1,5 @@
 #include "drive/quick_test.h"
 
-#include "drive/parameter_screen.h"
-#include "engine/status_fields.h"
-
 namespace korvel {
 
 void toggleQuickTest(Program& p) {
@@ -16,11 +13,6 @@ void toggleQuickTest(Program& p) {
         parameters.setVerifiesPerFormat(quickTest.normalVerifiesPerFormat);
         parameters.setFormatCount(quickTest.normalFormatCount);
     }
-    if (p.ui.menu.isMainMenu) return;
-    // The screens that show the two counts.
-    const std::uint8_t function = p.core.activeFunction;
-    if (function == functionNumber(MainMenuItem::PARAMETERS)) refreshParameterScreen(p, ParameterRows::ALL);
-    if (function == functionNumber(MainMenuItem::PERFORM_TEST)) showRunParameters(p);
 }
 
 }  // namespace korvel

@@ -5,7 +5,7 @@
 
 namespace korvel {
 
-// Switches the quick test over and shows the new counts where the current screen shows them.
+// Switches the quick test over; the screens that show the two counts show them again themselves.
 void toggleQuickTest(Program& p);
 
 }  // namespace korvel

@@ -5,8 +5,10 @@
 #include "data/bad_track_list.h"
 #include "data/drive_log.h"
 #include "drive/drive_control.h"
+#include "drive/drive_hot_keys.h"
 #include "drive/drive_parameters.h"
 #include "drive/parameter_tables.h"
+#include "drive/quick_test.h"
 #include "engine/duration_estimate.h"
 #include "engine/elapsed_clock.h"
 #include "engine/format_pass.h"
@@ -109,6 +111,24 @@ void showErrorTrackCount(Program& p) {
     printNumber(p, run(p).errorTrackCount);
 }
 
+// The menu shows the quick test's counts: they are shown again.
+AfterHotKey quickTestOnTestMenu(Program& p) {
+    toggleQuickTest(p);
+    showRunParameters(p);
+    return AfterHotKey::CURSOR_BACK;
+}
+
+// Alt-B empties the bad-track list and hands the menu back to be drawn with it.
+AfterHotKey clearListKey(Program& p) {
+    clearBadTrackList(p);
+    p.data.badTrackList()[1] = 0x00;  // the byte after the first entry's end mark
+    p.data.badTrackCount = 0;
+    p.ui.selectorResult.listCleared = true;
+    return AfterHotKey::END_SELECTION;
+}
+
+constexpr HotKey TEST_MENU_HOT_KEYS[] = {{keys::ALT_T, quickTestOnTestMenu}, RESET_DRIVE_KEY, {keys::ALT_B, clearListKey}};
+
 // Selection: false when the user leaves with ESC. In command mode the preset kind is taken.
 bool selectKind(Program& p) {
     TestRun& r = run(p);
@@ -119,7 +139,7 @@ bool selectKind(Program& p) {
         for (;;) {
             const MenuDefinition& menu = p.ui.menu;
             placeCursor(p, static_cast<std::uint8_t>(menu.firstRow + menu.currentItem), menu.itemColumn);
-            runSelector(p);
+            runSelector(p, TEST_MENU_KEYS);
             const SelectorResult& result = p.ui.selectorResult;
             if (result.listCleared) {  // Alt-B emptied the bad-track list
                 r.errorTrackCount = 0;
@@ -315,6 +335,8 @@ void carryOutRun(Program& p) {
 }
 
 }  // namespace
+
+const SelectorKeys TEST_MENU_KEYS{helpKeyHook, TEST_MENU_HOT_KEYS};
 
 void performTest(Program& p) {
     TestRun& r = run(p);

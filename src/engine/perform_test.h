@@ -2,8 +2,12 @@
 #pragma once
 
 #include "core/program.h"
+#include "ui/menu_selector.h"
 
 namespace korvel {
+
+// The test menu's keys: help, Alt-T (its counts shown again), Alt-C and Alt-B (the list emptied).
+extern const SelectorKeys TEST_MENU_KEYS;
 
 // Checks the drive, shows the screen, lets the user choose a kind of run (or takes the preset
 // run.kind while commandMode is set), and carries the run out. Returns with the BIOS parameter

@@ -44,7 +44,7 @@ void showResults(Program& p) {
     setMenu(p, RESULTS_MENU);
     placeCursor(p, PARKED_ROW, PARKED_COLUMN);
     do {
-        runSelector(p);
+        runSelector(p, RESULTS_KEYS);
     } while (p.ui.selectorResult.rescan || p.ui.selectorResult.key != RESULT_ESCAPE);
 }
 

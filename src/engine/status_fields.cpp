@@ -1,8 +1,5 @@
 #include "engine/status_fields.h"
 
-#include <array>
-#include <string_view>
-
 #include "engine/screen_place.h"
 
 namespace korvel {
@@ -23,13 +20,6 @@ constexpr std::uint8_t HEAD_COLUMN = 30;
 constexpr std::uint8_t NUMBER_FIELD_CELLS = 5;
 constexpr std::uint8_t LOCATION_CELLS = 12;
 
-// The status as two upper-case hexadecimal digits, high digit first.
-void printHexByte(Program& p, std::uint8_t status) {
-    constexpr std::string_view DIGITS = "0123456789ABCDEF";
-    const std::array<char, 2> text{DIGITS[status >> 4], DIGITS[status & 0x0F]};
-    printString(p, std::string_view(text.data(), text.size()), p.ui.colours.normalText);
-}
-
 void showNumberField(Program& p, std::uint8_t row, std::uint8_t column, std::uint16_t value) {
     placeCursor(p, row, column);
     clearCells(p, NUMBER_FIELD_CELLS);
@@ -40,12 +30,6 @@ void showNumberField(Program& p, std::uint8_t row, std::uint8_t column, std::uin
 
 void showErrorCode(Program& p, std::uint8_t status) {
     placeCursor(p, ERROR_CODE_ROW, PARAMETER_VALUE_COLUMN);
-    printHexByte(p, status);
-}
-
-void showErrorCodeLine(Program& p, std::uint8_t status) {
-    placeCursor(p, static_cast<std::uint8_t>(p.ui.screen.cursorRow + 1), p.ui.screen.cursorColumn);
-    printString(p, "THE ERROR CODE WAS : $", p.ui.colours.normalText);
     printHexByte(p, status);
 }
 

@@ -11,8 +11,6 @@ namespace korvel {
 
 // The status as two upper-case hexadecimal digits at row 8, column 13.
 void showErrorCode(Program& p, std::uint8_t status);
-// "THE ERROR CODE WAS : " and the status, one row below cursorRow, at cursorColumn.
-void showErrorCodeLine(Program& p, std::uint8_t status);
 // formatCount and verifiesPerFormat behind "NO. FMTS: " and "NO. VERFS:".
 void showRunParameters(Program& p);
 // The FMT and VER pass counters in row 16.

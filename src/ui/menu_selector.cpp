@@ -3,16 +3,6 @@
 #include <algorithm>
 
 #include "core/program.h"
-#include "data/archive.h"
-#include "data/bad_track_list.h"
-#include "data/drive_log.h"
-#include "drive/drive_control.h"
-#include "drive/drive_parameters.h"
-#include "drive/parameter_items.h"
-#include "drive/parameter_screen.h"
-#include "drive/parameter_tables.h"
-#include "drive/quick_test.h"
-#include "help/help_viewer.h"
 #include "ui/decimal.h"
 #include "ui/direct_video.h"
 #include "ui/key_codes.h"
@@ -46,10 +36,6 @@ bool onParameterScreen(const Program& p) {
     return !p.ui.menu.isMainMenu && p.core.activeFunction == functionNumber(MainMenuItem::PARAMETERS);
 }
 
-bool onPerformTestMenu(const Program& p) {
-    return !p.ui.menu.isMainMenu && p.core.activeFunction == functionNumber(MainMenuItem::PERFORM_TEST);
-}
-
 // Item i's text within the table (empty past its end).
 std::string_view itemText(const MenuDefinition& menu, std::uint8_t item) {
     const std::size_t start = std::size_t{menu.itemStride} * item;
@@ -77,10 +63,15 @@ void printItem(Program& p, std::uint8_t item, std::uint8_t attribute) {
     printString(p, itemText(menu, item), attribute);
 }
 
+const HotKey* findHotKey(std::span<const HotKey> hotKeys, std::uint8_t code) {
+    const auto found = std::find_if(hotKeys.begin(), hotKeys.end(), [code](const HotKey& key) { return key.code == code; });
+    return found == hotKeys.end() ? nullptr : &*found;
+}
+
 // One call of runSelector: the main loop and the steps it branches to, each returning the next.
 class Selection {
 public:
-    explicit Selection(Program& program) : p(program), menu(program.ui.menu) {}
+    Selection(Program& program, const SelectorKeys& keys) : p(program), screenKeys(keys), menu(program.ui.menu) {}
 
     void run();
 
@@ -100,8 +91,10 @@ private:
         p.ui.selectorResult.key = key;
         return Step::DONE;
     }
+    bool helpTakes(std::uint8_t key) { return screenKeys.help != nullptr && screenKeys.help(p, key); }
 
     Program& p;
+    const SelectorKeys& screenKeys;
     MenuDefinition& menu;
     SelectorState& state = p.ui.selector;
     SelectorResult& result = p.ui.selectorResult;
@@ -146,7 +139,7 @@ void Selection::run() {
 Selection::Step Selection::scan() {
     state.valueEntry = false;
     const std::uint8_t key = p.platform.keyboard.readCharacter();
-    if (helpKeyHook(p, key)) return Step::SCAN;
+    if (helpTakes(key)) return Step::SCAN;
     if (menu.lastItem == 0) {
         // The results display: only ESC (and H above) act; hot keys do not work here.
         if (key == keys::EXTENDED) p.platform.keyboard.readCharacter();
@@ -218,36 +211,14 @@ Selection::Step Selection::move() {
 
 Selection::Step Selection::hotKey() {
     saveCursor(p);
-    if (onParameterScreen(p) && code == keys::ALT_D) {
-        restoreSavedParameters(p);
-        refreshParameterScreen(p, ParameterRows::ALL);
-        openDriveLog(p);
-        p.data.logBaselineCount = countBadTracks(p);
-        if (result.screenDisturbed) return Step::DONE;
-        restoreCursor(p);
-        return Step::SCAN;
+    // Every extended key the screen has no handler for is ignored.
+    if (const HotKey* hot = findHotKey(screenKeys.hotKeys, code)) {
+        switch (hot->handler(p)) {
+            case AfterHotKey::END_SELECTION: return Step::DONE;
+            case AfterHotKey::CURSOR_BACK: restoreCursor(p); return Step::SCAN;
+            case AfterHotKey::READ_ON: break;
+        }
     }
-    if (code == keys::ALT_T) {
-        toggleQuickTest(p);
-        restoreCursor(p);
-        return Step::SCAN;
-    }
-    if (menu.isMainMenu && code == keys::ALT_S) {
-        appendArchive(p);
-        return Step::SCAN;
-    }
-    if (code == keys::ALT_C) {
-        resetDrive(p);
-        selectBiosDrive(p);
-        makeParametersActive(p);
-    } else if (onPerformTestMenu(p) && code == keys::ALT_B) {
-        clearBadTrackList(p);
-        p.data.badTrackList()[1] = 0x00;  // the byte after the first entry's end mark
-        p.data.badTrackCount = 0;
-        result.listCleared = true;
-        return Step::DONE;
-    }
-    // Every other extended key is ignored.
     return state.valueEntry ? Step::ENTRY_READ : Step::SCAN;
 }
 
@@ -265,7 +236,7 @@ Selection::Step Selection::itemAction() {
     p.ui.screen.cursorColumn = state.savedColumn;
     setCursor(p);
     if (!byReturn) return Step::SCAN;
-    toggleParameterItem(p, menu.currentItem);
+    if (screenKeys.itemReturn != nullptr) screenKeys.itemReturn(p, menu.currentItem);
     return result.screenDisturbed ? Step::DONE : Step::SCAN;
 }
 
@@ -285,23 +256,18 @@ Selection::Step Selection::entryRead() {
             // The key that ends the number is used up by the entry.
             const std::uint16_t value = enterNumber(p, key.character);
             if (!p.ui.numberValid) return Step::ENTRY_PROMPT;
-            applyParameterValue(p, menu.currentItem, value);  // a refused value changes nothing
+            // A refused value changes nothing.
+            if (screenKeys.valueEntered != nullptr) screenKeys.valueEntered(p, menu.currentItem, value);
             return result.screenDisturbed ? Step::DONE : Step::ENTRY_PROMPT;
         }
-        if (helpKeyHook(p, key.character)) continue;
+        if (helpTakes(key.character)) continue;
         p.ui.screen.cursorColumn = state.savedColumn;
         if (key.character != keys::EXTENDED) {
             if (key.character == keys::ESCAPE) return finish(RESULT_ESCAPE);
             continue;  // RET and every other character are ignored on the entry line
         }
-        if (key.extendedCode == keys::ALT_T) {
-            toggleQuickTest(p);
-            continue;
-        }
-        if (key.extendedCode == keys::ALT_D) {
-            restoreSavedParameters(p);
-            refreshParameterScreen(p, ParameterRows::ALL);
-            if (result.screenDisturbed) return Step::DONE;
+        if (const HotKey* hot = findHotKey(screenKeys.entryLineKeys, key.extendedCode)) {
+            if (hot->handler(p) == AfterHotKey::END_SELECTION) return Step::DONE;
             continue;
         }
         // Moves and F-keys come back through the item action, pad keys to the prompt.
@@ -350,7 +316,9 @@ void drawMenu(Program& p) {
     }
 }
 
-void runSelector(Program& p) { Selection(p).run(); }
+void runSelector(Program& p, const SelectorKeys& keys) { Selection(p, keys).run(); }
+
+void markScreenDisturbed(Program& p) { p.ui.selectorResult.screenDisturbed = true; }
 
 void saveCursor(Program& p) { p.ui.selector.savedCursor = p.platform.video.getCursor(DISPLAY_PAGE); }
 

@@ -1,6 +1,7 @@
 #include "ui/screen_output.h"
 
 #include <algorithm>
+#include <array>
 
 #include "core/program.h"
 #include "ui/decimal.h"
@@ -86,6 +87,18 @@ void printNumber(Program& p, std::uint16_t value) {
         video(p).writeCharacter(DISPLAY_PAGE, digit, p.ui.colours.normalText, 1);
         advanceCursor(p);
     }
+}
+
+void printHexByte(Program& p, std::uint8_t value) {
+    constexpr std::string_view DIGITS = "0123456789ABCDEF";
+    const std::array<char, 2> text{DIGITS[value >> 4], DIGITS[value & 0x0F]};
+    printString(p, std::string_view(text.data(), text.size()), p.ui.colours.normalText);
+}
+
+void showErrorCodeLine(Program& p, std::uint8_t status) {
+    placeCursor(p, static_cast<std::uint8_t>(p.ui.screen.cursorRow + 1), p.ui.screen.cursorColumn);
+    printString(p, "THE ERROR CODE WAS : $", p.ui.colours.normalText);
+    printHexByte(p, status);
 }
 
 void clearScreen(Program& p) {

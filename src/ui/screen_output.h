@@ -38,6 +38,10 @@ void printAt(Program& p, std::uint8_t row, std::uint8_t column, std::string_view
 void clearRowFrom(Program& p, std::uint8_t row, std::uint8_t column);
 // Writes value in decimal at the cursor in normalText, without leading zeros.
 void printNumber(Program& p, std::uint16_t value);
+// Writes a status as two upper-case hexadecimal digits at the cursor in normalText, high digit first.
+void printHexByte(Program& p, std::uint8_t value);
+// "THE ERROR CODE WAS : " and the status, one row below cursorRow, at cursorColumn.
+void showErrorCodeLine(Program& p, std::uint8_t status);
 
 // Each fills with blanks in the blank attribute and leaves the cursor where it is.
 void clearScreen(Program& p);

@@ -4,6 +4,7 @@
 #include "drive/drive_control.h"
 #include "drive/drive_parameters.h"
 #include "drive/format_sector_table.h"
+#include "core/parameter_screen_keys.h"
 #include "drive/parameter_screen.h"
 #include "drive/parameter_tables.h"
 
@@ -99,7 +100,7 @@ std::string DriveRig::shown(unsigned row, unsigned column) {
 void DriveRig::runScreen(std::string_view keys) {
     tm.type(keys);
     tm.type("ESC");
-    runParameterScreen(p);
+    runParameterScreen(p, PARAMETER_SCREEN_KEYS);
 }
 
 std::array<std::uint8_t, 16> DriveRig::tableAt(FarPointer at) {

@@ -2,6 +2,7 @@
 // received and the tables the vectors pointed at meanwhile.
 #include <gtest/gtest.h>
 
+#include "data/drive_switch.h"
 #include "drive/drive_rig.h"
 #include "drive/head_parking.h"
 #include "drive/parameter_items.h"
@@ -64,7 +65,7 @@ TEST(ParkHeads, OneDriveParksOnlyDrive80h) {
 TEST(ParkHeads, TwoDrivesWithDriveOneCurrentParkBothAndKeepDriveOne) {
     DriveRig rig(rigOptions(twoDrives(2, 1)));
     rig.start();
-    toggleParameterItem(rig.p, 0);        // drive 1 current
+    switchCurrentDrive(rig.p);        // drive 1 current
     applyParameterValue(rig.p, 9, 250);   // its screen values: 250 cylinders
     applyParameterValue(rig.p, 10, 3);    // and 3 heads
     rig.clearCalls();

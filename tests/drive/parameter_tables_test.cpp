@@ -3,6 +3,7 @@
 // programmed geometry, and the interrupt 13h calls.
 #include <gtest/gtest.h>
 
+#include "data/drive_switch.h"
 #include "drive/drive_control.h"
 #include "drive/drive_parameters.h"
 #include "drive/drive_rig.h"
@@ -49,7 +50,7 @@ TEST(DriveTypes, CmosNibblesChooseTheEntriesOfBothDrives) {
         EXPECT_EQ(rig.shown(17, 38), std::to_string(c.drive0Type));
         EXPECT_EQ(rig.shown(13, 35), std::to_string(100 + c.drive0Type));
         // Drive 1 reads its own type's entry from the same table.
-        toggleParameterItem(rig.p, 0);
+        switchCurrentDrive(rig.p);
         expectTableOfType(rig.activeTable(1), c.drive1Type);
         EXPECT_EQ(rig.shown(17, 38), std::to_string(c.drive1Type));
     }
@@ -228,7 +229,7 @@ TEST(RestoreSavedParameters, BringsBackDriveZeroAfterASwitchToDriveOne) {
     DriveRig rig(rigOptions(twoDrives(2, 1)));
     rig.start();
     applyParameterValue(rig.p, 13, 3);        // drive 0 to type 3: 615 cylinders, 6 heads
-    toggleParameterItem(rig.p, 0);            // drive 1
+    switchCurrentDrive(rig.p);            // drive 1
     applyParameterValue(rig.p, 13, 5);        // its type 5: 940 cylinders, 6 heads
     applyParameterValue(rig.p, 9, 800);       // and 800 cylinders
     rig.clearCalls();
@@ -246,11 +247,11 @@ TEST(RestoreSavedParameters, BringsBackDriveZeroAfterASwitchToDriveOne) {
     seekHome(rig.p);
     EXPECT_EQ(rig.calls(pc::disk_function::SEEK).back().drive, 0x81);
     // Drive 1 keeps the type the user gave it.
-    toggleParameterItem(rig.p, 0);
+    switchCurrentDrive(rig.p);
     EXPECT_EQ(word(rig.activeTable(1), 0), 940);
     EXPECT_EQ(rig.activeTable(1)[2], 6);
     // Drive 0 has its start-up type again when it is loaded from its type.
-    toggleParameterItem(rig.p, 0);
+    switchCurrentDrive(rig.p);
     EXPECT_EQ(rig.activeTable(0)[2], 4);
 }
 

@@ -3,8 +3,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/main_menu.h"
+#include "core/parameter_screen_keys.h"
+#include "drive/drive_hot_keys.h"
 #include "drive/drive_parameters.h"
 #include "drive/parameter_tables.h"
+#include "engine/perform_test.h"
+#include "engine/results_display.h"
 #include "platform/pc/program_exit.h"
 #include "ui/menu_selector.h"
 #include "ui/menus.h"
@@ -34,6 +39,7 @@ protected:
     void open(const MenuLayout& layout, std::uint8_t function, std::uint8_t item = 0) {
         p.core.activeFunction = function;
         setMenu(p, layout);
+        screenKeys = &keysOf(layout);
         p.ui.menu.currentItem = item;
         clearScreen(p);
         drawMenu(p);
@@ -46,12 +52,22 @@ protected:
     bool select(std::string_view keys) {
         machine.type(keys);
         try {
-            runSelector(p);
+            runSelector(p, *screenKeys);
         } catch (const pc::ProgramExit&) {
             return false;
         }
         return true;
     }
+
+    // The keys each screen hands the selector with its menu.
+    static const SelectorKeys& keysOf(const MenuLayout& layout) {
+        if (&layout == &MAIN_MENU) return MAIN_MENU_KEYS;
+        if (&layout == &PARAMETER_MENU) return PARAMETER_SCREEN_KEYS;
+        if (&layout == &PERFORM_TEST_MENU) return TEST_MENU_KEYS;
+        if (&layout == &RESULTS_MENU) return RESULTS_KEYS;
+        return COMMON_SELECTOR_KEYS;
+    }
+    const SelectorKeys* screenKeys = &COMMON_SELECTOR_KEYS;
 
     // Exactly the current item is highlighted.
     void expectHighlight(std::uint8_t current) {
@@ -355,7 +371,7 @@ TEST_F(MenuSelector, ParameterScreenReturnsAtOnceWhenADriveLogPromptDisturbedThe
         program.ui.menu.currentItem = 0;
         drawMenu(program);
         fresh.type(keys);
-        ASSERT_NO_THROW(runSelector(program)) << "still waiting for a key";
+        ASSERT_NO_THROW(runSelector(program, PARAMETER_SCREEN_KEYS)) << "still waiting for a key";
         EXPECT_TRUE(program.ui.selectorResult.screenDisturbed);
     }
 }
