@@ -9,9 +9,10 @@ PREFIX ?= /usr/local
 
 # Looks for what the build needs, however it was installed; run as root it installs the Debian
 # packages that bring what is missing, otherwise it names them and stops. `make run` needs the
-# compiler, CMake and ncursesw; `make test` also GoogleTest, Google Benchmark, tmux and
-# nlohmann-json (the tests read korvel-machine's JSON with it), and groff, man and dpkg-dev for
-# the tests of the installation and the Debian package.
+# compiler, CMake and ncursesw; `make test` also GoogleTest, Google Benchmark, tmux,
+# nlohmann-json (the tests read korvel-machine's JSON with it), libxml2, libpng and rsvg-convert
+# (they parse, render and look at its surface map), and groff, man and dpkg-dev for the tests of
+# the installation and the Debian package.
 deps-run deps-test:
 	@missing=""; \
 	need() { package=$$1; shift; "$$@" >/dev/null 2>&1 || missing="$$missing $$package"; }; \
@@ -27,6 +28,9 @@ deps-run deps-test:
 	  need libbenchmark-dev header benchmark/benchmark.h; \
 	  need tmux command -v tmux; \
 	  need nlohmann-json3-dev header nlohmann/json.hpp; \
+	  need libxml2-dev pkg-config --exists libxml-2.0; \
+	  need libpng-dev pkg-config --exists libpng; \
+	  need librsvg2-bin command -v rsvg-convert; \
 	  need groff-base command -v groff; \
 	  need man-db command -v man; \
 	  need dpkg-dev command -v dpkg-shlibdeps; \

@@ -8,6 +8,7 @@
 #include "command_words.h"
 #include "drive_export.h"
 #include "drive_import.h"
+#include "drive_map.h"
 #include "machine_init_options.h"
 #include "machine_report.h"
 #include "platform/host/command_line.h"
@@ -17,39 +18,54 @@ namespace {
 
 constexpr std::string_view USAGE =
     "usage: korvel-machine init DIR [--mono] [--drive0 DRIVE] [--drive1 DRIVE]\n"
-    "                               [--unformatted | --interleave N] [--defects0 FILE] [--defects1 FILE]\n"
-    "                               [--seed N]\n"
+    "           [--unformatted | --interleave N] [--defects0 FILE] [--defects1 FILE]\n"
+    "           [--seed N]\n"
     "       korvel-machine show DIR [--json]\n"
-    "       korvel-machine import DIR IMAGE [--drive N] [--geometry CxH[:T]] [--interleave N]\n"
+    "       korvel-machine import DIR IMAGE [--drive N] [--geometry CxH[:T]]\n"
+    "           [--interleave N]\n"
     "       korvel-machine export DIR FILE [--drive N] [--as raw|vhd|hdi]\n"
-    "       korvel-machine --help\n"
+    "       korvel-machine map DIR FILE.svg [--drive N] [--list FILE]\n"
+    "       korvel-machine --help | --version\n"
     "\n"
-    "init creates a machine directory: machine.txt (the description), each drive's image (raw, CHS order)\n"
-    "with its low-level format state, its defect list and its maker's label, and the drive directories.\n"
-    "Without options it is the default machine: colour display, drive 0 of AT type 2 (615 cylinders,\n"
-    "4 heads) formatted at interleave 3 with a few defects, no drive 1, A: and B: directories.\n"
-    "  --mono            a monochrome display instead of colour\n"
-    "  --drive0 DRIVE    drive 0: an AT drive type (2), a geometry (1024x16, CMOS type 1 unless :T\n"
-    "  --drive1 DRIVE    follows, as in 1024x16:5), or none (drive 1 is none unless given)\n"
-    "  --unformatted     drives as they come without a low-level format\n"
-    "  --interleave N    drives formatted by their maker at interleave N (3 unless given)\n"
-    "  --defectsN FILE   drive N's defect list: CYLINDER HEAD SECTOR KIND [SHARE] a line, SECTOR a number\n"
-    "                    or * (whole track); KIND ecc, corrected, idnf, amnf, seek (HEAD and SECTOR *),\n"
-    "                    noformat, timeout, status (SHARE the status in hex), intermittent (SHARE 0 to 1);\n"
-    "                    # starts a comment. A drive given by --driveN has no defects unless this gives them\n"
-    "  --seed N          the seed of the intermittent faults\n"
-    "show prints the drives, their geometry and CMOS types, their format state and their defects.\n"
-    "  --json            the same facts as one JSON document (its keys are listed in the README)\n"
-    "import makes IMAGE drive N (0 unless given) of machine DIR, made as the default machine without\n"
-    "defects when DIR does not exist; an existing drive N is replaced once everything is checked. IMAGE\n"
-    "is a raw CHS image, a fixed VHD or an HDI image, told apart by their bytes. The drive is formatted\n"
-    "as if at the interleave, with no bad flags and no defects.\n"
-    "  --geometry CxH[:T] the drive's cylinders and heads (17 sectors per track), needed for a raw image,\n"
-    "                    instead of a VHD's or HDI's own; CMOS type T, else the AT type of that geometry,\n"
-    "                    else 1. The image must hold exactly C x H x 17 x 512 bytes of data\n"
-    "  --interleave N    the interleave of the format state (1 unless given)\n"
-    "export writes drive N's data to FILE as a raw image (the default), a fixed VHD or an HDI image;\n"
-    "FILE appears only once it is whole.\n";
+    "init creates a machine directory: machine.txt (the description), each drive's\n"
+    "image (raw, CHS order) with its low-level format state, its defect list and its\n"
+    "maker's label, and the drive directories. Without options it is the default\n"
+    "machine: colour display, drive 0 of AT type 2 (615 cylinders, 4 heads)\n"
+    "formatted at interleave 3 with a few defects, no drive 1, A: and B:.\n"
+    "  --mono             a monochrome display instead of colour\n"
+    "  --drive0 DRIVE     drive 0: an AT drive type (2), a geometry (1024x16, CMOS\n"
+    "  --drive1 DRIVE     type 1 unless :T follows, as in 1024x16:5), or none\n"
+    "                     (drive 1 is none unless given)\n"
+    "  --unformatted      drives as they come without a low-level format\n"
+    "  --interleave N     drives formatted by their maker at interleave N (3 unless\n"
+    "                     given)\n"
+    "  --defectsN FILE    drive N's defect list: CYLINDER HEAD SECTOR KIND [SHARE] a\n"
+    "                     line, SECTOR a number or * (whole track); KIND ecc,\n"
+    "                     corrected, idnf, amnf, seek (HEAD and SECTOR *), noformat,\n"
+    "                     timeout, status (SHARE the status in hex), intermittent\n"
+    "                     (SHARE 0 to 1); # starts a comment. A drive given by\n"
+    "                     --driveN has no defects unless this gives them\n"
+    "  --seed N           the seed of the intermittent faults\n"
+    "show prints the drives, their geometry and CMOS types, their format state and\n"
+    "their defects.\n"
+    "  --json             the same facts as one JSON document (keys in the README)\n"
+    "import makes IMAGE drive N (0 unless --drive 1) of machine DIR, which is made\n"
+    "as the default machine without defects when it does not exist; an existing\n"
+    "drive N is replaced only once everything is checked. IMAGE is a raw CHS image,\n"
+    "a fixed VHD or an HDI image, told apart by its bytes. The drive's format state\n"
+    "is that of a format at the interleave, with no bad flags and no defects.\n"
+    "  --geometry CxH[:T] cylinders and heads (17 sectors a track): needed for a raw\n"
+    "                     image, else instead of the container's own; CMOS type T,\n"
+    "                     else the AT type of that geometry, else 1. The image holds\n"
+    "                     exactly C x H x 17 x 512 bytes of data\n"
+    "  --interleave N     the interleave of the format state (1 unless given)\n"
+    "export writes drive N's data to FILE as a raw image (the default), a fixed VHD\n"
+    "or an HDI image (--as); FILE appears only once it is whole.\n"
+    "map draws drive N's surface as SVG: a cell per track, cylinders along and heads\n"
+    "across, coloured by its format state (not formatted, formatted, some sectors or\n"
+    "the whole track flagged bad), its lower half by a physical defect's kind.\n"
+    "  --list FILE        outlines the tracks of a bad-track file (.BTK) or an\n"
+    "                     error-track list (.ELG)\n";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "korvel-machine: %s\n", message.c_str());
@@ -92,10 +108,12 @@ int main(int argc, char** argv) {
             std::fwrite(report.data(), 1, report.size(), stdout);
             return 0;
         }
-        if (words[0] == "import" || words[0] == "export") {
+        using Command = bool (*)(const std::vector<std::string>&, std::string&);
+        for (const auto& [name, command] : {std::pair<const char*, Command>{"import", tools::importDrive},
+                                            {"export", tools::exportDrive}, {"map", tools::mapDrive}}) {
+            if (words[0] != name) continue;
             std::string problem;
-            const bool done = words[0] == "import" ? tools::importDrive(rest, problem) : tools::exportDrive(rest, problem);
-            return done ? 0 : fail(problem);
+            return command(rest, problem) ? 0 : fail(problem);
         }
     } catch (const std::exception& e) {
         return fail(e.what());

@@ -92,9 +92,8 @@ TEST(ImportExport, RoundTripsThroughEachContainerKeepTheDataAndTheGeometry) {
 }
 
 TEST(ImportExport, QemuImgReadsTheVhdAsAFixedImageOfTheDrivesSize) {
-    const ProcessResult found = runProcess({"/bin/sh", "-c", "command -v qemu-img"}, "/");
-    if (found.exitStatus != 0) GTEST_SKIP() << "qemu-img is not installed (Debian qemu-utils); the VHD is not tried with it";
-    const std::string qemuImg = found.standardOutput.substr(0, found.standardOutput.find('\n'));
+    const std::string qemuImg = hostProgram("qemu-img");
+    if (qemuImg.empty()) GTEST_SKIP() << "qemu-img is not installed (Debian qemu-utils); the VHD is not tried with it";
     TemporaryMachine machine;
     fillImage(drive0Image(machine.path()), 615ull * 4 * pc::TRACK_BYTES, 7);
     TemporaryDirectory temporary;

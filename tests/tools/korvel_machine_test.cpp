@@ -269,9 +269,13 @@ TEST(KorvelMachine, HelpListsTheCommands) {
     const ProcessResult help = tool({"--help"}, temporary.path());
     EXPECT_EQ(help.exitStatus, 0);
     expectLines(help.standardOutput, {"korvel-machine init DIR", "korvel-machine show DIR [--json]",
-                                      "korvel-machine import DIR IMAGE [--drive N] [--geometry CxH[:T]] [--interleave N]",
-                                      "korvel-machine export DIR FILE [--drive N] [--as raw|vhd|hdi]", "--defectsN FILE",
-                                      "--seed N"});
+                                      "korvel-machine import DIR IMAGE [--drive N] [--geometry CxH[:T]]\n",
+                                      "[--interleave N]\n", "korvel-machine export DIR FILE [--drive N] [--as raw|vhd|hdi]\n",
+                                      "korvel-machine map DIR FILE.svg [--drive N] [--list FILE]\n", "--defectsN FILE",
+                                      "--seed N", "--list FILE"});
+    // Within an 80-column terminal.
+    std::istringstream lines(help.standardOutput);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
 }
 
 }  // namespace

@@ -23,6 +23,11 @@ nlohmann::json showJson(const std::string& directory) {
     return doc.is_discarded() ? nlohmann::json{{"drives", {nullptr, nullptr}}} : doc;
 }
 
+std::string hostProgram(const std::string& name) {
+    const ProcessResult found = runProcess({"/bin/sh", "-c", "command -v " + name}, "/");
+    return found.exitStatus == 0 ? found.standardOutput.substr(0, found.standardOutput.find('\n')) : std::string();
+}
+
 std::string fileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;

@@ -20,6 +20,9 @@ void expectRefused(const std::vector<std::string>& arguments, const char* messag
 // `show DIR --json`, parsed; a document without drives when show fails.
 nlohmann::json showJson(const std::string& directory);
 
+// The path of a program on the PATH, or empty when there is none of that name.
+std::string hostProgram(const std::string& name);
+
 // A file's bytes, empty when it cannot be read.
 std::string fileBytes(const std::string& path);
 
