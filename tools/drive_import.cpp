@@ -218,7 +218,7 @@ bool importDrive(const std::vector<std::string>& words, std::string& problem) {
                   std::to_string(geometry->imageBytes()) + " of its geometry";
         return false;
     }
-    const pc::DriveDescription drive{*geometry, cmosTypeFor(*geometry, given), *interleave, true, "", ""};
+    const pc::DriveDescription drive{*geometry, cmosTypeFor(*geometry, given), *interleave, true, "", "", {}};
 
     std::error_code code;
     if (!fs::exists(directory, code) || (fs::is_directory(directory, code) && fs::is_empty(directory, code))) {

@@ -81,7 +81,7 @@ void runItem(Program& p, MainMenuItem item) {
 
 }  // namespace
 
-const SelectorKeys MAIN_MENU_KEYS{helpKeyHook, MAIN_MENU_HOT_KEYS};
+const SelectorKeys MAIN_MENU_KEYS{helpKeyHook, MAIN_MENU_HOT_KEYS, {}, nullptr, nullptr};
 
 void runMainMenu(Program& p) {
     for (;;) {

@@ -18,6 +18,6 @@ inline constexpr HotKey RESET_DRIVE_KEY{keys::ALT_C, resetDriveKey};
 
 // The menus that show neither the quick test's counts nor a hot key of their own.
 inline constexpr HotKey COMMON_HOT_KEYS[] = {QUICK_TEST_KEY, RESET_DRIVE_KEY};
-inline constexpr SelectorKeys COMMON_SELECTOR_KEYS{helpKeyHook, COMMON_HOT_KEYS};
+inline constexpr SelectorKeys COMMON_SELECTOR_KEYS{helpKeyHook, COMMON_HOT_KEYS, {}, nullptr, nullptr};
 
 }  // namespace korvel

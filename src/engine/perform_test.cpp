@@ -336,7 +336,7 @@ void carryOutRun(Program& p) {
 
 }  // namespace
 
-const SelectorKeys TEST_MENU_KEYS{helpKeyHook, TEST_MENU_HOT_KEYS};
+const SelectorKeys TEST_MENU_KEYS{helpKeyHook, TEST_MENU_HOT_KEYS, {}, nullptr, nullptr};
 
 void performTest(Program& p) {
     TestRun& r = run(p);
