@@ -88,9 +88,9 @@ Cell cellOf(xmlDoc* doc, unsigned cylinder, unsigned head) {
         const std::string run = attribute(node, "data-cylinders");
         const unsigned first = std::stoul(run), last = std::stoul(run.substr(run.find('-') + 1));
         if (cylinder < first || cylinder > last) return;
-        const unsigned width = std::stoul(attribute(node, "width")) / (last - first + 1);
-        cell = {std::stoul(attribute(node, "x")) + (cylinder - first) * width, std::stoul(attribute(node, "y")), width,
-                std::stoul(attribute(node, "height"))};
+        const auto number = [node](const char* name) { return static_cast<unsigned>(std::stoul(attribute(node, name))); };
+        const unsigned width = number("width") / (last - first + 1);
+        cell = {number("x") + (cylinder - first) * width, number("y"), width, number("height")};
     });
     return cell;
 }
