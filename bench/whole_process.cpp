@@ -2,7 +2,7 @@
 // that does the same work (bench_floor_loop) over the same image file in the same cache state.
 // The two are run in interleaved pairs (the order turned round every pair) and the medians
 // compared. Warm: every page of the image cached and clean before each process; cold: none of
-// it cached. Images that a run formats are filled with data again before each process, so that
+// it cached. korvel-machine's import and export are timed against cp of the same file. Images that a run formats are filled with data again before each process, so that
 // every format meets a written, allocated image. Prints one row per figure: the program's median,
 // the floor's, their ratio and the goal.
 //   bench_whole_process [--pairs N] [--drive CxH] [ROW ...]     (rows by name; all by default)
@@ -123,6 +123,7 @@ public:
     const Drive& drive() const { return drive_; }
     std::string image() const { return machine_ + "/drive0.img"; }
     const std::string& machine() const { return machine_; }
+    const std::string& root() const { return root_; }
     const std::string& work() const { return work_; }
 
     // The program headless with a command tail, ending at the main menu with F8; or, with no
@@ -162,14 +163,14 @@ public:
         ::close(fd);
     }
 
-    // The image's pages written out, then either all of them read into the page cache or all
-    // of them dropped from it.
-    void settleCache(bool warm) const {
-        const int fd = ::open(image().c_str(), O_RDWR);
+    // The image's (or another file's) pages written out, then either all of them read into the
+    // page cache or all of them dropped from it.
+    void settleCache(bool warm, const std::string& file = {}) const {
+        const int fd = ::open((file.empty() ? image() : file).c_str(), O_RDWR);
         ::fsync(fd);
         if (warm) {
             std::vector<std::uint8_t> piece(1 << 20);
-            for (std::uint64_t at = 0; at < drive_.bytes(); at += piece.size()) {
+            for (std::uint64_t at = 0; at < drive_.bytes() + 4096; at += piece.size()) {
                 if (::pread(fd, piece.data(), piece.size(), static_cast<off_t>(at)) < 0) throw std::runtime_error("read");
             }
         } else {
@@ -269,6 +270,34 @@ std::vector<Row> rows(const BenchMachine& m) {
         all.push_back({"ft" + cache, warm ? "zeros, then pread+pwrite" : "aligned zeros, then pread+pwrite",
                        Measure::PER_TRACK, 1.1, program({"lp", "bench", "ft"}),
                        floor(warm ? "format-test" : "aligned-format-test"), filled(warm)});
+    }
+    // Drive images in and out against cp of the same file, into a new file on the same file
+    // system, the source cached and nothing dirty before each process.
+    const std::string geometry = std::to_string(m.drive().cylinders) + "x" + std::to_string(m.drive().heads);
+    const std::string vhd = m.root() + "/in.vhd";
+    const std::string out = m.root() + "/out";
+    const auto copied = [&m, vhd, out] {
+        std::filesystem::remove_all(out);
+        if (!std::filesystem::exists(vhd)) {
+            m.fillImage();
+            runProcess({KORVEL_MACHINE_BINARY, "export", m.machine(), vhd, "--as", "vhd"}, m.root());
+        }
+        ::sync();
+        m.settleCache(true);
+        m.settleCache(true, vhd);
+    };
+    const auto machineTool = [&m](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), KORVEL_MACHINE_BINARY);
+        return [&m, arguments] { return runProcess(arguments, m.root()); };
+    };
+    const auto cp = [&m, out](std::string from) { return [&m, from, out] { return runProcess({"/bin/cp", from, out}, m.root()); }; };
+    all.push_back({"import raw", "cp of the image", Measure::MILLISECONDS, 2.0,
+                   machineTool({"import", out, m.image(), "--geometry", geometry}), cp(m.image()), copied});
+    all.push_back({"import vhd", "cp of the VHD", Measure::MILLISECONDS, 2.0, machineTool({"import", out, vhd}), cp(vhd),
+                   copied});
+    for (const char* as : {"raw", "vhd", "hdi"}) {
+        all.push_back({std::string("export ") + as, "cp of the image", Measure::MILLISECONDS, 2.0,
+                       machineTool({"export", m.machine(), out, "--as", as}), cp(m.image()), copied});
     }
     all.push_back({"start-up", "trivial C++ program", Measure::MILLISECONDS, 1.5, program({}), floor("none"),
                    cached(true)});
