@@ -27,11 +27,12 @@ void resetDrive(Program& p) {
     const std::uint8_t retriesDisabled = drive.parameters.retriesDisabled();
     drive.parameters.setRetriesDisabled(0);
     makeParametersActive(p);
-    useActiveTables(p);
-    seekHome(p);
-    p.platform.disk.reset(biosDrive);
-    p.platform.disk.verifySectors(biosDrive, DiskAddress::of(0, 0), static_cast<std::uint8_t>(MAX_SECTORS_PER_TRACK));
-    useRomTables(p);
+    {
+        const ActiveTablesScope active(p);
+        seekHome(p);
+        p.platform.disk.reset(biosDrive);
+        p.platform.disk.verifySectors(biosDrive, DiskAddress::of(0, 0), static_cast<std::uint8_t>(MAX_SECTORS_PER_TRACK));
+    }
     drive.parameters.setRetriesDisabled(retriesDisabled);
     p.platform.disk.recalibrate(biosDrive ^ 1);  // the other drive: 80h gives 81h, 81h gives 80h
     makeParametersActive(p);

@@ -2,17 +2,20 @@
 
 namespace korvel {
 
-void buildFormatSectorTable(Program& p) {
-    const auto order = interleaveOrder(p.drive.parameters.sectorsPerTrack(), p.drive.parameters.interleave());
-    FormatSectorTable& table = p.drive.formatSectorTable;
-    table.bytes.fill(0);
+FormatSectorTable interleavedSectorTable(const DriveParameters& parameters) {
+    const auto order = interleaveOrder(parameters.sectorsPerTrack(), parameters.interleave());
+    FormatSectorTable table;
     for (std::size_t entry = 0; entry < FORMAT_TABLE_ENTRIES; ++entry) table.setSectorNumber(entry, order[entry]);
+    return table;
 }
 
-void markAllSectorsBad(Program& p) {
-    buildFormatSectorTable(p);
-    for (std::size_t entry = 0; entry < FORMAT_TABLE_ENTRIES; ++entry)
-        p.drive.formatSectorTable.setFlag(entry, format_flag::BAD);
+FormatSectorTable allBadSectorTable(const DriveParameters& parameters) {
+    FormatSectorTable table = interleavedSectorTable(parameters);
+    // Also the entries beyond sectorsPerTrack.
+    for (std::size_t entry = 0; entry < FORMAT_TABLE_ENTRIES; ++entry) table.setFlag(entry, format_flag::BAD);
+    return table;
 }
+
+void buildFormatSectorTable(Program& p) { p.drive.formatSectorTable = interleavedSectorTable(p.drive.parameters); }
 
 }  // namespace korvel

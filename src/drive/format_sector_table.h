@@ -1,14 +1,16 @@
-// The interleaved sector table that the format-track service takes.
+// The interleaved sector tables that the format-track service takes.
 #pragma once
 
 #include "core/program.h"
 
 namespace korvel {
 
-// Builds the table from sectorsPerTrack and interleave, all sectors good.
-void buildFormatSectorTable(Program& p);
+// The table for the working sectorsPerTrack and interleave, all sectors good.
+FormatSectorTable interleavedSectorTable(const DriveParameters& parameters);
+// The same order with every one of the 17 entries flagged bad: what marks a whole track bad.
+FormatSectorTable allBadSectorTable(const DriveParameters& parameters);
 
-// The same order with every one of the 17 entries flagged bad.
-void markAllSectorsBad(Program& p);
+// The shared FormatSectorTable := interleavedSectorTable (start-up, and each format pass).
+void buildFormatSectorTable(Program& p);
 
 }  // namespace korvel

@@ -22,7 +22,7 @@ void parkDriveByStartupGeometry(Program& p, std::size_t d) {
     parameters.setCurrentDrive(static_cast<std::uint8_t>(d));
     p.drive.biosDrive = biosDriveNumber(d);
     makeParametersActive(p);
-    useActiveTables(p);
+    const ActiveTablesScope parking(p);
     parkDrive(p);
 }
 
@@ -43,7 +43,6 @@ void parkHeads(Program& p) {
     drive.parameters.setCurrentDrive(currentDrive);
     drive.biosDrive = biosDrive;
     makeParametersActive(p);
-    useRomTables(p);
 }
 
 void parkDrive(Program& p) {

@@ -22,6 +22,16 @@ std::uint8_t controlByte(const DriveParameters& parameters) {
 
 }  // namespace
 
+ActiveTablesScope::ActiveTablesScope(Program& p)
+    : p_(p), found_{p.platform.memory.getVector(DRIVE_0_TABLE_VECTOR), p.platform.memory.getVector(DRIVE_1_TABLE_VECTOR)} {
+    useActiveTables(p);
+}
+
+ActiveTablesScope::~ActiveTablesScope() {
+    p_.platform.memory.setVector(DRIVE_0_TABLE_VECTOR, found_[0]);
+    p_.platform.memory.setVector(DRIVE_1_TABLE_VECTOR, found_[1]);
+}
+
 void initialiseDriveTables(Program& p) {
     DriveRecords& drive = p.drive;
     MemoryService& memory = p.platform.memory;
@@ -48,7 +58,6 @@ void initialiseDriveTables(Program& p) {
 }
 
 void makeParametersActive(Program& p) {
-    useActiveTables(p);
     DriveRecords& drive = p.drive;
     const DriveParameters& parameters = drive.parameters;
     const std::size_t d = parameters.driveIndex();
@@ -65,8 +74,8 @@ void makeParametersActive(Program& p) {
     table.setSectorsPerTrack(
         static_cast<std::uint8_t>(std::min<std::size_t>(parameters.sectorsPerTrack(), MAX_SECTORS_PER_TRACK)));
 
+    const ActiveTablesScope active(p);
     p.platform.disk.initialiseDrive(biosDriveNumber(d));
-    useRomTables(p);
 }
 
 void useActiveTables(Program& p) {

@@ -1,22 +1,39 @@
 // The program's own fixed-disk parameter tables and the BIOS vectors 41h and 46h that point at them.
 #pragma once
 
+#include <array>
+
 #include "core/program.h"
 
 namespace korvel {
 
+// Points vectors 41h and 46h at the program's active tables for as long as it lives, and puts back
+// the vectors it found on every way out: the BIOS sees the program's values only inside one.
+class ActiveTablesScope {
+public:
+    explicit ActiveTablesScope(Program& p);
+    ~ActiveTablesScope();
+    ActiveTablesScope(const ActiveTablesScope&) = delete;
+    ActiveTablesScope& operator=(const ActiveTablesScope&) = delete;
+
+private:
+    Program& p_;
+    std::array<FarPointer, 2> found_;
+};
+
 // Start-up: saves vectors 41h and 46h, copies the two tables they point at, counts the fixed
 // drives (interrupt 13h function 08h, into the core's fixedDriveCount), reads the drive types from
-// CMOS, finds the drive-type table and seeds the active tables. Leaves the vectors on the active tables.
+// CMOS, finds the drive-type table and seeds the active tables. Takes the vectors over: they stay on
+// the active tables until loadStartupParameters has made drive 0's parameters active.
 void initialiseDriveTables(Program& p);
 
 // Writes the current drive's active table from the working parameters and has the BIOS initialise
-// that drive from it (function 09h); the vectors are on the active tables only around the call.
+// that drive from it (function 09h) inside an ActiveTablesScope: the vectors end as it found them.
 void makeParametersActive(Program& p);
 
-// Points vectors 41h and 46h at the program's two active tables.
+// Points vectors 41h and 46h at the program's two active tables (the start-up take-over).
 void useActiveTables(Program& p);
-// Points vectors 41h and 46h back at the tables found at start-up.
+// Points vectors 41h and 46h back at the tables found at start-up (the end of the take-over, and quit).
 void useRomTables(Program& p);
 
 }  // namespace korvel

@@ -36,7 +36,7 @@ void restoreRetrySettings(Program& p) {
 std::uint8_t runFormatPass(Program& p, std::uint16_t formatPass, std::uint16_t verifyPass) {
     // The BIOS's own retries are allowed while the drive is formatted.
     saveRetrySettings(p);
-    useActiveTables(p);
+    const ActiveTablesScope formatting(p);
     buildFormatSectorTable(p);  // one table serves every track of the pass
     showFormatPass(p, static_cast<std::uint16_t>(formatPass + 1));
     showVerifyPass(p, verifyPass);
@@ -49,7 +49,7 @@ std::uint8_t runFormatPass(Program& p, std::uint16_t formatPass, std::uint16_t v
     for (std::uint32_t cylinder = parameters.startCylinder(); cylinder < parameters.cylinders(); ++cylinder) {
         for (std::uint32_t head = 0; head < parameters.heads(); ++head) {
             const std::uint8_t status = formatTrack(p, static_cast<std::uint16_t>(cylinder),
-                                                    static_cast<std::uint8_t>(head));
+                                                    static_cast<std::uint8_t>(head), p.drive.formatSectorTable);
             if (status != disk_status::OK) {
                 restoreRetrySettings(p);
                 return status;
@@ -57,7 +57,6 @@ std::uint8_t runFormatPass(Program& p, std::uint16_t formatPass, std::uint16_t v
         }
     }
     restoreRetrySettings(p);
-    useActiveTables(p);
     clearNoticeRow(p);
     return disk_status::OK;
 }

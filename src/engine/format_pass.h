@@ -12,7 +12,8 @@ void saveRetrySettings(Program& p);
 // Puts both retry switches back and makes the parameters active.
 void restoreRetrySettings(Program& p);
 
-// Formats every track of the test area once: 0, or the status of the format call that failed.
+// Formats every track of the test area once, the vectors on the active tables throughout: 0, or
+// the status of the format call that failed.
 std::uint8_t runFormatPass(Program& p, std::uint16_t formatPass, std::uint16_t verifyPass);
 
 }  // namespace korvel

@@ -51,10 +51,12 @@ bool driveAnswers(Program& p) {
     r.phase = RunPhase::PHASE_TEST;
     r.clockRunning = false;
     r.abortedByKey = false;
-    useActiveTables(p);
     selectBiosDrive(p);
     clearScreen(p);
-    const std::uint8_t status = p.platform.disk.testDriveReady(p.drive.biosDrive);
+    const std::uint8_t status = [&p] {
+        const ActiveTablesScope active(p);
+        return p.platform.disk.testDriveReady(p.drive.biosDrive);
+    }();
     if (status == disk_status::OK) return true;
     if (status == disk_status::TIME_OUT) {
         printAt(p, MESSAGE_ROW, 15, "DRIVE NOT RESPONDING.  HIT ANY KEY TO CONTINUE.$", alarmAttribute(p));
@@ -162,9 +164,6 @@ void prepareRun(Program& p) {
     r.cylindersSinceUpdate = 0;
     clock.days = 0;
     clock.lastHours = 0;
-    // A drive reset on the menu (Alt-C) leaves the vectors on the start-up tables: every run
-    // addresses the drive through the active tables again.
-    useActiveTables(p);
     if (r.kind != TestKind::FORMAT_DRIVE) {
         estimateDuration(p, r.kind);
         printAt(p, 19, 20, "ELAPSED TIME = $", p.ui.colours.normalText);
@@ -348,6 +347,8 @@ void performTest(Program& p) {
         if (!driveAnswers(p)) break;
         drawTestScreen(p);
         if (!selectKind(p)) break;
+        // Every disk call of the run goes through the active tables.
+        const ActiveTablesScope running(p);
         prepareRun(p);
         if (formatsDrive(r.kind)) {
             // N or n starts the whole screen again, from the readiness check.
@@ -358,7 +359,6 @@ void performTest(Program& p) {
         break;
     }
     r.phase = RunPhase::PHASE_TEST;
-    useRomTables(p);
     p.core.activeFunction = callingFunction;
 }
 

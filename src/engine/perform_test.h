@@ -11,7 +11,7 @@ extern const SelectorKeys TEST_MENU_KEYS;
 
 // Checks the drive, shows the screen, lets the user choose a kind of run (or takes the preset
 // run.kind while commandMode is set), and carries the run out. Returns with the BIOS parameter
-// vectors back on the tables found at start-up.
+// vectors as it found them.
 void performTest(Program& p);
 
 }  // namespace korvel

@@ -56,14 +56,14 @@ bool isSurfaceError(std::uint8_t status) {
     }
 }
 
-std::uint8_t formatTrack(Program& p, std::uint16_t cylinder, std::uint8_t head) {
-    return p.platform.disk.formatTrack(p.drive.biosDrive, trackAddress(cylinder, head),
-                                 FORMAT_CALL_INTERLEAVE, p.drive.formatSectorTable.bytes);
+std::uint8_t formatTrack(Program& p, std::uint16_t cylinder, std::uint8_t head, const FormatSectorTable& table) {
+    return p.platform.disk.formatTrack(p.drive.biosDrive, trackAddress(cylinder, head), FORMAT_CALL_INTERLEAVE,
+                                       table.bytes);
 }
 
 void markTrackBad(Program& p, std::uint16_t cylinder, std::uint8_t head) {
-    markAllSectorsBad(p);
-    formatTrack(p, cylinder, head);  // the status of a marking format is not examined
+    // The status of a marking format is not examined.
+    formatTrack(p, cylinder, head, allBadSectorTable(p.drive.parameters));
 }
 
 std::uint8_t verifyTrack(Program& p, std::uint16_t cylinder, std::uint8_t head) {

@@ -12,9 +12,9 @@ namespace korvel {
 // True for the statuses that mean the surface failed (02h 04h 0Ah 0Bh 10h 11h 40h BBh).
 bool isSurfaceError(std::uint8_t status);
 
-// Formats the track with the FormatSectorTable as it stands; returns the status.
-std::uint8_t formatTrack(Program& p, std::uint16_t cylinder, std::uint8_t head);
-// Formats the track with every sector flagged bad; the status is not examined.
+// Formats the track with the sector table given; returns the status.
+std::uint8_t formatTrack(Program& p, std::uint16_t cylinder, std::uint8_t head, const FormatSectorTable& table);
+// Formats the track with a table of its own that flags every sector bad; the status is not examined.
 void markTrackBad(Program& p, std::uint16_t cylinder, std::uint8_t head);
 // Verifies every sector of the track; returns the status.
 std::uint8_t verifyTrack(Program& p, std::uint16_t cylinder, std::uint8_t head);

@@ -61,13 +61,15 @@ TEST(FormatSectorTable, SectorsInInterleaveOrder) {
     }
 }
 
-TEST(FormatSectorTable, AllSectorsBadFlagsEveryEntry) {
+TEST(FormatSectorTable, AllSectorsBadFlagsEveryEntryAndLeavesTheSharedTableAlone) {
     DriveRig rig;
     rig.p.drive.parameters.setSectorsPerTrack(16);
     rig.p.drive.parameters.setInterleave(2);
-    markAllSectorsBad(rig.p);
-    expectTable(rig.p.drive.formatSectorTable, {1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15, 8, 16},
+    buildFormatSectorTable(rig.p);
+    const FormatSectorTable shared = rig.p.drive.formatSectorTable;
+    expectTable(allBadSectorTable(rig.p.drive.parameters), {1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15, 8, 16},
                 format_flag::BAD);
+    EXPECT_EQ(rig.p.drive.formatSectorTable.bytes, shared.bytes);
 }
 
 TEST(FormatSectorTable, TheControllerLaysTheTrackOutInTheTablesOrder) {

@@ -24,7 +24,8 @@ inline constexpr ColourScheme ENGINE_TEST_COLOURS{.normalText = 0x1E, .label = 0
 
 // Forwards every call to the machine's controller. Test-drive-ready can answer a status of the
 // test's choosing; each track call can move the clock on and let the test look at the screen; the
-// DOS time at the first format call and the vectors 41h and 46h at every transfer are noted.
+// DOS time at the first format call, the sector table of every format call and the vectors 41h and
+// 46h at every transfer are noted.
 // The engine's tests move the clock themselves: the time the drive's model takes is given back.
 class EngineDisk : public FixedDiskService {
 public:
@@ -35,6 +36,7 @@ public:
     std::uint32_t hundredthsPerTrackCall = 0;
     std::optional<DosTime> timeAtFirstFormat;
     std::vector<std::array<FarPointer, 2>> vectorsAtTransfer;
+    std::vector<std::vector<std::uint8_t>> formatTables;
     // Called before each read, write, verify and format with the function (02h to 05h) and track.
     std::function<void(std::uint8_t function, DiskAddress at)> atTrackCall;
 
@@ -56,6 +58,7 @@ public:
     std::uint8_t formatTrack(std::uint8_t d, DiskAddress at, std::uint8_t i, std::span<const std::uint8_t> t) override {
         look(0x05, at);
         if (!timeAtFirstFormat) timeAtFirstFormat = dos_.getTime();
+        formatTables.emplace_back(t.begin(), t.end());
         clock_.advance(hundredthsPerTrackCall);
         return untimed([&] { return disk_.formatTrack(d, at, i, t); });
     }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "drive/parameter_tables.h"
 #include "engine/engine_rig.h"
 
 namespace korvel::testing {
@@ -34,7 +35,18 @@ TEST(FormatPass, FormatsTheAreaWithRetriesOnAndPutsTheSettingsBack) {
     p.drive.parameters.setRetriesDisabled(1);
     p.drive.parameters.setEccRetriesDisabled(1);
 
+    {
+        // Inside a run the pass leaves the vectors where the run put them, its activations too.
+        const ActiveTablesScope running(p);
+        EXPECT_EQ(runFormatPass(p, 4, 2), 0);
+        EXPECT_EQ(p.platform.memory.getVector(DRIVE_0_TABLE_VECTOR), p.drive.activeTableAddress[0]);
+        EXPECT_EQ(p.platform.memory.getVector(DRIVE_1_TABLE_VECTOR), p.drive.activeTableAddress[1]);
+    }
+    EXPECT_EQ(p.platform.memory.getVector(DRIVE_0_TABLE_VECTOR), p.drive.savedDiskVectors[0]);
     EXPECT_EQ(runFormatPass(p, 4, 2), 0);
+    // On its own the pass puts back the start-up tables it found.
+    EXPECT_EQ(p.platform.memory.getVector(DRIVE_0_TABLE_VECTOR), p.drive.savedDiskVectors[0]);
+    EXPECT_EQ(p.platform.memory.getVector(DRIVE_1_TABLE_VECTOR), p.drive.savedDiskVectors[1]);
 
     for (unsigned head = 0; head < 2; ++head) {
         EXPECT_TRUE(rig.unformatted(0, head)) << "head " << head;
@@ -42,14 +54,12 @@ TEST(FormatPass, FormatsTheAreaWithRetriesOnAndPutsTheSettingsBack) {
             EXPECT_TRUE(rig.formattedAt(cylinder, head, 3)) << "cylinder " << cylinder << ", head " << head;
         }
     }
-    EXPECT_EQ(formatControlBytes(rig), std::vector<std::uint8_t>(6, 0x00));
+    EXPECT_EQ(formatControlBytes(rig), std::vector<std::uint8_t>(12, 0x00));
     EXPECT_EQ(p.drive.parameters.retriesDisabled(), 1);
     EXPECT_EQ(p.drive.parameters.eccRetriesDisabled(), 1);
     EXPECT_EQ(p.drive.activeTables[0].control(), 0xC0);
     EXPECT_EQ(rig.text(16, 47, 12), "5     2     ");
     EXPECT_EQ(rig.text(10, 25, 51), std::string(51, ' '));
-    // The pass leaves the BIOS on the active tables for the run.
-    EXPECT_EQ(p.platform.memory.getVector(DRIVE_0_TABLE_VECTOR), p.drive.activeTableAddress[0]);
 }
 
 TEST(FormatPass, StopsAtTheFirstTrackThatFailsWithTheSettingsBack) {
@@ -104,11 +114,20 @@ TEST(FormatPass, TheMarkingPassFlagsAllSeventeenEntries) {
         EXPECT_TRUE(rig.performTest("F4 \"y\" RET"));
 
         SCOPED_TRACE(::testing::Message() << "sectorsPerTrack " << c.sectorsPerTrack);
-        // One format pass whatever formatCount says, then the two listed tracks marked.
+        // One format pass whatever formatCount says, then the two listed tracks marked with a
+        // table of all seventeen entries flagged bad; the pass's own table stays good.
         EXPECT_EQ(rig.trackCalls(), "55555555" "55");
+        const auto& tables = rig.disk.formatTables;
+        ASSERT_EQ(tables.size(), 10u);
+        for (std::size_t call = 8; call < 10; ++call) {
+            ASSERT_EQ(tables[call].size(), 34u);
+            for (std::size_t entry = 0; entry < 17; ++entry) {
+                EXPECT_EQ(tables[call][2 * entry], 0x80) << "call " << call << ", entry " << entry;
+                EXPECT_EQ(tables[call][2 * entry + 1], c.tableSectors[entry]) << "call " << call << ", entry " << entry;
+            }
+        }
         for (std::size_t entry = 0; entry < 17; ++entry) {
-            EXPECT_EQ(p.drive.formatSectorTable.flag(entry), 0x80) << "entry " << entry;
-            EXPECT_EQ(p.drive.formatSectorTable.sectorNumber(entry), c.tableSectors[entry]) << "entry " << entry;
+            EXPECT_EQ(p.drive.formatSectorTable.flag(entry), 0x00) << "entry " << entry;
         }
         for (const auto& [cylinder, head] : {std::pair{2u, 1u}, std::pair{3u, 0u}}) {
             const pc::TrackFormat& track = rig.machine.track(0, cylinder, head);
