@@ -140,7 +140,10 @@ int run(int argc, char** argv) {
     auto directory = openMachine(*options, error);
     if (!directory) return refuse(error);
     try {
-        return options->headless ? runHeadless(*options, *directory, *tail) : runInTerminal(*directory, *tail);
+        const int status = options->headless ? runHeadless(*options, *directory, *tail) : runInTerminal(*directory, *tail);
+        // The last formats' zeros and records, with a message if they cannot be written.
+        directory->flushImages();
+        return status;
     } catch (const std::invalid_argument& broken) {
         host::restoreTerminal();
         return refuse(directory->path() + ": " + broken.what());

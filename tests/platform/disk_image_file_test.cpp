@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -42,6 +43,11 @@ std::string inChild(const std::function<int()>& body) {
     waitpid(child, &status, 0);
     if (WIFSIGNALED(status)) return std::string("signal ") + strsignal(WTERMSIG(status));
     return "exit " + std::to_string(WEXITSTATUS(status));
+}
+
+std::vector<std::uint8_t> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void writeLog(const std::string& imagePath, const std::vector<pc::FormatLogRecord>& records) {
@@ -102,6 +108,7 @@ TEST(DiskImageFile, AKilledRunLosesNoFormatAndACutOffRecordIsDropped) {
         log.write(reinterpret_cast<const char*>(cutOff.bytes().data()), 50);
     }
 
+    const auto snapshotBefore = readFile(ImageFile::statePath(path));
     {
         auto image = reopen(path);
         ASSERT_TRUE(image);
@@ -115,11 +122,12 @@ TEST(DiskImageFile, AKilledRunLosesNoFormatAndACutOffRecordIsDropped) {
     ASSERT_TRUE(image);
     EXPECT_EQ(image->track(0), badTrack(0, 0));
     EXPECT_EQ(image->track(1), badTrack(0, 1));
-    // Folded into the snapshot at close: the log holds no record any more.
-    std::ifstream log(ImageFile::logPath(path), std::ios::binary);
-    const std::vector<std::uint8_t> logBytes((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    // A close leaves the formats in the log, where the next open finds them: the snapshot is
+    // rewritten only when the log is full.
+    EXPECT_EQ(readFile(ImageFile::statePath(path)), snapshotBefore);
     std::vector<pc::TrackFormat> replayed(SMALL.tracks());
-    EXPECT_EQ(pc::replayFormatLog(logBytes, replayed), 0u);
+    EXPECT_EQ(pc::replayFormatLog(readFile(ImageFile::logPath(path)), replayed), 3u);
+    EXPECT_EQ(replayed[0], badTrack(0, 0));
 }
 
 TEST(DiskImageFile, AFullLogLeftByAStoppedFoldIsFoldedBeforeItTakesAnotherRecord) {
@@ -144,6 +152,64 @@ TEST(DiskImageFile, AFullLogLeftByAStoppedFoldIsFoldedBeforeItTakesAnotherRecord
     ASSERT_TRUE(image);
     EXPECT_EQ(image->track(2), badTrack(1, 0));
     EXPECT_EQ(image->track(3), later);
+}
+
+TEST(DiskImageFile, AKillInAPassOfFormatsLeavesEachTrackAsItWasOrFormattedWithZeros) {
+    // 160 tracks, 1.4 MB: more than one batch of zeros goes out during the pass.
+    constexpr pc::DiskGeometry DRIVE{40, 4, 17};
+    TemporaryDirectory directory;
+    const std::string path = directory.path() + "/drive.img";
+    pc::Diagnostic problem;
+    {
+        auto image = ImageFile::create(path, DRIVE, 3, problem);
+        ASSERT_TRUE(image) << problem.text();
+        const std::vector<std::uint8_t> data(DRIVE.imageBytes(), 0xE5);
+        image->writeData(0, data);
+    }
+    const auto formatted = [](std::uint32_t index) { return badTrack(index / 4, index % 4); };
+    const auto formatEveryTrack = [&](ImageFile& image) {
+        for (std::uint32_t index = 0; index < DRIVE.tracks(); ++index) {
+            image.zeroData(std::uint64_t{index} * pc::TRACK_BYTES, pc::TRACK_BYTES);
+            image.setTrack(index, formatted(index));
+        }
+    };
+    // Every track formatted, each one's zeros then its state, and the process ends as a kill would.
+    ASSERT_EQ(inChild([&] {
+                  pc::Diagnostic ignored;
+                  auto image = ImageFile::open(path, DRIVE, ignored);
+                  if (!image) return 1;
+                  formatEveryTrack(*image);
+                  _exit(0);
+              }),
+              "exit 0");
+    auto image = reopen(path, DRIVE);
+    ASSERT_TRUE(image);
+    unsigned kept = 0;
+    std::vector<std::uint8_t> track(pc::TRACK_BYTES);
+    for (std::uint32_t index = 0; index < DRIVE.tracks(); ++index) {
+        const bool isNew = image->track(index) == formatted(index);
+        EXPECT_TRUE(isNew || image->track(index) == pc::TrackFormat::interleaved(index / 4, index % 4, 17, 3)) << index;
+        if (!isNew) continue;
+        ++kept;
+        image->readData(std::uint64_t{index} * pc::TRACK_BYTES, track);
+        EXPECT_TRUE(std::all_of(track.begin(), track.end(), [](std::uint8_t b) { return b == 0; })) << index;
+    }
+    EXPECT_GT(kept, 0u) << "a batch went out during the pass";
+    EXPECT_LT(kept, DRIVE.tracks()) << "the last batch was lost with the kill";
+    image.reset();
+    // The same pass with a flush before the kill keeps every track.
+    ASSERT_EQ(inChild([&] {
+                  pc::Diagnostic ignored;
+                  auto again = ImageFile::open(path, DRIVE, ignored);
+                  if (!again) return 1;
+                  formatEveryTrack(*again);
+                  again->flush();
+                  _exit(0);
+              }),
+              "exit 0");
+    image = reopen(path, DRIVE);
+    ASSERT_TRUE(image);
+    for (std::uint32_t index = 0; index < DRIVE.tracks(); ++index) EXPECT_EQ(image->track(index), formatted(index)) << index;
 }
 
 TEST(DiskImageFile, AFullFileSystemIsAnErrorNeverASignal) {

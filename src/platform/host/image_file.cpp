@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,9 +46,14 @@ bool whole(Transfer transfer, std::size_t length, int& error) {
 
 using korvel::SECTOR_BYTES;
 constexpr std::uint64_t PAGE_BYTES = 4096;
-// A zeroing pass keeps the kernel reading between LEAD and PREFETCH tracks ahead of it.
-constexpr std::uint64_t PREFETCH_TRACKS = 96;
-constexpr std::uint64_t PREFETCH_LEAD_TRACKS = 32;
+// A format's zeros wait until this many have gathered, then go out in page-aligned pieces: a
+// page is never written in two parts, so none has to be read first on a cold cache.
+constexpr std::uint64_t ZERO_BATCH_BYTES = std::uint64_t{1} << 20;
+// Log records gathered behind known zeros (a second format pass writes no data) go out this
+// many at a time.
+constexpr std::size_t RECORD_BATCH = 256;
+// The zeros are written from one small block, given to pwritev many times over.
+constexpr std::size_t ZERO_BLOCK_BYTES = 64 * 1024;
 // The format log is read at open this many records at a time.
 constexpr std::size_t LOG_READ_RECORDS = 512;
 
@@ -57,27 +62,33 @@ std::string transferProblem(const char* what, std::uint64_t offset, std::size_t 
            (error == 0 ? std::string("short transfer") : describe(error));
 }
 
-bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, int& error) {
+// Reads the snapshot at `path` with its track records straight into `tracks`, in one read each
+// for the header and the records, and checks it; false with the problem (or the errno) if not.
+bool readSnapshot(const std::string& path, const pc::DiskGeometry& geometry, std::vector<pc::TrackFormat>& tracks,
+                  std::string& problem, int& error) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    struct stat status {};
+    if (fd < 0 || ::fstat(fd, &status) != 0) {
         error = errno;
+        if (fd >= 0) ::close(fd);
         return false;
     }
-    bytes.clear();
-    std::array<std::uint8_t, 65536> chunk{};
-    while (true) {
-        const ssize_t got = ::read(fd, chunk.data(), chunk.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            error = errno;
-            ::close(fd);
-            return false;
-        }
-        if (got == 0) break;
-        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
+    std::array<std::uint8_t, pc::FormatStateHeader::SIZE> header{};
+    const auto size = static_cast<std::size_t>(status.st_size);
+    if (size < header.size()) {
+        ::close(fd);
+        problem = "too short to be a format state";
+        return false;
     }
+    const std::size_t recordBytes = tracks.size() * pc::TrackFormat::SIZE;
+    const std::span records(reinterpret_cast<std::uint8_t*>(tracks.data()), recordBytes);
+    bool read = whole([&] { return ::pread(fd, header.data(), header.size(), 0); }, header.size(), error);
+    const auto parsed = pc::FormatStateHeader::fromBytes(header);
+    const bool fits = read && pc::checkFormatStateHeader(parsed, geometry, size - header.size(), problem);
+    if (fits) read = whole([&] { return ::pread(fd, records.data(), records.size(), header.size()); }, records.size(), error);
     ::close(fd);
-    return true;
+    if (!read) return false;
+    return fits && pc::checkFormatStateRecords(parsed, records, problem);
 }
 
 // Writes a file whole and atomically: a temporary beside it, synced, renamed over it, the
@@ -138,13 +149,12 @@ ImageFile::ImageFile(std::string path, const pc::DiskGeometry& geometry, int ima
       zeroSlots_(std::size_t{geometry.tracks()} * pc::IMAGE_SECTOR_SLOTS, false) {}
 
 ImageFile::~ImageFile() {
-    // Everything is already in the log; folding it into the snapshot is tidying, and may fail.
-    // An image only looked at is left exactly as it was.
+    // The program's end has called flush() and reported what failed; an image dropped on the way
+    // out of an error keeps what it can. An image only looked at is left exactly as it was.
     try {
         flush();
     } catch (const pc::DiskImageError&) {
     }
-    if (logMap_ != nullptr) ::munmap(logMap_, logBytes());
     if (logFd_ >= 0) ::close(logFd_);
     ::close(imageFd_);
 }
@@ -173,15 +183,14 @@ std::unique_ptr<ImageFile> ImageFile::open(const std::string& path, const pc::Di
         return fail(path, "is in use by another program");
     }
     int error = 0;
-    std::vector<std::uint8_t> bytes;
     const std::string state = statePath(path);
-    if (!readWholeFile(state, bytes, error)) {
-        ::close(imageFd);
-        return fail(state, "cannot read the drive's format state: " + describe(error));
-    }
     std::unique_ptr<ImageFile> image(new ImageFile(path, geometry, imageFd));
     std::string wrong;
-    if (!pc::decodeFormatState(bytes, geometry, image->tracks(), wrong)) return fail(state, wrong);
+    if (!readSnapshot(state, geometry, image->tracks(), wrong, error)) {
+        if (!wrong.empty()) return fail(state, wrong);
+        return fail(state, "cannot read the drive's format state: " +
+                               (error == 0 ? std::string("short read") : describe(error)));
+    }
     // What a stopped run left in the log counts; a record it cut short is written over next.
     const int logFd = ::open(logPath(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (logFd < 0 && errno != ENOENT) return fail(logPath(path), "cannot read: " + describe(errno));
@@ -215,7 +224,10 @@ std::unique_ptr<ImageFile> ImageFile::create(const std::string& path, const pc::
     std::unique_ptr<ImageFile> image(new ImageFile(path, geometry, imageFd));
     image->markZero(0, geometry.imageBytes(), true);
     try {
+        // The snapshot written next holds the maker's format: it needs no log records.
+        image->logging_ = false;
         if (factoryInterleave) pc::formatAtFactory(*image, *factoryInterleave);
+        image->logging_ = true;
         image->writeSnapshot();
     } catch (const pc::DiskImageError& e) {
         return fail(statePath(path), e.what());
@@ -224,6 +236,7 @@ std::unique_ptr<ImageFile> ImageFile::create(const std::string& path, const pc::
 }
 
 void ImageFile::readData(std::uint64_t offset, std::span<std::uint8_t> into) {
+    keepPending();
     int error = 0;
     if (!whole([&] { return ::pread(imageFd_, into.data(), into.size(), static_cast<off_t>(offset)); }, into.size(), error)) {
         throw pc::DiskImageError(path_ + ": " + transferProblem("read", offset, into.size(), error));
@@ -235,17 +248,6 @@ void ImageFile::writeBytes(std::uint64_t offset, std::span<const std::uint8_t> f
     if (!whole([&] { return ::pwrite(imageFd_, from.data(), from.size(), static_cast<off_t>(offset)); }, from.size(), error)) {
         throw pc::DiskImageError(path_ + ": " + transferProblem("write", offset, from.size(), error));
     }
-}
-
-void ImageFile::prefetchAhead(std::uint64_t end) {
-    // A track ends inside a page, which the kernel must read before a later write can fill it
-    // (tracks are 8704 bytes): the pages of the tracks some way ahead are asked for in one call
-    // per stretch, so that a pass over a cold image finds them read when it gets there.
-    if (end + PREFETCH_LEAD_TRACKS * pc::TRACK_BYTES <= prefetchedTo_) return;
-    const std::uint64_t from = std::max(prefetchedTo_, end / PAGE_BYTES * PAGE_BYTES);
-    const std::uint64_t to = (end + PREFETCH_TRACKS * pc::TRACK_BYTES) / PAGE_BYTES * PAGE_BYTES;
-    ::posix_fadvise(imageFd_, static_cast<off_t>(from), static_cast<off_t>(to - from), POSIX_FADV_WILLNEED);
-    prefetchedTo_ = to;
 }
 
 void ImageFile::markHoles() {
@@ -276,56 +278,98 @@ void ImageFile::markZero(std::uint64_t offset, std::uint64_t length, bool zero) 
 }
 
 void ImageFile::zeroData(std::uint64_t offset, std::uint64_t length) {
+    // From here the formats' log records wait for their zeros, and go out in batches with them.
+    batching_ = true;
     // Known zeros (a hole of a sparse image, or zeroed before) need no write: formatting a new
     // image costs no data I/O and keeps it sparse, and later passes write no data at all.
     if (knownZero(offset, length)) return;
-    changed_ = true;
-    prefetchAhead(offset + length);
-    static constexpr std::array<std::uint8_t, pc::TRACK_BYTES> ZEROS{};
-    while (length > 0) {
-        const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(length, ZEROS.size()));
-        writeBytes(offset, std::span(ZEROS).first(piece));
-        markZero(offset, piece, true);
-        offset += piece;
-        length -= piece;
+    // Zeros go out in order, as one stretch: a range that does not follow on sends what waits.
+    if (zerosTo_ != zerosFrom_ && offset != zerosTo_) keepPending();
+    if (zerosTo_ == zerosFrom_) zerosFrom_ = zerosTo_ = offset;
+    zerosTo_ = offset + length;
+    markZero(offset, length, true);
+    if (zerosTo_ - zerosFrom_ >= ZERO_BATCH_BYTES) writePending(zerosTo_ / PAGE_BYTES * PAGE_BYTES);
+}
+
+void ImageFile::writeZeros(std::uint64_t from, std::uint64_t to) {
+    static const std::array<std::uint8_t, ZERO_BLOCK_BYTES> ZEROS{};
+    constexpr std::size_t PIECES = ZERO_BATCH_BYTES / ZERO_BLOCK_BYTES + 1;
+    while (from < to) {
+        std::array<iovec, PIECES> pieces{};
+        std::size_t count = 0;
+        std::size_t bytes = 0;
+        for (; count < PIECES && from + bytes < to; ++count) {
+            const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(ZEROS.size(), to - from - bytes));
+            pieces[count] = iovec{const_cast<std::uint8_t*>(ZEROS.data()), piece};
+            bytes += piece;
+        }
+        int error = 0;
+        if (!whole([&] { return ::pwritev(imageFd_, pieces.data(), static_cast<int>(count), static_cast<off_t>(from)); },
+                   bytes, error)) {
+            throw pc::DiskImageError(path_ + ": " + transferProblem("write", from, bytes, error));
+        }
+        from += bytes;
     }
+}
+
+void ImageFile::writePending(std::uint64_t zerosUpTo) {
+    zerosUpTo = std::max(zerosUpTo, zerosFrom_);
+    writeZeros(zerosFrom_, zerosUpTo);
+    zerosFrom_ = zerosUpTo;
+    // A track's record follows its zeros: a kill in between leaves the track's old format.
+    std::size_t ready = 0;
+    while (ready < pendingRecords_.size() && pendingRecords_[ready].zerosEnd <= zerosUpTo) ++ready;
+    if (ready == 0) return;
+    // A full log (four records per track of the drive) is folded into the snapshot before it takes
+    // more; a run stopped in the middle of a fold leaves it full.
+    if (logRecords_ + ready > logCapacity()) return foldLog();
+    appendRecords(std::span(pendingRecords_).first(ready));
+    pendingRecords_.erase(pendingRecords_.begin(), pendingRecords_.begin() + static_cast<std::ptrdiff_t>(ready));
+}
+
+void ImageFile::foldLog() {
+    // The snapshot holds every track as it is now, so every zero a format owes goes out first.
+    writeZeros(zerosFrom_, zerosTo_);
+    zerosFrom_ = zerosTo_;
+    writeSnapshot();
+    pendingRecords_.clear();
+}
+
+void ImageFile::keepPending() {
+    writePending(zerosTo_);
+    zerosFrom_ = zerosTo_ = 0;
+    batching_ = false;
 }
 
 std::uint32_t ImageFile::logCapacity() const { return std::max<std::uint32_t>(4 * geometry().tracks(), 4096); }
 
-std::size_t ImageFile::logBytes() const { return std::size_t{logCapacity()} * pc::FormatLogRecord::SIZE; }
-
-std::uint8_t* ImageFile::logMap() {
-    if (logMap_ != nullptr) return logMap_;
+void ImageFile::appendRecords(std::span<const PendingRecord> records) {
     // Made or opened only once something is to be logged: an image only looked at writes nothing.
     const std::string path = logPath(path_);
     if (logFd_ < 0) logFd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (logFd_ < 0) throw pc::DiskImageError(path + ": cannot open: " + describe(errno));
-    // The room for every record up to the fold is reserved before it is mapped: a store into a
-    // hole the file system cannot back would end the process (SIGBUS) instead of reporting a full
-    // disk. Bytes never written read as zeros, which no record's checksum matches.
+    recordBytes_.resize(records.size() * pc::FormatLogRecord::SIZE);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const auto record = pc::FormatLogRecord::of(records[i].track, track(records[i].track));
+        std::memcpy(recordBytes_.data() + i * pc::FormatLogRecord::SIZE, record.bytes().data(), pc::FormatLogRecord::SIZE);
+    }
+    // One write for the batch, behind the records there are: a kill in the middle leaves a prefix
+    // of it, the last record cut short failing its checksum, which the next record writes over.
+    const auto at = static_cast<off_t>(std::size_t{logRecords_} * pc::FormatLogRecord::SIZE);
     int error = 0;
-    do {
-        error = ::posix_fallocate(logFd_, 0, static_cast<off_t>(logBytes()));
-    } while (error == EINTR);
-    if (error != 0) throw pc::DiskImageError(path + ": cannot reserve room for the format log: " + describe(error));
-    void* map = ::mmap(nullptr, logBytes(), PROT_READ | PROT_WRITE, MAP_SHARED, logFd_, 0);
-    if (map == MAP_FAILED) throw pc::DiskImageError(path + ": cannot map: " + describe(errno));
-    logMap_ = static_cast<std::uint8_t*>(map);
-    return logMap_;
+    if (!whole([&] { return ::pwrite(logFd_, recordBytes_.data(), recordBytes_.size(), at); }, recordBytes_.size(), error)) {
+        throw pc::DiskImageError(path + ": cannot write the format log: " +
+                                 (error == 0 ? std::string("short write") : describe(error)));
+    }
+    logRecords_ += static_cast<std::uint32_t>(records.size());
 }
 
 void ImageFile::trackChanged(std::uint32_t index) {
-    changed_ = true;
-    // A full log (four records per track of the drive) is folded into the snapshot before it
-    // takes another record; a run stopped in the middle of a fold leaves it full.
-    if (logRecords_ >= logCapacity()) writeSnapshot();
-    // A store into the shared mapping is in the file at once, without a call per record: a kill
-    // signal in the middle of one leaves a record whose checksum fails, and the track as it was.
-    const auto record = pc::FormatLogRecord::of(index, track(index));
-    std::memcpy(logMap() + std::size_t{logRecords_} * pc::FormatLogRecord::SIZE, record.bytes().data(),
-                pc::FormatLogRecord::SIZE);
-    ++logRecords_;
+    if (!logging_) return;
+    // Outside a run of formats a record is written at once.
+    pendingRecords_.push_back({index, zerosTo_});
+    if (!batching_) return keepPending();
+    if (pendingRecords_.size() >= RECORD_BATCH) writePending(zerosTo_ / PAGE_BYTES * PAGE_BYTES);
 }
 
 void ImageFile::writeSnapshot() {
@@ -334,13 +378,8 @@ void ImageFile::writeSnapshot() {
     if (!replaceFile(statePath(path_), bytes, error)) {
         throw pc::DiskImageError(statePath(path_) + ": cannot write the format state: " + describe(error));
     }
-    // The snapshot holds every logged track now: the log is emptied at once (cut to nothing; the
-    // next record reserves and maps its room again), so no record of before the snapshot can be
-    // replayed after it.
-    if (logMap_ != nullptr) {
-        ::munmap(logMap_, logBytes());
-        logMap_ = nullptr;
-    }
+    // The snapshot holds every logged track now: the log is emptied at once, so no record of
+    // before the snapshot can be replayed after it.
     if (logFd_ >= 0) {
         if (::ftruncate(logFd_, 0) != 0) throw pc::DiskImageError(logPath(path_) + ": cannot empty: " + describe(errno));
     } else {
@@ -350,13 +389,11 @@ void ImageFile::writeSnapshot() {
 }
 
 void ImageFile::writeData(std::uint64_t offset, std::span<const std::uint8_t> from) {
-    changed_ = true;
+    keepPending();
     markZero(offset, from.size(), false);
     writeBytes(offset, from);
 }
 
-void ImageFile::flush() {
-    if (changed_ && logRecords_ > 0) writeSnapshot();
-}
+void ImageFile::flush() { keepPending(); }
 
 }  // namespace korvel::host

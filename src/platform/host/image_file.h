@@ -1,7 +1,9 @@
 // A drive image on the host: the raw CHS data file (pread/pwrite through the page cache, never
 // O_DIRECT) and beside it the track format state: FILE.format, a snapshot replaced atomically
-// (written to FILE.format.tmp, synced, renamed), and FILE.format-log, to which each changed track
-// is appended at once, so that neither a quit nor a kill loses a format and nothing is ever torn.
+// (written to FILE.format.tmp, synced, renamed) when the log is full, and FILE.format-log, to
+// which each changed track is appended, after the zeros its format wrote, so that a track comes
+// back from a kill as it was or as it became, never torn. A pass of formats gathers its zeros
+// and records into large writes.
 // Opening never creates or resizes an image; only create() makes a new one.
 #pragma once
 
@@ -39,40 +41,55 @@ public:
     void readData(std::uint64_t offset, std::span<std::uint8_t> into) override;
     void writeData(std::uint64_t offset, std::span<const std::uint8_t> from) override;
     void zeroData(std::uint64_t offset, std::uint64_t length) override;
-    // After a change of format: writes the snapshot and empties the log. The data needs no sync:
-    // the page cache keeps every write through the program's end or a kill signal.
+    // Writes what the last formats still owe: their zeros and their log records. The program's
+    // end calls it, to report a failure; the data needs no sync, for the page cache keeps every
+    // write through the program's end or a kill signal.
     void flush();
 
 protected:
     void trackChanged(std::uint32_t index) override;
 
 private:
+    // A changed track's log record, to be written once the zeros up to `zerosEnd` are.
+    struct PendingRecord {
+        std::uint32_t track;
+        std::uint64_t zerosEnd;
+    };
+
     ImageFile(std::string path, const pc::DiskGeometry& geometry, int imageFd);
-    // The log, made, given its room and mapped once something is to be logged.
-    std::uint8_t* logMap();
-    // Records the log holds before it is folded into the snapshot, and their bytes.
+    // Records the log holds before it is folded into the snapshot.
     std::uint32_t logCapacity() const;
-    std::size_t logBytes() const;
     void writeSnapshot();
     void writeBytes(std::uint64_t offset, std::span<const std::uint8_t> from);
+    void writeZeros(std::uint64_t from, std::uint64_t to);
+    // Writes the waiting zeros up to `zerosUpTo`, then the records that waited only for them.
+    void writePending(std::uint64_t zerosUpTo);
+    // Writes everything that waits, and ends the batch.
+    void keepPending();
+    void appendRecords(std::span<const PendingRecord> records);
+    // Writes the snapshot of every track as it is now, and empties the log.
+    void foldLog();
     // Whether every sector slot of a range is known to hold zeros; marks a range as such or not.
     bool knownZero(std::uint64_t offset, std::uint64_t length) const;
     void markZero(std::uint64_t offset, std::uint64_t length, bool zero);
     // Marks the image's holes (ranges never written, which read as zeros) as known zeros.
     void markHoles();
-    // Asks the kernel to read the image some way ahead of a zeroing write that ends at `end`.
-    void prefetchAhead(std::uint64_t end);
 
     std::string path_;
     int imageFd_;
-    int logFd_ = -1;
-    std::uint8_t* logMap_ = nullptr;  // the log file, mapped shared: a record written is in the file
-    std::uint32_t logRecords_ = 0;    // records in the log since the snapshot
-    bool changed_ = false;          // data or format written since opening
+    int logFd_ = -1;                // the log, opened once something is to be logged
+    std::uint32_t logRecords_ = 0;  // records in the log since the snapshot
+    bool logging_ = true;           // false while create() formats: its snapshot holds everything
     // Per sector slot: zeroed by this program and not written since (a new image is all zeros),
     // so that the second and later format passes of a run write no data at all.
     std::vector<bool> zeroSlots_;
-    std::uint64_t prefetchedTo_ = 0;  // the image is asked for up to here
+    // A run of formats: zeros of [zerosFrom_, zerosTo_) not written yet, and the records of the
+    // tracks formatted meanwhile. A kill loses them together, leaving those tracks as they were.
+    bool batching_ = false;
+    std::uint64_t zerosFrom_ = 0;
+    std::uint64_t zerosTo_ = 0;
+    std::vector<PendingRecord> pendingRecords_;
+    std::vector<std::uint8_t> recordBytes_;  // a batch of records as written
 };
 
 }  // namespace korvel::host

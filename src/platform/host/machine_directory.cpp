@@ -99,6 +99,12 @@ std::unique_ptr<MachineDirectory> MachineDirectory::load(const std::string& dire
     return machine;
 }
 
+void MachineDirectory::flushImages() {
+    for (const auto& image : images_) {
+        if (image) image->flush();
+    }
+}
+
 pc::MachineBackends MachineDirectory::backends(pc::KeySource& keys, pc::Clock& clock, const CommandTailBytes& tail) {
     pc::MachineBackends backends;
     for (unsigned index = 0; index < images_.size(); ++index) {

@@ -1,7 +1,10 @@
 #include "platform/pc/disk_format_state.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <string_view>
+#include <type_traits>
 
 namespace korvel::pc {
 
@@ -9,12 +12,52 @@ namespace {
 constexpr std::string_view MAGIC = "KORVELFS";
 constexpr std::size_t TRACK_AT = 4;
 constexpr std::size_t CHECKSUM_AT = TRACK_AT + TrackFormat::SIZE;
+// The snapshot's records are read straight into the tracks they describe.
+static_assert(std::is_trivially_copyable_v<TrackFormat>);
+
+// The multipliers and the lane round of xxHash64, a well-tried mix.
+constexpr std::uint64_t PRIME_1 = 0x9E3779B185EBCA87u;
+constexpr std::uint64_t PRIME_2 = 0xC2B2AE3D27D4EB4Fu;
+constexpr std::uint64_t PRIME_3 = 0x165667B19E3779F9u;
+
+std::uint64_t littleEndianWord(const std::uint8_t* at) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    return word;
+}
+
+std::uint64_t mixWord(std::uint64_t lane, std::uint64_t word) { return std::rotl(lane + word * PRIME_2, 31) * PRIME_1; }
+
+std::uint32_t checksumOf(std::uint16_t version, std::span<const std::uint8_t> bytes) {
+    return version == FormatStateHeader::FIRST_VERSION ? formatChecksum(bytes) : wordChecksum(bytes);
+}
 }  // namespace
 
 std::uint32_t formatChecksum(std::span<const std::uint8_t> bytes, std::uint32_t start) {
     std::uint32_t hash = start;
     for (const std::uint8_t byte : bytes) hash = (hash ^ byte) * 16777619u;
     return hash;
+}
+
+std::uint32_t wordChecksum(std::span<const std::uint8_t> bytes) {
+    const std::uint8_t* at = bytes.data();
+    std::size_t left = bytes.size();
+    std::uint64_t lanes[4] = {PRIME_1 + PRIME_2, PRIME_2, 0, 0 - PRIME_1};
+    for (; left >= 32; left -= 32, at += 32) {
+        for (std::size_t lane = 0; lane < 4; ++lane) lanes[lane] = mixWord(lanes[lane], littleEndianWord(at + 8 * lane));
+    }
+    std::uint64_t hash = std::rotl(lanes[0], 1) + std::rotl(lanes[1], 7) + std::rotl(lanes[2], 12) +
+                         std::rotl(lanes[3], 18) + bytes.size();
+    for (; left >= 8; left -= 8, at += 8) hash = std::rotl(hash ^ mixWord(0, littleEndianWord(at)), 27) * PRIME_1 + PRIME_3;
+    for (; left > 0; --left, ++at) hash = std::rotl(hash ^ (*at * PRIME_3), 11) * PRIME_1;
+    // Every bit of the input reaches every bit of the result.
+    hash ^= hash >> 33;
+    hash *= PRIME_2;
+    hash ^= hash >> 29;
+    hash *= PRIME_3;
+    hash ^= hash >> 32;
+    return static_cast<std::uint32_t>(hash);
 }
 
 void FormatStateHeader::write16(std::size_t at, std::uint16_t value) {
@@ -50,7 +93,7 @@ FormatLogRecord FormatLogRecord::of(std::uint32_t track, const TrackFormat& form
     FormatLogRecord record;
     for (std::size_t i = 0; i < 4; ++i) record.bytes_[i] = static_cast<std::uint8_t>(track >> (8 * i));
     std::copy(format.bytes().begin(), format.bytes().end(), record.bytes_.begin() + TRACK_AT);
-    const std::uint32_t checksum = formatChecksum(std::span(record.bytes_).first(CHECKSUM_AT));
+    const std::uint32_t checksum = wordChecksum(std::span(record.bytes_).first(CHECKSUM_AT));
     for (std::size_t i = 0; i < 4; ++i) record.bytes_[CHECKSUM_AT + i] = static_cast<std::uint8_t>(checksum >> (8 * i));
     return record;
 }
@@ -64,7 +107,8 @@ FormatLogRecord FormatLogRecord::fromBytes(std::span<const std::uint8_t, SIZE> b
 bool FormatLogRecord::intact() const {
     std::uint32_t stored = 0;
     for (std::size_t i = 0; i < 4; ++i) stored |= std::uint32_t{bytes_[CHECKSUM_AT + i]} << (8 * i);
-    return stored == formatChecksum(std::span(bytes_).first(CHECKSUM_AT));
+    const auto checked = std::span(bytes_).first(CHECKSUM_AT);
+    return stored == wordChecksum(checked) || stored == formatChecksum(checked);
 }
 
 std::uint32_t FormatLogRecord::track() const {
@@ -79,24 +123,19 @@ std::vector<std::uint8_t> encodeFormatState(const DiskGeometry& geometry, std::s
     std::vector<std::uint8_t> bytes(FormatStateHeader::SIZE);
     bytes.reserve(FormatStateHeader::SIZE + tracks.size() * TrackFormat::SIZE);
     for (const TrackFormat& track : tracks) bytes.insert(bytes.end(), track.bytes().begin(), track.bytes().end());
-    const std::uint32_t checksum = formatChecksum(std::span(bytes).subspan(FormatStateHeader::SIZE));
+    const std::uint32_t checksum = wordChecksum(std::span(bytes).subspan(FormatStateHeader::SIZE));
     const auto header = FormatStateHeader::of(geometry, checksum);
     std::copy(header.bytes().begin(), header.bytes().end(), bytes.begin());
     return bytes;
 }
 
-bool decodeFormatState(std::span<const std::uint8_t> bytes, const DiskGeometry& geometry,
-                       std::vector<TrackFormat>& tracks, std::string& problem) {
-    if (bytes.size() < FormatStateHeader::SIZE) {
-        problem = "too short to be a format state";
-        return false;
-    }
-    const auto header = FormatStateHeader::fromBytes(bytes.first<FormatStateHeader::SIZE>());
+bool checkFormatStateHeader(const FormatStateHeader& header, const DiskGeometry& geometry, std::size_t recordBytes,
+                            std::string& problem) {
     if (!header.hasMagic()) {
         problem = "not a format state (no KORVELFS header)";
         return false;
     }
-    if (header.version() != FormatStateHeader::VERSION) {
+    if (header.version() != FormatStateHeader::FIRST_VERSION && header.version() != FormatStateHeader::VERSION) {
         problem = "format state version " + std::to_string(header.version()) + " is not known";
         return false;
     }
@@ -106,20 +145,37 @@ bool decodeFormatState(std::span<const std::uint8_t> bytes, const DiskGeometry& 
                   ", not the drive's";
         return false;
     }
-    const auto records = bytes.subspan(FormatStateHeader::SIZE);
-    if (records.size() != std::size_t{geometry.tracks()} * TrackFormat::SIZE) {
-        problem = "format state holds " + std::to_string(records.size()) + " bytes of tracks, not " +
+    if (recordBytes != std::size_t{geometry.tracks()} * TrackFormat::SIZE) {
+        problem = "format state holds " + std::to_string(recordBytes) + " bytes of tracks, not " +
                   std::to_string(std::size_t{geometry.tracks()} * TrackFormat::SIZE);
         return false;
     }
-    if (formatChecksum(records) != header.checksum()) {
+    return true;
+}
+
+bool checkFormatStateRecords(const FormatStateHeader& header, std::span<const std::uint8_t> records,
+                             std::string& problem) {
+    if (checksumOf(header.version(), records) != header.checksum()) {
         problem = "format state is damaged (checksum)";
         return false;
     }
-    std::vector<TrackFormat> decoded(geometry.tracks());
-    for (std::size_t i = 0; i < decoded.size(); ++i) {
-        decoded[i] = TrackFormat::fromBytes(records.subspan(i * TrackFormat::SIZE).first<TrackFormat::SIZE>());
+    return true;
+}
+
+bool decodeFormatState(std::span<const std::uint8_t> bytes, const DiskGeometry& geometry,
+                       std::vector<TrackFormat>& tracks, std::string& problem) {
+    if (bytes.size() < FormatStateHeader::SIZE) {
+        problem = "too short to be a format state";
+        return false;
     }
+    const auto header = FormatStateHeader::fromBytes(bytes.first<FormatStateHeader::SIZE>());
+    const auto records = bytes.subspan(FormatStateHeader::SIZE);
+    if (!checkFormatStateHeader(header, geometry, records.size(), problem) ||
+        !checkFormatStateRecords(header, records, problem)) {
+        return false;
+    }
+    std::vector<TrackFormat> decoded(geometry.tracks());
+    std::memcpy(decoded.data(), records.data(), records.size());
     tracks = std::move(decoded);
     return true;
 }

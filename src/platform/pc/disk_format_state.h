@@ -19,10 +19,13 @@ namespace korvel::pc {
 
 // Bytes 0-7 "KORVELFS", 8-9 version, 10-11 cylinders, 12 heads, 13 sectors per track,
 // 14-15 reserved, 16-19 the number of tracks, 20-23 the checksum of the track records, 24-31 reserved.
+// Version 1 checksums the records with formatChecksum, version 2 (written now) with wordChecksum;
+// the two mean the same.
 class FormatStateHeader {
 public:
     static constexpr std::size_t SIZE = 32;
-    static constexpr std::uint16_t VERSION = 1;
+    static constexpr std::uint16_t VERSION = 2;
+    static constexpr std::uint16_t FIRST_VERSION = 1;
 
     static FormatStateHeader of(const DiskGeometry& geometry, std::uint32_t checksum);
     static FormatStateHeader fromBytes(std::span<const std::uint8_t, SIZE> bytes);
@@ -46,7 +49,8 @@ private:
 };
 static_assert(sizeof(FormatStateHeader) == FormatStateHeader::SIZE);
 
-// Bytes 0-3 the track's number, 4-91 its TrackFormat, 92-95 the checksum of bytes 0-91.
+// Bytes 0-3 the track's number, 4-91 its TrackFormat, 92-95 the checksum of bytes 0-91: a
+// wordChecksum, or the formatChecksum of records written before it.
 class FormatLogRecord {
 public:
     static constexpr std::size_t SIZE = 96;
@@ -64,11 +68,22 @@ private:
 };
 static_assert(sizeof(FormatLogRecord) == FormatLogRecord::SIZE);
 
-// FNV-1a over the bytes.
+// FNV-1a over the bytes, a byte at a time: the checksum of version 1.
 std::uint32_t formatChecksum(std::span<const std::uint8_t> bytes, std::uint32_t start = 2166136261u);
+// A hash of the bytes taken eight at a time in four independent lanes, so that it runs at memory
+// speed; the bytes are read as little-endian words on any host.
+std::uint32_t wordChecksum(std::span<const std::uint8_t> bytes);
 
 // The snapshot file's bytes for these tracks.
 std::vector<std::uint8_t> encodeFormatState(const DiskGeometry& geometry, std::span<const TrackFormat> tracks);
+// Checks a snapshot's header against a drive of `geometry` and the bytes of track records the
+// file holds after it; false with what is wrong in `problem`.
+bool checkFormatStateHeader(const FormatStateHeader& header, const DiskGeometry& geometry, std::size_t recordBytes,
+                            std::string& problem);
+// Whether the track records (already in place, as the bytes of the tracks they will be) are those
+// the header's checksum was taken of; false with the problem if not.
+bool checkFormatStateRecords(const FormatStateHeader& header, std::span<const std::uint8_t> records,
+                             std::string& problem);
 // Reads a snapshot of a drive of `geometry` into `tracks` (one per track); on a problem returns
 // false with what is wrong in `problem`, `tracks` unchanged.
 bool decodeFormatState(std::span<const std::uint8_t> bytes, const DiskGeometry& geometry,

@@ -35,7 +35,8 @@ public:
 
     // The format state of a track (the track lies on the drive).
     const TrackFormat& track(std::uint32_t index) const { return tracks_[index]; }
-    // Replaces a track's format state; a persistent backend keeps it before it returns.
+    // Replaces a track's format state; a persistent backend keeps it after the zeros the format
+    // wrote, and before it reads or writes data or ends.
     void setTrack(std::uint32_t index, const TrackFormat& format) {
         tracks_[index] = format;
         trackChanged(index);
