@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
-#include <langinfo.h>
 #include <memory>
 #include <string>
 
@@ -158,8 +157,7 @@ int run(int argc, char** argv) {
 }  // namespace korvel
 
 int main(int argc, char** argv) {
+    // The locale says whether the terminal shows UTF-8; outside one the screen is drawn in 7 bits.
     std::setlocale(LC_ALL, "");
-    // Glyphs go to the terminal as UTF-8, whatever the locale says.
-    if (std::string(nl_langinfo(CODESET)) != "UTF-8") std::setlocale(LC_CTYPE, "C.UTF-8");
     return korvel::run(argc, argv);
 }

@@ -49,6 +49,29 @@ TEST(TerminalGlyphs, Utf8OfOneTwoThreeByteGlyphs) {
     EXPECT_EQ(out, "A\xC3\xA9\xE2\x95\x94");
 }
 
+TEST(TerminalGlyphs, SevenBitFormsArePrintableAndKeepAscii) {
+    for (unsigned character = 0; character < 256; ++character) {
+        const char shown = cp437Ascii(static_cast<std::uint8_t>(character));
+        EXPECT_GE(shown, 0x20) << std::hex << character;
+        EXPECT_LT(shown, 0x7F) << std::hex << character;
+        if (character >= 0x20 && character < 0x7F) {
+            EXPECT_EQ(shown, static_cast<char>(character));
+        }
+        // A glyph of the line-drawing set has a line-drawing form in ASCII too.
+        if (const auto line = cp437LineDrawing(static_cast<std::uint8_t>(character)); line && *line >= 'j' && *line <= 'x') {
+            EXPECT_NE(std::string("-|+").find(shown), std::string::npos) << std::hex << character;
+        }
+    }
+    const struct { std::uint8_t character; char ascii; std::optional<char> line; } cases[] = {
+        {0xC4, '-', 'q'}, {0xBA, '|', 'x'}, {0xC9, '+', 'l'}, {0xC5, '+', 'n'}, {0xB1, '#', 'a'},
+        {0x87, 'c', std::nullopt}, {0xE1, 'B', std::nullopt}, {0x41, 'A', std::nullopt}, {0x00, ' ', std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cp437Ascii(c.character), c.ascii) << std::hex << unsigned{c.character};
+        EXPECT_EQ(cp437LineDrawing(c.character), c.line) << std::hex << unsigned{c.character};
+    }
+}
+
 TEST(TerminalAttributes, ColourOrderAndIntensityAndBlink) {
     using pc::AdapterKind;
     const struct {

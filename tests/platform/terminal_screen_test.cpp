@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <clocale>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -14,8 +15,10 @@ namespace korvel::host {
 namespace {
 
 struct Rig {
-    explicit Rig(pc::AdapterKind adapter) : video(adapter) {
-        ::setenv("TERM", "xterm-256color", 1);
+    explicit Rig(pc::AdapterKind adapter, const char* terminalType = "xterm-256color", const char* locale = "C.UTF-8")
+        : video(adapter) {
+        ::setenv("TERM", terminalType, 1);
+        std::setlocale(LC_CTYPE, locale);
         std::string error;
         started = screen.start(video, pty.terminal(), guard, error);
         EXPECT_TRUE(started) << error;
@@ -114,6 +117,91 @@ TEST(TerminalScreen, MonochromeAttributesAsUnderlineReverseBoldAndBlink) {
     rig.put(0, 0, 'M', 0x00);  // black on black shows nothing
     const std::string hidden = rig.flushed();
     EXPECT_EQ(hidden.find('M'), std::string::npos) << hidden;
+}
+
+// Sets an environment variable for the life of a test.
+struct ScopedVariable {
+    ScopedVariable(const char* name, const char* value) : name(name) { ::setenv(name, value, 1); }
+    ~ScopedVariable() { ::unsetenv(name); }
+    const char* name;
+};
+
+TEST(TerminalScreen, PaddingIsDoneNeverPrinted) {
+    // vt100's capabilities carry padding ("\E[%i%p1%d;%p2%dH$<5>"); it has flow control, so none
+    // is sent at all.
+    Rig rig(pc::AdapterKind::COLOUR, "vt100");
+    ASSERT_TRUE(rig.started);
+    std::string sent = rig.pty.takeOutput();
+    for (unsigned i = 0; i < 6; ++i) rig.put(3, 20 + i, static_cast<std::uint8_t>("KORVEL"[i]), 0x71);
+    rig.put(4, 20, 'A', 0x17);
+    sent += rig.flushed();
+    EXPECT_EQ(sent.find("$<"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("\x1b[H\x1b[J"), std::string::npos) << "cleared: " << sent;
+    EXPECT_NE(sent.find("\x1b[4;21H"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("KORVEL"), std::string::npos) << sent;
+}
+
+TEST(TerminalScreen, OutsideUtf8OnlySevenBitBytesWithTheLinesInTheLineDrawingSet) {
+    for (const char* terminalType : {"xterm-256color", "vt100", "linux", "screen"}) {
+        SCOPED_TRACE(terminalType);
+        Rig rig(pc::AdapterKind::COLOUR, terminalType, "C");
+        ASSERT_TRUE(rig.started);
+        rig.pty.takeOutput();
+        const struct {
+            std::uint8_t character;
+            std::string shown;  // within the line-drawing set when it starts with \x0e or \x1b(0
+        } cases[] = {
+            {0xDA, "l"}, {0xC4, "q"}, {0xBF, "k"}, {0xB3, "x"}, {0xC9, "l"}, {0xCD, "q"}, {0xBC, "j"},
+            {0x82, "e"}, {0x9A, "U"}, {0x01, "o"}, {0xFE, "#"}, {0x00, " "},
+        };
+        unsigned column = 0;
+        for (const auto& c : cases) rig.put(0, column++, c.character, 0x17);
+        const std::string frame = rig.flushed();
+        for (const char byte : frame) ASSERT_LT(static_cast<unsigned char>(byte), 0x80u) << frame;
+        // The box runs in the line-drawing set, the letters after it outside it.
+        EXPECT_NE(frame.find("lqkxlqj"), std::string::npos) << frame;
+        EXPECT_NE(frame.find("eUo# "), std::string::npos) << frame;
+        const std::size_t box = frame.find("lqkxlqj");
+        const std::size_t letters = frame.find("eUo# ");
+        ASSERT_NE(box, std::string::npos);
+        ASSERT_NE(letters, std::string::npos);
+        const std::string before = frame.substr(0, box);
+        const std::string between = frame.substr(box + 7, letters - box - 7);
+        EXPECT_TRUE(before.ends_with("\x0e") || before.ends_with("\x1b(0")) << frame;
+        EXPECT_TRUE(between == "\x0f" || between == "\x1b(B") << frame;
+    }
+}
+
+TEST(TerminalScreen, AColourScreenWithoutColoursKeepsItsHighlightApart) {
+    // The colour scheme's text (71h), menu box (17h) and highlight (47h) in the monochrome
+    // attributes: with NO_COLOR on a colour terminal, and on a terminal without colours.
+    const struct {
+        std::uint8_t attribute;
+        bool reverse, underline, bold;
+    } cases[] = {
+        {0x71, true, false, false}, {0x17, false, false, false}, {0x47, true, false, false},
+        {0x1F, false, false, true}, {0x01, false, true, false},  {0x09, false, true, true},
+    };
+    for (const char* terminalType : {"xterm-256color", "vt100"}) {
+        SCOPED_TRACE(terminalType);
+        ScopedVariable noColour("NO_COLOR", "1");
+        Rig rig(pc::AdapterKind::COLOUR, terminalType);
+        ASSERT_TRUE(rig.started);
+        rig.pty.takeOutput();
+        for (const auto& c : cases) {
+            rig.put(0, 0, 'M', c.attribute);
+            const std::string frame = rig.flushed();
+            const std::string rendition = frame.substr(0, frame.find('M'));
+            SCOPED_TRACE(std::to_string(c.attribute) + ": " + frame);
+            EXPECT_EQ(rendition.find("\x1b[7m") != std::string::npos, c.reverse);
+            EXPECT_EQ(rendition.find("\x1b[4m") != std::string::npos, c.underline);
+            EXPECT_EQ(rendition.find("\x1b[1m") != std::string::npos, c.bold);
+            EXPECT_EQ(frame.find("\x1b[3"), std::string::npos) << "no colours";
+            EXPECT_EQ(frame.find("\x1b[4"), frame.find("\x1b[4m")) << "no background colours";
+        }
+        rig.put(0, 0, 'M', 0x11);  // blue on blue shows nothing
+        EXPECT_EQ(rig.flushed().find('M'), std::string::npos);
+    }
 }
 
 }  // namespace

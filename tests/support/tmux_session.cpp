@@ -15,7 +15,17 @@ namespace {
 constexpr auto LONGEST_WAIT = std::chrono::seconds(15);
 constexpr auto POLL_INTERVAL = std::chrono::milliseconds(40);
 
-std::string quoted(const std::string& text) {
+bool hasWord(const std::string& text, const std::string& word) {
+    std::istringstream words(text);
+    for (std::string each; words >> each;) {
+        if (each == word) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string shellQuoted(const std::string& text) {
     std::string out = "'";
     for (char c : text) {
         if (c == '\'') {
@@ -27,15 +37,9 @@ std::string quoted(const std::string& text) {
     return out + "'";
 }
 
-bool hasWord(const std::string& text, const std::string& word) {
-    std::istringstream words(text);
-    for (std::string each; words >> each;) {
-        if (each == word) return true;
-    }
-    return false;
+std::string korvelEnvironment(const std::string& directory) {
+    return "ASAN_OPTIONS=detect_leaks=0 XDG_CONFIG_HOME=" + shellQuoted(directory + "/config");
 }
-
-}  // namespace
 
 TmuxSession::TmuxSession(const std::string& shellCommand, const std::string& terminalType, int columns, int rows)
     : socket_(directory_.path() + "/socket") {
@@ -85,6 +89,10 @@ void TmuxSession::resize(int columns, int rows) {
     tmux({"resize-window", "-t", "korvel", "-x", std::to_string(columns), "-y", std::to_string(rows)});
 }
 
+void TmuxSession::recordOutput(const std::string& path) {
+    tmux({"pipe-pane", "-O", "-t", "korvel", "cat >> " + shellQuoted(path)});
+}
+
 std::optional<int> TmuxSession::childProcess() {
     const std::string shell = display("#{pane_pid}");
     const auto deadline = std::chrono::steady_clock::now() + LONGEST_WAIT;
@@ -101,13 +109,13 @@ KorvelInTmux::KorvelInTmux(const std::string& binary, const std::string& machine
                            const std::vector<std::string>& tail, const std::string& terminalType) {
     const std::string place = directory_.path();
     std::filesystem::create_directories(place + "/c");
-    std::string command = "cd " + quoted(place + "/c") + " && LANG=C.UTF-8 ASAN_OPTIONS=detect_leaks=0 XDG_CONFIG_HOME=" + quoted(place + "/config") + " " +
-                          quoted(binary) + " --machine " + quoted(machine) + " --";
-    for (const auto& word : tail) command += " " + quoted(word);
+    std::string command = "cd " + shellQuoted(place + "/c") + " && LANG=C.UTF-8 " + korvelEnvironment(place) + " " +
+                          shellQuoted(binary) + " --machine " + shellQuoted(machine) + " --";
+    for (const auto& word : tail) command += " " + shellQuoted(word);
     // The status file is written last: once it is there, the modes are too.
-    command += "; status=$?; stty -a > " + quoted(place + "/stty") + "; echo $status > " +
-               quoted(place + "/status.new") + "; mv " + quoted(place + "/status.new") + " " +
-               quoted(place + "/status") + "; exec sleep 600";
+    command += "; status=$?; stty -a > " + shellQuoted(place + "/stty") + "; echo $status > " +
+               shellQuoted(place + "/status.new") + "; mv " + shellQuoted(place + "/status.new") + " " +
+               shellQuoted(place + "/status") + "; exec sleep 600";
     session_.emplace(command, terminalType);
 }
 

@@ -33,6 +33,8 @@ public:
     // A tmux format of the pane, e.g. "#{cursor_flag}".
     std::string display(const std::string& format) const;
     void resize(int columns, int rows);
+    // Everything written to the pane from now on is appended to the file at `path`.
+    void recordOutput(const std::string& path);
     // The process the pane's shell started, once it runs.
     std::optional<int> childProcess();
 
@@ -67,6 +69,13 @@ private:
     TemporaryDirectory directory_;
     std::optional<TmuxSession> session_;
 };
+
+// `text` as one word for sh.
+std::string shellQuoted(const std::string& text);
+
+// The environment every korvel under tmux gets: leak checks off (a sanitizer build's leak
+// checker cannot run under a stopped or signalled process) and its config place in `directory`.
+std::string korvelEnvironment(const std::string& directory);
 
 // Whether `stty -a` shows a terminal in its normal (cooked) modes: line editing, echo, signals,
 // CR to NL on input.

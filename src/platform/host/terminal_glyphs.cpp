@@ -3,6 +3,7 @@
 #include "platform/host/terminal_glyphs.h"
 
 #include <array>
+#include <string_view>
 
 namespace korvel::host {
 
@@ -43,7 +44,53 @@ constexpr std::array<char32_t, 256> CP437_GLYPHS = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8h
 };
 
+// 80h to FFh in ASCII, then 00h to 1Fh; 7Fh (a house) is '^'.
+constexpr std::string_view CP437_ASCII_HIGH =
+    "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--%%!<>"  // 80h-AFh
+    "###|++++++|+++++++++-++++++++-+++++++++++++#####"  // B0h-DFh
+    "aBGpSsutFOOd8fen=+><()/~o..vn2# ";                 // E0h-FFh
+constexpr std::string_view CP437_ASCII_CONTROL = " oo****oooo**d*o><|!PS_|^v><L-^v";  // 00h-1Fh
+static_assert(CP437_ASCII_HIGH.size() == 128 && CP437_ASCII_CONTROL.size() == 32);
+
 }  // namespace
+
+char cp437Ascii(std::uint8_t character) {
+    if (character < 0x20) return CP437_ASCII_CONTROL[character];
+    if (character == 0x7F) return '^';
+    if (character < 0x80) return static_cast<char>(character);
+    return CP437_ASCII_HIGH[character - 0x80];
+}
+
+std::optional<char> cp437LineDrawing(std::uint8_t character) {
+    switch (character) {
+        case 0xC4: case 0xCD: return 'q';                         // horizontal
+        case 0xB3: case 0xBA: return 'x';                         // vertical
+        case 0xDA: case 0xC9: case 0xD5: case 0xD6: return 'l';   // upper left
+        case 0xBF: case 0xBB: case 0xB8: case 0xB7: return 'k';   // upper right
+        case 0xC0: case 0xC8: case 0xD4: case 0xD3: return 'm';   // lower left
+        case 0xD9: case 0xBC: case 0xBE: case 0xBD: return 'j';   // lower right
+        case 0xC3: case 0xCC: case 0xC6: case 0xC7: return 't';   // tee pointing right
+        case 0xB4: case 0xB9: case 0xB5: case 0xB6: return 'u';   // tee pointing left
+        case 0xC2: case 0xCB: case 0xD1: case 0xD2: return 'w';   // tee pointing down
+        case 0xC1: case 0xCA: case 0xCF: case 0xD0: return 'v';   // tee pointing up
+        case 0xC5: case 0xCE: case 0xD8: case 0xD7: return 'n';   // cross
+        case 0xB0: case 0xB1: case 0xB2: return 'a';              // shading: the checker board
+        case 0xDB: return '0';                                    // full block
+        case 0x04: return '`';                                    // diamond
+        case 0xF8: return 'f';                                    // degree
+        case 0xF1: return 'g';                                    // plus or minus
+        case 0xF9: case 0xFA: case 0x07: return '~';              // bullet
+        case 0xF3: return 'y';                                    // less than or equal
+        case 0xF2: return 'z';                                    // greater than or equal
+        case 0xE3: return '{';                                    // pi
+        case 0x9C: return '}';                                    // pound sign
+        case 0x18: case 0x1E: return '-';                         // up arrow
+        case 0x19: case 0x1F: return '.';                         // down arrow
+        case 0x1A: case 0x10: return '+';                         // right arrow
+        case 0x1B: case 0x11: return ',';                         // left arrow
+        default: return std::nullopt;
+    }
+}
 
 char32_t cp437Glyph(std::uint8_t character) { return CP437_GLYPHS[character]; }
 

@@ -63,6 +63,10 @@ void restoreTerminal() noexcept {
     ::tcsetattr(saved.fd, TCSANOW, &saved.modes);
 }
 
+void rearmTerminalRestore() noexcept {
+    if (saved.handlersInstalled) saved.pending = true;
+}
+
 TerminalRestoreGuard::TerminalRestoreGuard(int fd) {
     saved.fd = fd;
     saved.resetLength = 0;

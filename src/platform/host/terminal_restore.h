@@ -10,6 +10,10 @@ namespace korvel::host {
 // often it is called, and is safe in a signal handler.
 void restoreTerminal() noexcept;
 
+// After the terminal was given back for a stop (Ctrl-Z) and taken again: restoreTerminal does its
+// work once more. Safe in a signal handler.
+void rearmTerminalRestore() noexcept;
+
 // The terminal is one per process, so this guard is too: it keeps what restoreTerminal needs.
 class TerminalRestoreGuard {
 public:

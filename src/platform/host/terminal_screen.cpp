@@ -1,4 +1,4 @@
-// Drawing page 0 in the terminal: frames of terminfo sequences and UTF-8 glyphs.
+// Drawing page 0 in the terminal: frames of terminfo sequences and glyphs.
 #include "platform/host/terminal_screen.h"
 
 #include <curses.h>
@@ -8,9 +8,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <langinfo.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/host/terminal_glyphs.h"
 
@@ -32,6 +35,30 @@ void noteResize(int) {
     [[maybe_unused]] const ssize_t ignored = ::write(resizePipe[1], &wake, 1);
 }
 
+// Set by a Ctrl-Z stop once the process goes on: the terminal is to be taken again.
+volatile std::sig_atomic_t resumePending = 0;
+
+// Ctrl-Z: the terminal as the user had it, then the stop itself. When the process goes on (fg),
+// the key reader is woken, as by a change of size, to take the terminal back and draw it whole.
+void suspendOnStop(int) {
+    const int savedErrno = errno;
+    restoreTerminal();
+    struct sigaction standard {};
+    struct sigaction mine {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    ::sigaction(SIGTSTP, &standard, &mine);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    ::raise(SIGTSTP);  // stopped here until SIGCONT
+    ::sigaction(SIGTSTP, &mine, nullptr);
+    resumePending = 1;
+    noteResize(SIGCONT);
+    errno = savedErrno;
+}
+
 void drainResizePipe() {
     char bytes[16];
     while (::read(resizePipe[0], bytes, sizeof bytes) > 0) {
@@ -50,8 +77,36 @@ std::string withParameters(const std::string& format, int first, int second = 0)
     return text != nullptr ? text : std::string();
 }
 
+// tputs hands out bytes one at a time through a plain function: it appends them here.
+std::string* capabilityOutput = nullptr;
+
+int appendCapabilityByte(int byte) {
+    capabilityOutput->push_back(static_cast<char>(byte));
+    return byte;
+}
+
+// A capability with its padding done as the terminal's description says ("$<5>" becomes pad
+// characters, or nothing on a terminal with flow control), never printed.
+void appendCapability(std::string& out, const std::string& sequence) {
+    if (sequence.empty()) return;
+    capabilityOutput = &out;
+    tputs(sequence.c_str(), 1, appendCapabilityByte);
+    capabilityOutput = nullptr;
+}
+
+// acsc: pairs of a VT100 line-drawing character and the terminal's own for it.
+std::array<char, 128> lineDrawingCharacters(const std::string& pairs) {
+    std::array<char, 128> drawn{};
+    for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
+        const auto vt100 = static_cast<unsigned char>(pairs[i]);
+        const auto own = static_cast<unsigned char>(pairs[i + 1]);
+        if (vt100 < drawn.size() && own > 0x20 && own < 0x7F) drawn[vt100] = static_cast<char>(own);
+    }
+    return drawn;
+}
+
 // Keys reach TerminalKeys byte for byte: no line editing, no echo, Enter as CR, all eight bits,
-// no flow control; Ctrl-C still interrupts, Ctrl-Z does not suspend (the screen would be lost).
+// no flow control; Ctrl-C still interrupts and Ctrl-Z suspends.
 bool enterKeyMode(int fd) {
     termios modes{};
     if (::tcgetattr(fd, &modes) != 0) return false;
@@ -60,7 +115,6 @@ bool enterKeyMode(int fd) {
     modes.c_cflag |= CS8;
     modes.c_cc[VMIN] = 1;
     modes.c_cc[VTIME] = 0;
-    modes.c_cc[VSUSP] = _POSIX_VDISABLE;
     return ::tcsetattr(fd, TCSANOW, &modes) == 0;
 }
 
@@ -71,6 +125,7 @@ TerminalScreen::~TerminalScreen() {
     if (video_ != nullptr) {
         restoreTerminal();
         ::signal(SIGWINCH, SIG_DFL);
+        ::signal(SIGTSTP, SIG_DFL);
         ::close(resizePipe[0]);
         ::close(resizePipe[1]);
         resizePipe[0] = resizePipe[1] = -1;
@@ -100,6 +155,11 @@ bool TerminalScreen::loadCapabilities(std::string& error) {
     c.showCursor = capability("cnorm");
     c.enterScreen = capability("smcup");
     c.leaveScreen = capability("rmcup");
+    c.enterLines = capability("smacs");
+    c.leaveLines = capability("rmacs");
+    c.enableLines = capability("enacs");
+    if (!c.enterLines.empty() && !c.leaveLines.empty()) c.lineSet = lineDrawingCharacters(capability("acsc"));
+    c.normalLeavesLines = !c.leaveLines.empty() && c.normal.find(c.leaveLines) != std::string::npos;
     c.colours = c.foreground.empty() || c.background.empty() ? 0 : tigetnum("colors");
     c.lastCellScrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
     if (c.cursorAddress.empty()) {
@@ -120,12 +180,21 @@ bool TerminalScreen::start(pc::VideoAdapter& video, int fd, TerminalRestoreGuard
     action.sa_handler = noteResize;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGWINCH, &action, nullptr);
+    action.sa_handler = suspendOnStop;
+    ::sigaction(SIGTSTP, &action, nullptr);
+    utf8_ = std::string_view(nl_langinfo(CODESET)) == "UTF-8";
+    const char* noColour = std::getenv("NO_COLOR");
+    colourless_ = noColour != nullptr && noColour[0] != '\0';
 
-    std::string reset = capabilities_.normal + capabilities_.showCursor;
+    std::string reset;
+    appendCapability(reset, capabilities_.normal);
+    appendCapability(reset, capabilities_.leaveLines);
+    appendCapability(reset, capabilities_.showCursor);
     if (!capabilities_.leaveScreen.empty()) {
-        reset += capabilities_.leaveScreen;
+        appendCapability(reset, capabilities_.leaveScreen);
     } else {
-        reset += withParameters(capabilities_.cursorAddress, ROWS - 1, 0) + "\r\n";
+        appendCapability(reset, withParameters(capabilities_.cursorAddress, ROWS - 1, 0));
+        reset += "\r\n";
     }
     guard.setResetBytes(reset);
     if (!enterKeyMode(fd)) {
@@ -133,7 +202,8 @@ bool TerminalScreen::start(pc::VideoAdapter& video, int fd, TerminalRestoreGuard
         return false;
     }
     frame_.reserve(64 * 1024);
-    frame_ = capabilities_.enterScreen;
+    appendCapability(frame_, capabilities_.enterScreen);
+    appendCapability(frame_, capabilities_.enableLines);
     writeFrame();
 
     video_ = &video;
@@ -175,6 +245,7 @@ void TerminalScreen::checkResize() {
     if (!resizePending || video_ == nullptr) return;
     resizePending = 0;
     drainResizePipe();
+    if (resumePending) takeTerminalBack();
     winsize size{};
     if (::ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
         rows_ = size.ws_row;
@@ -192,44 +263,102 @@ void TerminalScreen::checkResize() {
 
 int TerminalScreen::resizeDescriptor() const { return resizePipe[0]; }
 
+// After a Ctrl-Z stop: the modes and the screen set up again; what the terminal shows and its
+// state are not known, so the caller draws everything.
+void TerminalScreen::takeTerminalBack() {
+    resumePending = 0;
+    enterKeyMode(fd_);
+    rearmTerminalRestore();
+    frame_.clear();
+    appendCapability(frame_, capabilities_.enterScreen);
+    appendCapability(frame_, capabilities_.enableLines);
+    writeFrame();
+    frame_.clear();
+    terminalRow_ = terminalColumn_ = -1;
+    cursorShown_ = -1;
+    renditionKnown_ = false;
+    lineDrawing_ = -1;
+}
+
+bool TerminalScreen::drawnInMonochrome() const {
+    return video_->kind() == pc::AdapterKind::COLOUR && (capabilities_.colours < 8 || colourless_);
+}
+
+bool TerminalScreen::shownBlank(std::uint8_t attribute) const {
+    const CellStyle style = styleOf(attribute, video_->kind());
+    // In colour, a foreground the colour of its background hides the character.
+    return style.hidden || (drawnInMonochrome() && style.foreground == style.background);
+}
+
 TerminalScreen::Rendition TerminalScreen::renditionOf(std::uint8_t attribute) const {
     const pc::AdapterKind adapter = video_->kind();
     const CellStyle style = styleOf(attribute, adapter);
     Rendition rendition;
     rendition.blink = style.blink;
-    if (adapter == pc::AdapterKind::COLOUR && capabilities_.colours >= 8) {
+    if (adapter == pc::AdapterKind::COLOUR && !drawnInMonochrome()) {
         // Sixteen colours show intensity as the bright colour, eight as bold.
         rendition.foreground = capabilities_.colours >= 16 ? style.foreground : style.foreground & 7;
         rendition.background = style.background;
         rendition.bold = capabilities_.colours < 16 && style.bold;
         return rendition;
     }
-    // Monochrome, or a terminal without colours: its own colours, with a coloured background
-    // shown reversed.
     rendition.bold = style.bold;
     rendition.underline = style.underline;
-    rendition.reverse = adapter == pc::AdapterKind::COLOUR ? style.background != 0 : style.reverse;
+    rendition.reverse = style.reverse;
+    if (adapter == pc::AdapterKind::COLOUR) {
+        // A colour screen in the monochrome attributes, the terminal's own colours: a light
+        // background reversed (black and blue are dark), blue on a dark one underlined (the
+        // monochrome adapter's 01h), intensity as bold. The highlight stays apart from the text.
+        constexpr std::uint8_t BLACK = 0;
+        constexpr std::uint8_t BLUE = 4;
+        rendition.reverse = style.background != BLACK && style.background != BLUE;
+        rendition.underline = !rendition.reverse && (style.foreground & 7) == BLUE;
+    }
     return rendition;
 }
 
 void TerminalScreen::moveTo(int row, int column) {
     if (row == terminalRow_ && column == terminalColumn_) return;
-    frame_ += withParameters(capabilities_.cursorAddress, row, column);
+    appendCapability(frame_, withParameters(capabilities_.cursorAddress, row, column));
     terminalRow_ = row;
     terminalColumn_ = column;
 }
 
 void TerminalScreen::setRendition(const Rendition& rendition) {
     if (renditionKnown_ && rendition == rendition_) return;
-    frame_ += capabilities_.normal;
-    if (rendition.bold) frame_ += capabilities_.bold;
-    if (rendition.blink) frame_ += capabilities_.blink;
-    if (rendition.underline) frame_ += capabilities_.underline;
-    if (rendition.reverse) frame_ += capabilities_.reverse;
-    if (rendition.foreground >= 0) frame_ += withParameters(capabilities_.foreground, rendition.foreground);
-    if (rendition.background >= 0) frame_ += withParameters(capabilities_.background, rendition.background);
+    appendCapability(frame_, capabilities_.normal);
+    if (capabilities_.normalLeavesLines) lineDrawing_ = 0;
+    if (rendition.bold) appendCapability(frame_, capabilities_.bold);
+    if (rendition.blink) appendCapability(frame_, capabilities_.blink);
+    if (rendition.underline) appendCapability(frame_, capabilities_.underline);
+    if (rendition.reverse) appendCapability(frame_, capabilities_.reverse);
+    if (rendition.foreground >= 0) appendCapability(frame_, withParameters(capabilities_.foreground, rendition.foreground));
+    if (rendition.background >= 0) appendCapability(frame_, withParameters(capabilities_.background, rendition.background));
     rendition_ = rendition;
     renditionKnown_ = true;
+}
+
+void TerminalScreen::setLineDrawing(bool on) {
+    if (lineDrawing_ == (on ? 1 : 0)) return;
+    appendCapability(frame_, on ? capabilities_.enterLines : capabilities_.leaveLines);
+    lineDrawing_ = on ? 1 : 0;
+}
+
+void TerminalScreen::appendGlyph(std::uint8_t character) {
+    if (utf8_) {
+        appendUtf8(frame_, cp437Glyph(character));
+        return;
+    }
+    // Outside a UTF-8 locale only 7-bit bytes: the line-drawing set where the terminal has the
+    // glyph, readable ASCII for the rest.
+    const auto line = cp437LineDrawing(character);
+    if (line && capabilities_.lineSet[static_cast<unsigned char>(*line)] != 0) {
+        setLineDrawing(true);
+        frame_ += capabilities_.lineSet[static_cast<unsigned char>(*line)];
+        return;
+    }
+    if (lineDrawing_ != 0 && !capabilities_.leaveLines.empty()) setLineDrawing(false);
+    frame_ += cp437Ascii(character);
 }
 
 void TerminalScreen::buildFrame() {
@@ -237,7 +366,7 @@ void TerminalScreen::buildFrame() {
     const bool pictureOn = video_->pictureOn();
     if (!shownValid_) {
         setRendition(Rendition{});
-        frame_ += capabilities_.clear;
+        appendCapability(frame_, capabilities_.clear);
         terminalRow_ = terminalColumn_ = -1;
     }
     for (int row = 0; row < ROWS; ++row) {
@@ -253,27 +382,28 @@ void TerminalScreen::buildFrame() {
             if (lastCell && capabilities_.lastCellScrolls && rows_ == ROWS) continue;  // it would scroll the screen
             moveTo(row, column);
             setRendition(renditionOf(attribute));
-            const bool hidden = styleOf(attribute, video_->kind()).hidden;
-            appendUtf8(frame_, hidden ? U' ' : cp437Glyph(character));
+            appendGlyph(shownBlank(attribute) ? 0x20 : character);
             // After the last column the terminal's cursor position is its own affair.
             terminalColumn_ = column + 1 < COLUMNS ? column + 1 : -1;
         }
     }
     shownValid_ = true;
+    if (lineDrawing_ != 0 && !capabilities_.leaveLines.empty()) setLineDrawing(false);
 
     const CursorPosition at = video_->cursor();
     // A cursor parked below the last row (or the picture switched off) is not shown.
     const bool visible = pictureOn && at.row < ROWS && at.column < COLUMNS;
     if (visible) moveTo(at.row, at.column);
     if ((visible ? 1 : 0) != cursorShown_) {
-        frame_ += visible ? capabilities_.showCursor : capabilities_.hideCursor;
+        appendCapability(frame_, visible ? capabilities_.showCursor : capabilities_.hideCursor);
         cursorShown_ = visible ? 1 : 0;
     }
 }
 
 void TerminalScreen::buildTooSmallMessage() {
     setRendition(Rendition{});
-    frame_ += capabilities_.clear;
+    if (lineDrawing_ != 0 && !capabilities_.leaveLines.empty()) setLineDrawing(false);
+    appendCapability(frame_, capabilities_.clear);
     terminalRow_ = terminalColumn_ = -1;
     const std::string message[] = {
         "KORVEL needs a terminal of at least 80 x 25.",
@@ -284,7 +414,7 @@ void TerminalScreen::buildTooSmallMessage() {
         frame_ += message[row].substr(0, static_cast<std::size_t>(columns_ > 1 ? columns_ - 1 : 0));
         terminalColumn_ = -1;
     }
-    if (cursorShown_ != 0) frame_ += capabilities_.hideCursor;
+    if (cursorShown_ != 0) appendCapability(frame_, capabilities_.hideCursor);
     cursorShown_ = 0;
     shownValid_ = false;
 }

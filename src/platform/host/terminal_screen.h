@@ -2,6 +2,13 @@
 // last flushed is kept, only changed cells are sent, each frame is built in one buffer and written
 // whole, at most about 30 frames a second while the program works and at once when it waits for a
 // key. No curses window is used, so nothing redraws the terminal behind the renderer.
+//
+// Every capability goes out through tputs, so that padding is done, never printed. In a UTF-8
+// locale the glyphs of code page 437 are sent as UTF-8; outside one only 7-bit bytes are: lines
+// and the other glyphs the terminal's line-drawing set (ACS) has, drawn in it, the rest in a
+// readable ASCII form. On a terminal without colours, or with NO_COLOR set, a colour screen is
+// drawn in the monochrome attributes (intensity, underline, reverse). Ctrl-Z gives the terminal
+// back and stops the process; when it goes on, the terminal is taken again and drawn whole.
 #pragma once
 
 #include <array>
@@ -54,8 +61,11 @@ private:
     struct Capabilities {
         std::string clear, cursorAddress, normal, bold, blink, underline, reverse;
         std::string foreground, background, hideCursor, showCursor, enterScreen, leaveScreen;
+        std::string enterLines, leaveLines, enableLines;  // the line-drawing set: smacs, rmacs, enacs
+        std::array<char, 128> lineSet{};  // the terminal's character for each VT100 line-drawing one; 0: none
         int colours = 0;
         bool lastCellScrolls = false;  // automatic margins without the xterm newline glitch
+        bool normalLeavesLines = false;  // sgr0 also leaves the line-drawing set
     };
     // The terminal's rendition of one cell: colours in ANSI numbers, -1 the terminal's own.
     struct Rendition {
@@ -66,11 +76,16 @@ private:
     };
 
     bool loadCapabilities(std::string& error);
+    bool drawnInMonochrome() const;  // a colour screen in the monochrome attributes
+    bool shownBlank(std::uint8_t attribute) const;
     Rendition renditionOf(std::uint8_t attribute) const;
     void buildFrame();
     void buildTooSmallMessage();
     void moveTo(int row, int column);
     void setRendition(const Rendition& rendition);
+    void appendGlyph(std::uint8_t character);
+    void setLineDrawing(bool on);
+    void takeTerminalBack();
     void writeFrame();
 
     pc::VideoAdapter* video_ = nullptr;
@@ -88,6 +103,9 @@ private:
     int cursorShown_ = -1;  // 1 shown, 0 hidden, -1 not known
     Rendition rendition_;
     bool renditionKnown_ = false;
+    bool utf8_ = true;          // the locale shows UTF-8
+    bool colourless_ = false;   // NO_COLOR: a colour screen in the monochrome attributes
+    int lineDrawing_ = -1;      // the terminal in its line-drawing set: 1 yes, 0 no, -1 not known
     std::string frame_;
     std::chrono::steady_clock::time_point lastFrame_{};
     std::uint64_t frames_ = 0;

@@ -1,0 +1,114 @@
+// The built program on the terminals its users have (tmux emulating each TERM): the same picture
+// on every terminal type, nothing but 7-bit bytes outside a UTF-8 locale, and Ctrl-Z then fg.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "support/korvel_process.h"
+#include "support/tmux_session.h"
+
+namespace korvel {
+namespace {
+
+TEST(TmuxTerminalTypes, EveryTerminalTypeDrawsTheSameMainMenuWithNothingLeftOver) {
+    TemporaryMachine machine;
+    std::string firstMenu;
+    for (const std::string terminalType :
+         {"xterm", "xterm-256color", "screen", "tmux-256color", "linux", "vt100", "vt102", "vt220", "rxvt"}) {
+        SCOPED_TRACE(terminalType);
+        KorvelInTmux korvel(machine.path(), {}, terminalType);
+        ASSERT_TRUE(korvel.pane().waitForText("PRESS ANY KEY TO CONTINUE.")) << korvel.pane().capture();
+        korvel.pane().sendKeys({"Enter"});
+        ASSERT_TRUE(korvel.pane().waitForText("F8    QUIT")) << korvel.pane().capture();
+        ASSERT_TRUE(korvel.pane().waitForText("H-help.")) << korvel.pane().capture();
+        const std::string menu = korvel.pane().capture();
+        EXPECT_EQ(menu.find("$<"), std::string::npos) << "padding printed:\n" << menu;
+        EXPECT_EQ(menu.find("Hard Disk Preparation"), std::string::npos) << "the title screen left behind:\n" << menu;
+        EXPECT_EQ(menu.find("PRESS ANY KEY"), std::string::npos) << menu;
+        if (firstMenu.empty()) firstMenu = menu;
+        EXPECT_EQ(menu, firstMenu);
+        korvel.pane().sendKeys({"F8"});
+        EXPECT_EQ(korvel.exitStatus(), 0) << korvel.pane().capture();
+    }
+}
+
+TEST(TmuxTerminalTypes, OutsideUtf8OnlySevenBitBytesReachTheTerminalAndTheBoxesAreDrawn) {
+    TemporaryMachine machine;
+    for (const std::string terminalType : {"screen", "vt100"}) {
+        SCOPED_TRACE(terminalType);
+        TemporaryDirectory place;
+        place.write("c/.keep", "");
+        // It starts on Enter, once everything the pane shows is being recorded.
+        TmuxSession pane("read go; cd " + shellQuoted(place.path() + "/c") + " && LC_ALL=C " +
+                             korvelEnvironment(place.path()) + " " + shellQuoted(KORVEL_BINARY) + " --machine " +
+                             shellQuoted(machine.path()) + "; exec sleep 600",
+                         terminalType);
+        pane.recordOutput(place.path() + "/sent");
+        pane.sendKeys({"Enter"});
+        ASSERT_TRUE(pane.waitForText("PRESS ANY KEY TO CONTINUE.")) << pane.capture();
+        pane.sendKeys({"Enter"});
+        ASSERT_TRUE(pane.waitForText("H-help.")) << pane.capture();
+        // The main menu's box, its corner in the line-drawing set (tmux shows the set as SO ... SI).
+        EXPECT_NE(pane.capture(true).find("\x0elqqqq"), std::string::npos) << pane.capture(true);
+        EXPECT_NE(pane.capture().find("x F1    DISPLAY/MODIFY DISK PARAMETERS"), std::string::npos) << pane.capture();
+        std::string sent;
+        for (int tries = 0; tries < 100 && sent.find("H-help.") == std::string::npos; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            sent = place.read("sent");
+        }
+        ASSERT_NE(sent.find("MAIN MENU"), std::string::npos) << sent;
+        for (std::size_t at = 0; at < sent.size(); ++at) {
+            ASSERT_LT(static_cast<unsigned char>(sent[at]), 0x80u) << "byte " << at << " of " << sent;
+        }
+    }
+}
+
+// Waits (a few seconds at most) until the shell's prompt is the pane's last line: the command
+// before it has ended.
+bool waitForPrompt(TmuxSession& pane) {
+    for (int tries = 0; tries < 250; ++tries) {
+        std::string shown = pane.capture();
+        while (!shown.empty() && (shown.back() == '\n' || shown.back() == ' ')) shown.pop_back();
+        if (shown == "prompt>" || shown.ends_with("\nprompt>")) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+TEST(TmuxTerminalTypes, CtrlZGivesTheShellItsTerminalAndFgBringsTheScreenBackWhole) {
+    TemporaryMachine machine;
+    TemporaryDirectory place;
+    place.write("c/.keep", "");
+    TmuxSession pane("env PS1='prompt> ' bash --norc --noprofile -i");
+    ASSERT_TRUE(waitForPrompt(pane)) << pane.capture();
+    pane.sendText("cd " + shellQuoted(place.path() + "/c") + " && LANG=C.UTF-8 " + korvelEnvironment(place.path()) +
+                  " " + shellQuoted(KORVEL_BINARY) + " --machine " + shellQuoted(machine.path()));
+    pane.sendKeys({"Enter"});
+    ASSERT_TRUE(pane.waitForText("PRESS ANY KEY TO CONTINUE.")) << pane.capture();
+    pane.sendKeys({"Enter"});
+    ASSERT_TRUE(pane.waitForText("H-help.")) << pane.capture();
+    const std::string menu = pane.capture();
+
+    pane.sendKeys({"C-z"});
+    ASSERT_TRUE(pane.waitForText("Stopped")) << pane.capture();
+    EXPECT_EQ(pane.display("#{alternate_on}"), "0") << "the shell's own screen";
+    EXPECT_EQ(pane.display("#{cursor_flag}"), "1");
+
+    pane.sendText("fg");
+    pane.sendKeys({"Enter"});
+    ASSERT_TRUE(pane.waitForText("H-help.")) << pane.capture();
+    EXPECT_EQ(pane.display("#{alternate_on}"), "1");
+    EXPECT_EQ(pane.capture(), menu) << "drawn again whole";
+    // The keys are the program's again: F8 quits, and fg gives its status.
+    pane.sendKeys({"F8"});
+    ASSERT_TRUE(waitForPrompt(pane)) << pane.capture();
+    pane.sendText("echo \"ended $?\"");
+    pane.sendKeys({"Enter"});
+    EXPECT_TRUE(pane.waitForText("ended 0")) << pane.capture();
+}
+
+}  // namespace
+}  // namespace korvel
