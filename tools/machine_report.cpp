@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "platform/pc/disk_format_summary.h"
+#include "platform/pc/drive_timing_keys.h"
 
 namespace korvel::tools {
 
@@ -60,6 +61,16 @@ void reportDefects(std::ostringstream& out, const pc::DefectList& defects, const
     }
 }
 
+void reportTiming(std::ostringstream& out, const pc::DriveTimingParameters& timing) {
+    out << "  timing:";
+    const char* separator = " ";
+    for (const pc::DriveTimingKey& key : pc::DRIVE_TIMING_KEYS) {
+        out << separator << key.name << " " << pc::timingValueText(key, timing.*(key.field));
+        separator = ", ";
+    }
+    out << "\n";
+}
+
 }  // namespace
 
 std::string machineReport(host::MachineDirectory& machine) {
@@ -82,6 +93,7 @@ std::string machineReport(host::MachineDirectory& machine) {
         out << "  image: " << drive->image << "\n";
         reportFormat(out, machine.image(index));
         reportDefects(out, machine.defects(index), drive->defects);
+        reportTiming(out, drive->timing);
     }
     out << "drive directories:";
     for (std::size_t letter = 0; letter < pc::DOS_DRIVES; ++letter) {

@@ -6,10 +6,13 @@
 #include <string>
 
 #include "platform/host/machine_directory.h"
+#include "platform/pc/drive_timing_keys.h"
 
 namespace korvel::tools {
 
 std::string machineReport(host::MachineDirectory& machine);
 std::string machineReportJson(host::MachineDirectory& machine);
+// A timing key's name in the JSON document: "seek_settle_us", "spindle_rpm".
+std::string timingJsonKey(const pc::DriveTimingKey& key);
 
 }  // namespace korvel::tools

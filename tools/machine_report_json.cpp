@@ -1,8 +1,17 @@
 #include "json_writer.h"
 #include "machine_report.h"
 #include "platform/pc/disk_format_summary.h"
+#include "platform/pc/drive_timing_keys.h"
 
 namespace korvel::tools {
+
+std::string timingJsonKey(const pc::DriveTimingKey& key) {
+    std::string name(key.name);
+    for (char& c : name) {
+        if (c == '-') c = '_';
+    }
+    return key.time ? name + "_us" : name;
+}
 
 namespace {
 
@@ -38,6 +47,12 @@ void writeFormat(JsonWriter& json, const pc::DiskImage& image) {
     json.endArray();
     json.key("empty_tracks");
     writeTracks(json, summary.emptyTracks);
+    json.endObject();
+}
+
+void writeTiming(JsonWriter& json, const pc::DriveTimingParameters& timing) {
+    json.beginObject();
+    for (const pc::DriveTimingKey& key : pc::DRIVE_TIMING_KEYS) json.key(timingJsonKey(key)).value(timing.*(key.field));
     json.endObject();
 }
 
@@ -93,6 +108,8 @@ std::string machineReportJson(host::MachineDirectory& machine) {
         writeFormat(json, machine.image(index));
         json.key("defects");
         writeDefects(json, machine.defects(index));
+        json.key("timing");
+        writeTiming(json, drive->timing);
         json.endObject();
     }
     json.endArray();

@@ -12,7 +12,9 @@ TEST(MachineDescription, ReadsWhatTheWriterWrites) {
     description.adapter = AdapterKind::MONOCHROME;
     description.seed = 18446744073709551615ull;
     description.drives[0] = DriveDescription{{1024, 16, 17}, 1, 2, true, "drive0.img", "drive0-defects.txt", {}};
-    description.drives[1] = DriveDescription{{306, 4, 16}, 15, std::nullopt, false, "second.img", "", {}};
+    // A drive whose timing model differs from the default in every key, fractions of a ms included.
+    DriveTimingParameters slow{3000, 12500, 70001, 150000, 3, 2050, 1, 2500, 2};
+    description.drives[1] = DriveDescription{{306, 4, 16}, 15, std::nullopt, false, "second.img", "", slow};
     description.dosDrives = {"a", "", "current", "/tmp/d"};
     Diagnostic problem;
     const auto read = parseMachineDescription(formatMachineDescription(description), "machine.txt", problem);
@@ -30,7 +32,23 @@ TEST(MachineDescription, HandWrittenDefaults) {
     EXPECT_EQ(read->drives[0]->cmosType, 1);
     EXPECT_FALSE(read->drives[0]->factoryInterleave);
     EXPECT_TRUE(read->drives[0]->responding);
+    EXPECT_EQ(read->drives[0]->timing, DriveTimingParameters{});  // the period AT drive
     EXPECT_EQ(read->installedDrives(), 1u);
+}
+
+TEST(MachineDescription, TimingKeysReadTimesInMsOrUs) {
+    Diagnostic problem;
+    const auto read = parseMachineDescription(
+        "drive0.geometry = 615x4\ndrive0.image = d.img\ndrive0.head-switch = 1.25 ms\ndrive0.sector-transfer = 800 us\n"
+        "drive0.seek-settle = 0 ms\ndrive0.spindle-rpm = 3000\n",
+        "m", problem);
+    ASSERT_TRUE(read) << problem.text();
+    DriveTimingParameters expected;
+    expected.headSwitch = 1250;
+    expected.sectorTransfer = 800;
+    expected.seekSettle = 0;
+    expected.spindleRpm = 3000;
+    EXPECT_EQ(read->drives[0]->timing, expected);
 }
 
 TEST(MachineDescription, MistakesNameTheFileLineAndProblem) {
@@ -62,6 +80,13 @@ TEST(MachineDescription, MistakesNameTheFileLineAndProblem) {
         {"\n\ndrive0.image = d.img\n", 3, "drive0 has no drive0.geometry"},
         {"drive0.geometry = 615x4\n", 1, "drive0 has no drive0.image"},
         {"drive1.geometry = 615x4\ndrive1.image = e\n", 1, "drive1 needs a drive0"},
+        {"drive0.head-switch = 2.2\n", 1, "malformed head-switch \"2.2\" (a time such as 10 ms"},
+        {"drive0.head-switch = 2.2 s\n", 1, "malformed head-switch"},
+        {"drive0.head-switch = 1.5 us\n", 1, "malformed head-switch"},
+        {"drive0.head-switch = 1.2345 ms\n", 1, "malformed head-switch"},
+        {"drive0.seek-full-stroke = 10001 ms\n", 1, "malformed seek-full-stroke"},
+        {"drive0.spindle-rpm = 0\n", 1, "malformed spindle-rpm \"0\" (a number above 0)"},
+        {"drive0.format-revolutions = many\n", 1, "malformed format-revolutions"},
     };
     for (const Case& c : cases) {
         Diagnostic problem;

@@ -100,7 +100,11 @@ TEST(MachineDirectory, ProblemsNameTheFileLineAndProblemAndWriteNothing) {
         return [=](const std::string& dir) { std::ofstream(dir + "/" + name, std::ios::app) << text; };
     };
     const Case cases[] = {
-        {"an unknown key", append("machine.txt", "drive0.colour = red\n"), "machine.txt", 15, "unknown key"},
+        {"an unknown key", append("machine.txt", "drive0.colour = red\n"), "machine.txt", 24, "unknown key"},
+        {"a timing key given twice", append("machine.txt", "drive0.head-switch = 1 ms\n"), "machine.txt", 24, "given twice"},
+        {"a time without its unit", [](const std::string& dir) {
+             std::ofstream(dir + "/machine.txt") << "drive0.geometry = 615x4\ndrive0.image = drive0.img\ndrive0.seek-settle = 15\n";
+         }, "machine.txt", 3, "malformed seek-settle \"15\" (a time such as 10 ms"},
         {"a geometry beyond the AT", [](const std::string& dir) {
              std::ofstream(dir + "/machine.txt") << "drive0.geometry = 2048x4\ndrive0.image = drive0.img\n";
          }, "machine.txt", 1, "beyond the AT's"},

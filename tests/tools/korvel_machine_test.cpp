@@ -11,6 +11,7 @@
 #include "platform/host/machine_directory.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/scripted_keys.h"
+#include "machine_report.h"
 #include "machine_tool.h"
 #include "support/korvel_process.h"
 
@@ -42,9 +43,14 @@ TEST(KorvelMachine, InitThenShowTheDefaultMachine) {
         "    cylinder 411, head 2, sector 12: idnf (status 04h)\n",
         "    cylinder 488, head 0, sector 6: amnf (status 02h)\n",
         "    cylinder 530, head 1, whole track: intermittent (status 10h on 0.25 of tries)\n",
+        "  timing: spindle-rpm 3600, seek-track-to-track 10 ms, seek-average 50 ms, seek-full-stroke 135 ms, "
+        "seek-settle 15 ms, head-switch 2.2 ms, command-time 0.2 ms, sector-transfer 0.3 ms, format-revolutions 5\n",
         "drive 1 (81h): none\n",
         "drive directories: A: a B: b C: (current directory) D: none\n",
     });
+    // init writes the drive's timing model into the description, where it can be changed.
+    expectLines(temporary.read("m/machine.txt"), {"drive0.spindle-rpm = 3600\n", "drive0.head-switch = 2.2 ms\n",
+                                                  "drive0.format-revolutions = 5\n"});
     // The maker's label lists each defect's track as head and cylinder.
     expectLines(temporary.read("m/drive0-label.txt"),
                 {"HEAD  CYL\n", "   1    102\n", "   0    217\n", "   3    347\n", "   2    411\n", "   0    488\n", "   1    530\n"});
@@ -170,6 +176,13 @@ std::string showTextFromJson(const nlohmann::json& doc) {
             }
             out << "\n";
         }
+        out << "  timing:";
+        const char* separator = " ";
+        for (const pc::DriveTimingKey& key : pc::DRIVE_TIMING_KEYS) {
+            out << separator << key.name << " " << pc::timingValueText(key, drive.at("timing").at(tools::timingJsonKey(key)).get<std::uint32_t>());
+            separator = ", ";
+        }
+        out << "\n";
     }
     out << "drive directories:";
     for (const char* letter : {"A", "B", "C", "D"}) {

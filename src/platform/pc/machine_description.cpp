@@ -1,7 +1,9 @@
 #include "platform/pc/machine_description.h"
 
+#include <algorithm>
 #include <map>
 
+#include "platform/pc/drive_timing_keys.h"
 #include "platform/pc/machine_text.h"
 
 namespace korvel::pc {
@@ -75,7 +77,13 @@ std::string readValue(MachineDescription& description, std::string_view key, con
         } else if (field == "defects") {
             drive.defects = value;
         } else {
-            return "unknown key " + quoted(key);
+            const auto timing = std::find_if(DRIVE_TIMING_KEYS.begin(), DRIVE_TIMING_KEYS.end(),
+                                             [&](const DriveTimingKey& known) { return known.name == field; });
+            if (timing == DRIVE_TIMING_KEYS.end()) return "unknown key " + quoted(key);
+            std::string problem;
+            const auto parsed = parseTimingValue(*timing, value, problem);
+            if (!parsed) return problem;
+            drive.timing.*(timing->field) = *parsed;
         }
         return {};
     }
@@ -188,6 +196,9 @@ std::string formatMachineDescription(const MachineDescription& description) {
         text += name + "responding = " + (drive->responding ? "yes" : "no") + "\n";
         text += name + "image = " + drive->image + "\n";
         if (!drive->defects.empty()) text += name + "defects = " + drive->defects + "\n";
+        for (const DriveTimingKey& key : DRIVE_TIMING_KEYS) {
+            text += name + std::string(key.name) + " = " + timingValueText(key, drive->timing.*(key.field)) + "\n";
+        }
     }
     text += "\n";
     for (std::size_t letter = 0; letter < DOS_DRIVES; ++letter) {

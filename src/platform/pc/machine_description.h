@@ -10,6 +10,8 @@
 //   driveN.factory-format = interleave I | unformatted
 //   driveN.responding = yes | no
 //   driveN.image = FILE            driveN.defects = FILE (optional)
+//   driveN.spindle-rpm = 3600  driveN.seek-track-to-track = 10 ms  ... (optional: the drive's
+//     timing model, drive_timing_keys.h; a key left out keeps the period AT drive's value)
 //   drive-a = DIRECTORY  ...  drive-d = DIRECTORY  (optional; no directory, no drive)
 // Files and directories are named relative to the machine directory.
 #pragma once
