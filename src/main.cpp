@@ -89,7 +89,7 @@ int runHeadless(const host::CommandLineOptions& options, host::MachineDirectory&
     host::HeadlessRun headless;
     std::string error;
     if (!headless.prepare(options.keyScript, options.screenFile, error)) return refuse(error);
-    host::HostClock clock;
+    host::HostClock clock(options.pace);
     const auto machine = std::make_unique<pc::Machine>(directory.description(),
                                                        directory.backends(headless.keys(), clock, tail));
     headless.watch(machine->video());
@@ -104,11 +104,11 @@ int runHeadless(const host::CommandLineOptions& options, host::MachineDirectory&
     return status;
 }
 
-int runInTerminal(host::MachineDirectory& directory, const CommandTailBytes& tail) {
+int runInTerminal(const host::CommandLineOptions& options, host::MachineDirectory& directory, const CommandTailBytes& tail) {
     host::TerminalRestoreGuard guard(STDOUT_FILENO);
     host::TerminalScreen screen;
     host::TerminalKeys keys(STDIN_FILENO, screen);
-    host::HostClock clock;
+    host::HostClock clock(options.pace);
     const auto machine = std::make_unique<pc::Machine>(directory.description(), directory.backends(keys, clock, tail));
     std::string error;
     if (!screen.start(machine->video(), STDOUT_FILENO, guard, error)) {
@@ -139,7 +139,8 @@ int run(int argc, char** argv) {
     auto directory = openMachine(*options, error);
     if (!directory) return refuse(error);
     try {
-        const int status = options->headless ? runHeadless(*options, *directory, *tail) : runInTerminal(*directory, *tail);
+        const int status = options->headless ? runHeadless(*options, *directory, *tail)
+                                             : runInTerminal(*options, *directory, *tail);
         // The last formats' zeros and records, with a message if they cannot be written.
         directory->flushImages();
         return status;

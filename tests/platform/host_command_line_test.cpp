@@ -56,6 +56,26 @@ TEST(HostCommandLine, OptionsAndTailWords) {
     }
 }
 
+TEST(HostCommandLine, PaceIsFastUnlessGivenRealOrATimesFaster) {
+    const struct {
+        std::vector<const char*> arguments;
+        std::uint32_t times;
+    } cases[] = {
+        {{}, Pace::FAST},
+        {{"--pace", "fast"}, Pace::FAST},
+        {{"--pace", "real"}, 1},
+        {{"--pace=1"}, 1},
+        {{"--headless", "--pace", "60", "--", "nt"}, 60},
+        {{"--pace", "1000000"}, 1000000},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const auto options = parse(c.arguments, error);
+        ASSERT_TRUE(options) << joined(c.arguments) << ": " << error;
+        EXPECT_EQ(options->pace.times, c.times) << joined(c.arguments);
+    }
+}
+
 TEST(HostCommandLine, RefusedLinesSayWhy) {
     const struct {
         std::vector<const char*> arguments;
@@ -73,6 +93,13 @@ TEST(HostCommandLine, RefusedLinesSayWhy) {
         {{"--keys", "k.txt"}, "--keys works only with --headless"},
         {{"--screen", "s.txt"}, "--screen works only with --headless"},
         {{"--machines", "m"}, "unknown option --machines"},
+        {{"--pace"}, "--pace needs a value"},
+        {{"--pace", "slow"}, "--pace takes fast, real or N (1 to 1000000 times faster than real), not slow"},
+        {{"--pace", "0"}, "--pace takes fast, real or N"},
+        {{"--pace=-3"}, "--pace takes fast, real or N"},
+        {{"--pace", "2.5"}, "--pace takes fast, real or N"},
+        {{"--pace", "1000001"}, "--pace takes fast, real or N"},
+        {{"--pace", "99999999999"}, "--pace takes fast, real or N"},
     };
     for (const auto& c : cases) {
         std::string error;

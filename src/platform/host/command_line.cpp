@@ -29,6 +29,20 @@ bool isOption(std::string_view argument, std::string_view name) {
                                 argument[name.size()] == '=');
 }
 
+// fast, real (1) or N, a whole number of times faster than real.
+std::optional<Pace> paceOf(std::string_view value) {
+    if (value == "fast") return Pace{Pace::FAST};
+    if (value == "real") return Pace{1};
+    constexpr std::uint32_t FASTEST = 1'000'000;
+    std::uint32_t times = 0;
+    for (const char digit : value) {
+        if (digit < '0' || digit > '9' || times > FASTEST / 10) return std::nullopt;
+        times = times * 10 + static_cast<std::uint32_t>(digit - '0');
+    }
+    if (value.empty() || times == 0 || times > FASTEST) return std::nullopt;
+    return Pace{times};
+}
+
 }  // namespace
 
 std::optional<CommandLineOptions> parseCommandLine(std::span<const char* const> arguments, std::string& error) {
@@ -55,6 +69,15 @@ std::optional<CommandLineOptions> parseCommandLine(std::span<const char* const> 
         } else if (isOption(argument, "--screen")) {
             options.screenFile = optionValue(argument, "--screen", arguments, index, error);
             if (!options.screenFile) return std::nullopt;
+        } else if (isOption(argument, "--pace")) {
+            const auto value = optionValue(argument, "--pace", arguments, index, error);
+            if (!value) return std::nullopt;
+            const auto pace = paceOf(*value);
+            if (!pace) {
+                error = "--pace takes fast, real or N (1 to 1000000 times faster than real), not " + *value;
+                return std::nullopt;
+            }
+            options.pace = *pace;
         } else if (argument.starts_with("-") && argument.size() > 1) {
             error = "unknown option " + std::string(argument) + " (korvel --help lists the options)";
             return std::nullopt;
@@ -74,7 +97,8 @@ std::optional<CommandLineOptions> parseCommandLine(std::span<const char* const> 
 
 std::string usageText() {
     return "Usage: korvel [--machine DIR] [--headless] [--keys FILE] [--screen FILE]\n"
-           "              [-h|--help] [-V|--version] [-- COMMAND TAIL WORDS ...]\n"
+           "              [--pace fast|real|N] [-h|--help] [-V|--version]\n"
+           "              [-- COMMAND TAIL WORDS ...]\n"
            "\n"
            "Runs KORVEL, the hard-disk preparation utility, on an emulated PC/AT.\n"
            "\n"
@@ -83,6 +107,9 @@ std::string usageText() {
            "  --headless     run without a terminal\n"
            "  --keys FILE    with --headless: the key script to type\n"
            "  --screen FILE  with --headless: write screen records to FILE\n"
+           "  --pace fast|real|N  how the host takes the drives' time: fast (the default)\n"
+           "                 as fast as it can, the clock still showing that time; real in\n"
+           "                 real time; N, N times faster than real\n"
            "  -h, --help     show this text\n"
            "  -V, --version  show the version\n"
            "\n"

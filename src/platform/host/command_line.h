@@ -1,12 +1,14 @@
 // The host program's options:
-// korvel [--machine DIR] [--headless] [--keys FILE] [--screen FILE] [-h|--help] [-V|--version]
-//        [-- COMMAND TAIL WORDS ...]
+// korvel [--machine DIR] [--headless] [--keys FILE] [--screen FILE] [--pace fast|real|N]
+//        [-h|--help] [-V|--version] [-- COMMAND TAIL WORDS ...]
 #pragma once
 
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "platform/host/host_clock.h"
 
 namespace korvel::host {
 
@@ -15,6 +17,7 @@ struct CommandLineOptions {
     bool headless = false;
     std::optional<std::string> keyScript;   // --keys
     std::optional<std::string> screenFile;  // --screen
+    Pace pace;                              // --pace
     bool help = false;
     bool version = false;
     std::vector<std::string> tailWords;  // handed to the program as its command tail
