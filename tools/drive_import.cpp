@@ -136,14 +136,22 @@ bool importIntoNewMachine(const std::string& directory, unsigned index, const pc
     return false;
 }
 
+// The name a new drive's file takes: never the old drive's, so that machine.txt, replaced whole
+// and last, names either all of the old drive's files or all of the new one's.
+std::string freshName(const std::string& usual, const std::string& otherwise, const std::string& old) {
+    return old == usual ? otherwise : usual;
+}
+
 // Drive `index` of an existing machine replaced: the new drive's files are made in a staging
-// directory inside it, then renamed over the old drive's, machine.txt replaced last.
+// directory inside it and moved to names the machine does not use; the new machine.txt, naming
+// them, takes the old one's place at once; then the old drive's files go.
 bool importIntoMachine(const std::string& directory, std::unique_ptr<host::MachineDirectory> machine, unsigned index,
                        pc::DriveDescription drive, const SourceImage& source, std::string& problem) {
     pc::MachineDescription description = machine->description();
-    const auto& old = description.drives[index];
-    drive.image = old ? old->image : host::imageFileName(index);
-    drive.defects = old && !old->defects.empty() ? old->defects : host::defectFileName(index);
+    const std::optional<pc::DriveDescription> old = description.drives[index];
+    const std::string prefix = "drive" + std::to_string(index);
+    drive.image = freshName(host::imageFileName(index), prefix + "-imported.img", old ? old->image : "");
+    drive.defects = freshName(host::defectFileName(index), prefix + "-imported-defects.txt", old ? old->defects : "");
 
     const std::string staging = directory + "/" + STAGING_DIRECTORY;
     std::error_code code;
@@ -156,32 +164,42 @@ bool importIntoMachine(const std::string& directory, std::unique_ptr<host::Machi
         return false;
     }
     const std::string stagedImage = staging + "/" + host::imageFileName(0);
-    if (!copyData(source, stagedImage, problem)) {
-        fs::remove_all(staging, code);
-        return false;
-    }
-    description.drives[index] = drive;
-    const std::string text = pc::formatMachineDescription(description);
-    machine.reset();  // the old drive's image is let go only now
-
     const std::string image = host::machineFilePath(directory, drive.image);
     const auto move = [&](const std::string& from, const std::string& to) {
         if (::rename(from.c_str(), to.c_str()) == 0) return true;
-        problem = to + ": cannot replace (the import stopped halfway): " +
-                  std::error_code(errno, std::generic_category()).message();
+        problem = to + ": cannot write: " + std::error_code(errno, std::generic_category()).message();
         return false;
     };
-    // The old drive's format log goes before the new format state arrives: it must never be
-    // replayed over it.
+    description.drives[index] = drive;
+    const std::string text = pc::formatMachineDescription(description);
+    // A log left by an earlier import stopped before its end is not this image's.
     ::unlink(host::ImageFile::logPath(image).c_str());
-    const bool moved =
-        move(stagedImage, image) && move(host::ImageFile::statePath(stagedImage), host::ImageFile::statePath(image)) &&
-        move(staging + "/" + host::defectFileName(0), host::machineFilePath(directory, drive.defects)) &&
-        move(staging + "/" + host::labelFileName(0), host::machineFilePath(directory, host::labelFileName(index))) &&
-        replaceFileWhole(directory + "/" + host::DESCRIPTION_FILE, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
-                         problem);
+    const bool made = copyData(source, stagedImage, problem) && move(stagedImage, image) &&
+                      move(host::ImageFile::statePath(stagedImage), host::ImageFile::statePath(image)) &&
+                      move(staging + "/" + host::defectFileName(0), host::machineFilePath(directory, drive.defects));
+    machine.reset();  // the old drive's image is let go only now
+    const bool committed =
+        made && replaceFileWhole(host::machineFilePath(directory, host::DESCRIPTION_FILE),
+                                 std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), problem);
+    if (committed) {
+        move(staging + "/" + host::labelFileName(0), host::machineFilePath(directory, host::labelFileName(index)));
+        if (old) {
+            const std::string oldImage = host::machineFilePath(directory, old->image);
+            for (const std::string& file : {oldImage, host::ImageFile::statePath(oldImage), host::ImageFile::logPath(oldImage)}) {
+                ::unlink(file.c_str());
+            }
+            const auto& other = description.drives[1 - index];
+            if (!old->defects.empty() && !(other && other->defects == old->defects)) {
+                ::unlink(host::machineFilePath(directory, old->defects).c_str());
+            }
+        }
+    } else {
+        for (const std::string& file : {image, host::ImageFile::statePath(image), host::machineFilePath(directory, drive.defects)}) {
+            ::unlink(file.c_str());
+        }
+    }
     fs::remove_all(staging, code);
-    return moved;
+    return committed;
 }
 
 }  // namespace

@@ -42,6 +42,23 @@ std::map<std::string, std::string> snapshot(const std::string& directory) {
 
 std::string drive0Image(const std::string& machine) { return machine + "/drive0.img"; }
 
+// Runs a shell command, killed (SIGKILL) after `seconds` unless it ended before: whether it
+// was killed; a command that ends otherwise than with status 0 fails the test.
+bool killedAfter(const std::string& seconds, const std::string& command, const std::string& workingDirectory) {
+    const std::string timeout = hostProgram("timeout");
+    EXPECT_FALSE(timeout.empty()) << "timeout (coreutils) is not on the PATH";
+    const ProcessResult run =
+        runProcess({timeout, "--foreground", "-s", "KILL", seconds, "/bin/sh", "-c", "exec " + command}, workingDirectory);
+    EXPECT_TRUE(run.exitStatus == 0 || run.exitStatus == 128 + 9) << run.exitStatus << " " << run.standardError;
+    return run.exitStatus != 0;
+}
+
+std::string secondsText(double seconds) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.3f", seconds);
+    return text;
+}
+
 TEST(ImportExport, RoundTripsThroughEachContainerKeepTheDataAndTheGeometry) {
     struct Case {
         std::vector<std::string> init;
@@ -163,9 +180,53 @@ TEST(ImportExport, AnImportReplacesAnExistingDriveAndKeepsTheRest) {
     EXPECT_TRUE(drive.at("defects").empty());
     EXPECT_EQ(doc.at("drives").at(1).at("cmos_type"), 3);
     EXPECT_EQ(fileBytes(machine.path() + "/drive1.img.format"), drive1);
-    EXPECT_TRUE(fileBytes(drive0Image(machine.path())) == fileBytes(raw));
+    // The new drive's files take names the old drive's did not have; the old ones are gone.
+    EXPECT_EQ(drive.at("image"), "drive0-imported.img");
+    EXPECT_TRUE(fileBytes(machine.path() + "/drive0-imported.img") == fileBytes(raw));
+    for (const char* gone : {"drive0.img", "drive0.img.format", "drive0.img.format-log", "drive0-defects.txt", ".korvel-import"}) {
+        EXPECT_FALSE(fs::exists(machine.path() + "/" + gone)) << gone;
+    }
     EXPECT_NE(fileBytes(machine.path() + "/drive0-label.txt").find("306 CYL"), std::string::npos);
-    EXPECT_FALSE(fs::exists(machine.path() + "/.korvel-import"));
+    // A second import takes the usual names again.
+    ASSERT_EQ(tool({"import", machine.path(), raw, "--geometry", "306x4"}, "/").exitStatus, 0);
+    EXPECT_EQ(showJson(machine.path()).at("drives").at(0).at("image"), "drive0.img");
+    EXPECT_FALSE(fs::exists(machine.path() + "/drive0-imported.img"));
+}
+
+TEST(ImportExport, AnImportKilledAtAnyMomentLeavesTheOldDriveOrTheNewOne) {
+    TemporaryMachine machine;
+    const std::string oldData = fileBytes(drive0Image(machine.path()));
+    TemporaryDirectory temporary;
+    const std::string raw = temporary.path() + "/big.img";
+    {
+        TemporaryMachine big({"--drive0", "1024x16"});
+        fillImage(drive0Image(big.path()), 1024ull * 16 * pc::TRACK_BYTES, 1);
+        ASSERT_EQ(tool({"export", big.path(), raw}, temporary.path()).exitStatus, 0);
+    }
+    const std::string newData = fileBytes(raw);
+    temporary.write("old.img", oldData);
+    const std::string command =
+        std::string(KORVEL_MACHINE_BINARY) + " import " + machine.path() + " " + raw + " --geometry 1024x16";
+    unsigned killed = 0, replaced = 0;
+    for (int trial = 0; trial < 14; ++trial) {
+        const std::string delay = secondsText(0.002 + 0.012 * trial);
+        killed += killedAfter(delay, command, temporary.path());
+        // The machine loads, and its drive 0 is wholly the old drive or wholly the new one.
+        const nlohmann::json drive = showJson(machine.path()).at("drives").at(0);
+        const std::string data = fileBytes(machine.path() + "/" + drive.at("image").get<std::string>());
+        if (drive.at("geometry").at("cylinders") == 1024) {
+            ++replaced;
+            EXPECT_TRUE(data == newData) << "new geometry without the new data after a kill at " << delay << " s";
+            EXPECT_EQ(drive.at("format").at("formatted_tracks"), 16384);
+            // Put the old drive back for the next trial.
+            ASSERT_EQ(tool({"import", machine.path(), temporary.path() + "/old.img", "--geometry", "615x4"}, "/").exitStatus,
+                      0) << "(writing the old drive back)";
+        } else {
+            EXPECT_TRUE(data == oldData) << "the old drive changed after a kill at " << delay << " s";
+        }
+    }
+    EXPECT_GT(killed, 0u) << "no trial stopped the import before its end";
+    EXPECT_GT(replaced, 0u) << "no trial let the import end";
 }
 
 TEST(ImportExport, RefusalsNameTheProblemEndWithStatusTwoAndWriteNothing) {
@@ -246,11 +307,13 @@ TEST(ImportExport, AnExportThatFailsOrIsKilledLeavesNoFile) {
     const std::string out = temporary.path() + "/out.vhd";
     const std::string command = std::string(KORVEL_MACHINE_BINARY) + " export " + machine.path() + " " + out + " --as vhd";
     // A file size limit stops the write part way (SIGXFSZ, or EFBIG where it is ignored).
-    for (const char* limit : {"ulimit -f 20000; ", "trap '' XFSZ; ulimit -f 20000; "}) {
-        const ProcessResult limited = runProcess({"/bin/sh", "-c", limit + command}, temporary.path());
-        EXPECT_NE(limited.exitStatus, 0) << limit;
-        EXPECT_TRUE(fs::is_empty(temporary.path())) << limit;
-    }
+    const ProcessResult signalled = runProcess({"/bin/sh", "-c", "ulimit -f 20000; " + command}, temporary.path());
+    EXPECT_NE(signalled.exitStatus, 0);
+    EXPECT_TRUE(fs::is_empty(temporary.path()));
+    const ProcessResult refused = runProcess({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 20000; " + command}, temporary.path());
+    EXPECT_EQ(refused.exitStatus, 2);
+    EXPECT_NE(refused.standardError.find("out.vhd: cannot write: File too large"), std::string::npos) << refused.standardError;
+    EXPECT_TRUE(fs::is_empty(temporary.path()));
     // Killed at moments spread over the copy: afterwards the file is either not there or whole.
     const std::string whole = [&] {
         EXPECT_EQ(runProcess({"/bin/sh", "-c", command}, temporary.path()).exitStatus, 0);
@@ -259,11 +322,12 @@ TEST(ImportExport, AnExportThatFailsOrIsKilledLeavesNoFile) {
         return data;
     }();
     ASSERT_EQ(whole.size(), bytes + 512);
-    unsigned killed = 0;
+    unsigned killed = 0, finished = 0;
     for (int trial = 0; trial < 12; ++trial) {
-        const std::string delay = "0." + std::string(trial < 10 ? "0" : "") + std::to_string(trial * 8 + 1);
-        const ProcessResult run = runProcess({"timeout", "-s", "KILL", delay, "/bin/sh", "-c", "exec " + command}, temporary.path());
-        killed += run.exitStatus != 0;
+        const std::string delay = secondsText(0.001 + 0.012 * trial);
+        const bool stopped = killedAfter(delay, command, temporary.path());
+        killed += stopped;
+        finished += !stopped;
         for (const auto& entry : fs::directory_iterator(temporary.path())) {
             EXPECT_EQ(entry.path().string(), out) << "left behind after a kill at " << delay << " s";
             const std::string data = fileBytes(out);
@@ -273,6 +337,7 @@ TEST(ImportExport, AnExportThatFailsOrIsKilledLeavesNoFile) {
         fs::remove(out);
     }
     EXPECT_GT(killed, 0u) << "no trial stopped the export before its end";
+    EXPECT_GT(finished, 0u) << "no trial let the export end";
 }
 
 }  // namespace
