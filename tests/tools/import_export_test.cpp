@@ -42,14 +42,16 @@ std::map<std::string, std::string> snapshot(const std::string& directory) {
 
 std::string drive0Image(const std::string& machine) { return machine + "/drive0.img"; }
 
-// Runs a shell command, killed (SIGKILL) after `seconds` unless it ended before: whether it
-// was killed; a command that ends otherwise than with status 0 fails the test.
+// Runs a shell command, killed (SIGKILL) after `seconds` unless it ended before: whether the
+// time ran out (137 killed, 124 ended by itself as the time ran out); a command that ends
+// otherwise than with status 0 fails the test.
 bool killedAfter(const std::string& seconds, const std::string& command, const std::string& workingDirectory) {
     const std::string timeout = hostProgram("timeout");
     EXPECT_FALSE(timeout.empty()) << "timeout (coreutils) is not on the PATH";
     const ProcessResult run =
         runProcess({timeout, "--foreground", "-s", "KILL", seconds, "/bin/sh", "-c", "exec " + command}, workingDirectory);
-    EXPECT_TRUE(run.exitStatus == 0 || run.exitStatus == 128 + 9) << run.exitStatus << " " << run.standardError;
+    EXPECT_TRUE(run.exitStatus == 0 || run.exitStatus == 128 + 9 || run.exitStatus == 124)
+        << run.exitStatus << " " << run.standardError;
     return run.exitStatus != 0;
 }
 
