@@ -9,6 +9,7 @@
 #include "drive_export.h"
 #include "drive_import.h"
 #include "drive_map.h"
+#include "init_report.h"
 #include "machine_init_options.h"
 #include "machine_report.h"
 #include "platform/host/command_line.h"
@@ -94,6 +95,10 @@ int main(int argc, char** argv) {
             if (!request) return fail(problem);
             pc::Diagnostic wrong;
             if (!host::createMachineDirectory(request->directory, request->setup, wrong)) return fail(wrong.text());
+            std::printf("%s\n", tools::initSummary(request->directory, request->setup).c_str());
+            for (const auto& warning : tools::geometryWarnings(request->setup)) {
+                std::fprintf(stderr, "korvel-machine: warning: %s\n", warning.c_str());
+            }
             return 0;
         }
         if (words[0] == "show") {

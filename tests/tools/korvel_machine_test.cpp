@@ -245,6 +245,43 @@ TEST(KorvelMachine, InitOptionsShapeTheMachine) {
     }
 }
 
+TEST(KorvelMachine, InitSaysWhatItMadeAndWarnsOfAGeometryItsCmosTypeDoesNotGive) {
+    // A CMOS type whose table entry is not the drive's geometry makes the program start the drive
+    // as that type (306 x 4 for type 1) until its parameters are changed.
+    const std::string dpr = ", or load its parameters from a .DPR file (korvel -- lp NAME)\n";
+    const struct {
+        std::vector<std::string> options;
+        std::string made, warning;
+    } cases[] = {
+        {{}, "colour display; drive 0: 615 x 4 x 17, CMOS type 2, formatted at interleave 3, 6 defects; no drive 1", ""},
+        {{"--mono", "--drive0", "3", "--drive1", "615x4:2", "--unformatted"},
+         "monochrome display; drive 0: 615 x 6 x 17, CMOS type 3, unformatted, 0 defects; drive 1: 615 x 4 x 17, CMOS "
+         "type 2, unformatted, 0 defects",
+         ""},
+        {{"--drive0", "615x4"}, "colour display; drive 0: 615 x 4 x 17, CMOS type 1, formatted at interleave 3, 0 defects; no drive 1",
+         "korvel-machine: warning: drive 0 is 615 x 4 x 17 but the program starts it as its CMOS type 1, 306 x 4 x 17; "
+         "give it AT type 2 with :2 (615x4:2)" + dpr},
+        {{"--drive1", "1024x16", "--interleave", "2"},
+         "colour display; drive 0: 615 x 4 x 17, CMOS type 2, formatted at interleave 2, 6 defects; drive 1: 1024 x 16 x "
+         "17, CMOS type 1, formatted at interleave 2, 0 defects",
+         "korvel-machine: warning: drive 1 is 1024 x 16 x 17 but the program starts it as its CMOS type 1, 306 x 4 x 17; "
+         "no AT type has its geometry, so :T cannot give it: load its parameters from a .DPR file (korvel -- lp NAME)\n"},
+        {{"--drive0", "306x4x8:1"}, "colour display; drive 0: 306 x 4 x 8, CMOS type 1, formatted at interleave 3, 0 defects; no drive 1",
+         "korvel-machine: warning: drive 0 is 306 x 4 x 8 but the program starts it as its CMOS type 1, 306 x 4 x 17; "
+         "no AT type has its geometry, so :T cannot give it: load its parameters from a .DPR file (korvel -- lp NAME)\n"},
+    };
+    for (const auto& c : cases) {
+        TemporaryDirectory temporary;
+        std::vector<std::string> arguments{"init", "m"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const ProcessResult init = tool(arguments, temporary.path());
+        SCOPED_TRACE(c.made);
+        EXPECT_EQ(init.exitStatus, 0);
+        EXPECT_EQ(init.standardOutput, "made m: " + c.made + "\n");
+        EXPECT_EQ(init.standardError, c.warning);
+    }
+}
+
 TEST(KorvelMachine, MistakesEndWithStatusTwoAndTheProblem) {
     TemporaryDirectory temporary;
     temporary.write("bad-defects.txt", "# drive 0\n100 9 1 ecc\n");

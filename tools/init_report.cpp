@@ -1,0 +1,77 @@
+#include "init_report.h"
+
+#include <optional>
+
+#include "platform/pc/memory_map.h"
+
+namespace korvel::tools {
+
+namespace {
+
+std::string geometryText(unsigned cylinders, unsigned heads, unsigned sectors) {
+    return std::to_string(cylinders) + " x " + std::to_string(heads) + " x " + std::to_string(sectors);
+}
+
+bool sameGeometry(const pc::AtDriveType& type, const pc::DiskGeometry& geometry) {
+    return type.cylinders == geometry.cylinders && type.heads == geometry.heads &&
+           type.sectorsPerTrack == geometry.sectorsPerTrack;
+}
+
+// The AT drive type (1 to 14) whose table entry is this geometry.
+std::optional<unsigned> atTypeOf(const pc::DiskGeometry& geometry) {
+    for (unsigned type = 1; type < pc::DRIVE_TYPE_COUNT; ++type) {
+        if (sameGeometry(pc::AT_DRIVE_TYPES[type - 1], geometry)) return type;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string initSummary(const std::string& directory, const host::MachineSetup& setup) {
+    const pc::MachineDescription& description = setup.description;
+    std::string line = "made " + directory + ": " +
+                       (description.adapter == pc::AdapterKind::COLOUR ? "colour" : "monochrome") + " display";
+    for (unsigned index = 0; index < description.drives.size(); ++index) {
+        const auto& drive = description.drives[index];
+        const std::string name = "drive " + std::to_string(index);
+        if (!drive) {
+            line += "; no " + name;
+            continue;
+        }
+        const pc::DiskGeometry& g = drive->geometry;
+        line += "; " + name + ": " + geometryText(g.cylinders, g.heads, g.sectorsPerTrack) + ", CMOS type " +
+                std::to_string(drive->cmosType) + ", " +
+                (drive->factoryInterleave ? "formatted at interleave " + std::to_string(*drive->factoryInterleave)
+                                          : std::string("unformatted")) +
+                ", " + std::to_string(setup.defects[index].size()) + " defect" +
+                (setup.defects[index].size() == 1 ? "" : "s");
+    }
+    return line;
+}
+
+std::vector<std::string> geometryWarnings(const host::MachineSetup& setup) {
+    std::vector<std::string> warnings;
+    for (unsigned index = 0; index < setup.description.drives.size(); ++index) {
+        const auto& drive = setup.description.drives[index];
+        if (!drive) continue;
+        const pc::AtDriveType& cmos = pc::AT_DRIVE_TYPES[drive->cmosType - 1];
+        if (sameGeometry(cmos, drive->geometry)) continue;
+        const pc::DiskGeometry& g = drive->geometry;
+        std::string warning = "drive " + std::to_string(index) + " is " +
+                              geometryText(g.cylinders, g.heads, g.sectorsPerTrack) + " but the program starts it as its CMOS type " +
+                              std::to_string(drive->cmosType) + ", " +
+                              geometryText(cmos.cylinders, cmos.heads, cmos.sectorsPerTrack) + "; ";
+        const std::string dpr = "load its parameters from a .DPR file (korvel -- lp NAME)";
+        if (const auto type = atTypeOf(g)) {
+            warning += "give it AT type " + std::to_string(*type) + " with :" + std::to_string(*type) + " (" +
+                       std::to_string(g.cylinders) + "x" + std::to_string(g.heads) + ":" + std::to_string(*type) +
+                       "), or " + dpr;
+        } else {
+            warning += "no AT type has its geometry, so :T cannot give it: " + dpr;
+        }
+        warnings.push_back(std::move(warning));
+    }
+    return warnings;
+}
+
+}  // namespace korvel::tools

@@ -1,0 +1,20 @@
+// What `korvel-machine init` says about the machine it made: one line of what is there, and a
+// warning for each drive whose CMOS type does not describe its geometry.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/host/machine_directory.h"
+
+namespace korvel::tools {
+
+// "made DIR: colour display; drive 0: 615 x 4 x 17, CMOS type 2, formatted at interleave 3,
+// 6 defects; no drive 1"
+std::string initSummary(const std::string& directory, const host::MachineSetup& setup);
+
+// One line for each drive whose geometry is not its CMOS type's: the program starts such a drive
+// with the type's parameters, so the line names the two ways to give it its own.
+std::vector<std::string> geometryWarnings(const host::MachineSetup& setup);
+
+}  // namespace korvel::tools
