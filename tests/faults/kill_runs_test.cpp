@@ -1,0 +1,257 @@
+// Kills at random moments of fm, dt and ft runs of the built program, with SIGKILL and SIGTERM,
+// and kills inside the rewrite of the format-state snapshot. After each: korvel-machine show reads
+// the machine, every track's format is as before the run or as the run leaves it (never torn, never
+// lost; a track the run's test flags bad may also be as its format pass laid it down), and the next
+// run formats and verifies cleanly and finds exactly the drive's defects.
+// The environment's KORVEL_FAULT_TRIALS sets the kills per case (100, or 20 in a sanitizer build);
+// each case prints its figures.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/host/image_file.h"
+#include "platform/pc/disk_format_state.h"
+#include "support/korvel_process.h"
+
+namespace korvel {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using host::ImageFile;
+
+const char* const DEFECTS = "5 1 7 ecc\n60 3 * idnf\n100 2 12 amnf\n";
+// The verify's results screen for those defects: head and cylinder of each, in the list's order.
+const char* const ERROR_ROWS[] = {"1  5  ", "3  60 ", "2  100"};
+// A run that neither the kill runs nor this file's other runs use: interleave 2, every track good.
+const std::vector<std::string> RECOVERY_TAIL = {"il", "2", "fm"};
+const char* const RECOVERY_KEYS = "F5 F1 F6 SNAP ESC F8";
+
+enum class Moment { RANDOM, SNAPSHOT_REWRITE };
+
+// The drives: AT type 1 (1224 tracks) for speed, and type 4, whose 7520 tracks (a multiple of 32)
+// make the log's room end at a page's end, where a record written past it is a crash. On both,
+// five formats fill the log (four records a track) and fold it in the middle of the run.
+struct Drive {
+    const char* type;
+    pc::DiskGeometry geometry;
+};
+constexpr Drive TYPE_1{"1", {306, 4, 17}};
+constexpr Drive TYPE_4{"4", {940, 8, 17}};
+
+struct KillCase {
+    const char* name;
+    Drive drive;
+    std::vector<std::string> tail;
+    int signal;
+    Moment moment;
+};
+
+void PrintTo(const KillCase& kind, std::ostream* out) { *out << kind.name; }
+
+#ifndef KORVEL_FAULT_TRIALS
+#define KORVEL_FAULT_TRIALS 100
+#endif
+
+unsigned trialsPerCase() {
+    const char* asked = std::getenv("KORVEL_FAULT_TRIALS");
+    return asked != nullptr && std::atoi(asked) > 0 ? static_cast<unsigned>(std::atoi(asked)) : KORVEL_FAULT_TRIALS;
+}
+
+std::vector<pc::TrackFormat> tracksOf(const std::string& imagePath, const pc::DiskGeometry& geometry,
+                                      std::string& problem) {
+    pc::Diagnostic diagnostic;
+    const auto image = ImageFile::open(imagePath, geometry, diagnostic);
+    if (!image) {
+        problem = diagnostic.text();
+        return {};
+    }
+    std::vector<pc::TrackFormat> tracks;
+    for (std::uint32_t t = 0; t < geometry.tracks(); ++t) tracks.push_back(image->track(t));
+    return tracks;
+}
+
+// A track as the run's format pass lays it down, before its test flags the track bad.
+pc::TrackFormat withoutBadFlags(const pc::TrackFormat& track) {
+    if (!track.isFormatted()) return track;
+    std::vector<pc::SectorId> ids;
+    for (unsigned i = 0; i < track.sectorCount(); ++i) {
+        pc::SectorId id = track.id(i);
+        id.flag = pc::SECTOR_GOOD;
+        ids.push_back(id);
+    }
+    return pc::TrackFormat::formatted(ids);
+}
+
+// The records a log holds up to the first that is not intact.
+std::size_t loggedRecords(const std::string& imagePath, const pc::DiskGeometry& geometry) {
+    std::ifstream in(ImageFile::logPath(imagePath), std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<pc::TrackFormat> tracks(geometry.tracks());
+    return pc::replayFormatLog(bytes, tracks);
+}
+
+class KillRuns : public ::testing::TestWithParam<KillCase> {
+protected:
+    void SetUp() override {
+        const std::string defects = scratch_.write("defects.txt", DEFECTS);
+        machine_ = std::make_unique<TemporaryMachine>(
+            std::vector<std::string>{"--drive0", GetParam().drive.type, "--defects0", defects});
+        image_ = machine_->path() + "/drive0.img";
+        driveC_ = scratch_.path() + "/c";
+        // Five formats of one verify each for ft, the built-in values for the rest.
+        std::ifstream sample(std::string(KORVEL_SOURCE_DIR) + "/share/config.txt");
+        std::string config((std::istreambuf_iterator<char>(sample)), std::istreambuf_iterator<char>());
+        const std::string formats = "Number of formats:3";
+        ASSERT_NE(config.find(formats), std::string::npos);
+        config.replace(config.find(formats), formats.size(), "Number of formats:5");
+        scratch_.write("c/config.txt", config);
+        scratch_.write("keys.txt", "F8");
+    }
+
+    // Starts `korvel --headless --machine M --keys F8 -- TAIL` in drive C:, its output discarded.
+    pid_t start(const std::vector<std::string>& tail) const {
+        std::vector<std::string> arguments{KORVEL_BINARY, "--headless", "--machine", machine_->path(),
+                                           "--keys",      scratch_.path() + "/keys.txt", "--"};
+        arguments.insert(arguments.end(), tail.begin(), tail.end());
+        std::vector<char*> argv;
+        for (auto& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            if (::chdir(driveC_.c_str()) != 0) ::_exit(126);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        return child;
+    }
+
+    // The next run: formats at interleave 2 and verifies. Empty when all is well, else what failed.
+    std::string recover() const {
+        const KorvelRun run = runKorvel({.machine = machine_->path(), .keys = RECOVERY_KEYS, .tail = RECOVERY_TAIL,
+                                         .workingDirectory = driveC_});
+        if (run.signal != 0) return std::string("the next run was ended by ") + strsignal(run.signal);
+        if (run.exitStatus != 0) return "the next run ended with " + std::to_string(run.exitStatus) + ": " + run.standardError;
+        if (run.screens.empty()) return "the next run recorded no results screen: " + run.screenError;
+        const host::ScreenRecord& results = run.screens[0];
+        if (results.text(7, 21, 28) != "THERE WERE 3 ERRORS DETECTED") return "the verify found: " + results.row(7);
+        for (unsigned k = 0; k < 3; ++k) {
+            if (results.text(13 + k, 4, 6) != ERROR_ROWS[k]) return "the verify listed: " + results.row(13 + k);
+        }
+        if (results.text(16, 4, 6) != "      ") return "the verify listed more: " + results.row(16);
+        return {};
+    }
+
+    TemporaryDirectory scratch_;
+    std::unique_ptr<TemporaryMachine> machine_;
+    std::string image_;
+    std::string driveC_;
+};
+
+TEST_P(KillRuns, EveryTrackIsAsBeforeOrAfterAndTheNextRunIsClean) {
+    const KillCase& kind = GetParam();
+    const pc::DiskGeometry& geometry = kind.drive.geometry;
+    std::string problem;
+    ASSERT_EQ(recover(), "");
+    const auto before = tracksOf(image_, geometry, problem);
+    ASSERT_EQ(before.size(), geometry.tracks()) << problem;
+    // The run uncut, for what it leaves and how long it takes.
+    const auto started = Clock::now();
+    int status = 0;
+    ASSERT_EQ(::waitpid(start(kind.tail), &status, 0) > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+    const auto window = Clock::now() - started;
+    const auto after = tracksOf(image_, geometry, problem);
+    ASSERT_EQ(after.size(), geometry.tracks()) << problem;
+    ASSERT_NE(before, after) << "the run changes no track: nothing to tear";
+    ASSERT_EQ(recover(), "");
+
+    std::mt19937_64 random(std::random_device{}());
+    const unsigned wanted = trialsPerCase();
+    unsigned kills = 0;
+    unsigned runs = 0;
+    unsigned insideRewrite = 0;  // kills that left the snapshot's temporary file or a full log
+    const std::string temporary = ImageFile::statePath(image_) + ".tmp";
+    while (kills < wanted && runs < 4 * wanted) {
+        ++runs;
+        const pid_t child = start(kind.tail);
+        bool signalled = false;
+        if (kind.moment == Moment::RANDOM) {
+            std::this_thread::sleep_for(std::uniform_int_distribution<Clock::rep>(0, window.count())(random) *
+                                        Clock::duration(1));
+            signalled = ::kill(child, kind.signal) == 0;
+        } else {
+            // As soon as the rewrite has begun (its temporary file is there), then up to 2 ms on.
+            struct stat ignored {};
+            while (::waitpid(child, &status, WNOHANG) == 0) {
+                if (::stat(temporary.c_str(), &ignored) == 0) {
+                    std::this_thread::sleep_for(std::chrono::microseconds(
+                        std::uniform_int_distribution<int>(0, 2000)(random)));
+                    signalled = ::kill(child, kind.signal) == 0;
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+            }
+        }
+        if (signalled) ::waitpid(child, &status, 0);
+        const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == kind.signal;
+        if (!killed) {
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "run " << runs << ": status " << status;
+        }
+        kills += killed;
+        if (killed && (std::filesystem::exists(temporary) || loggedRecords(image_, geometry) >= 4 * geometry.tracks())) {
+            ++insideRewrite;
+        }
+
+        const ProcessResult shown = runProcess({KORVEL_MACHINE_BINARY, "show", machine_->path()}, machine_->path());
+        ASSERT_EQ(shown.exitStatus, 0) << "run " << runs << ": korvel-machine show: " << shown.standardError;
+        const auto tracks = tracksOf(image_, geometry, problem);
+        ASSERT_EQ(tracks.size(), geometry.tracks()) << "run " << runs << ": " << problem;
+        for (std::uint32_t t = 0; t < geometry.tracks(); ++t) {
+            ASSERT_TRUE(tracks[t] == before[t] || tracks[t] == after[t] || tracks[t] == withoutBadFlags(after[t]))
+                << "run " << runs << ": track " << t << " is neither as before nor as after";
+        }
+        ASSERT_EQ(recover(), "") << "run " << runs;
+        ASSERT_EQ(tracksOf(image_, geometry, problem), before) << "run " << runs << ": the next format left other tracks";
+    }
+    std::printf("%s: %u kills by %s in %u runs (%u inside the snapshot rewrite), 0 failures\n", kind.name, kills,
+                strsignal(kind.signal), runs, insideRewrite);
+    EXPECT_EQ(kills, wanted) << "the runs ended before the kill too often";
+    if (kind.moment == Moment::SNAPSHOT_REWRITE) {
+        EXPECT_GT(insideRewrite, 0u) << "no kill landed inside a rewrite";
+    }
+}
+
+const std::vector<std::string> FM = {"il", "4", "fm"};
+const std::vector<std::string> DT = {"dt"};
+const std::vector<std::string> FT = {"il", "5", "np", "1", "ft"};
+
+INSTANTIATE_TEST_SUITE_P(, KillRuns,
+                         ::testing::Values(KillCase{"fm_kill", TYPE_1, FM, SIGKILL, Moment::RANDOM},
+                                           KillCase{"fm_term", TYPE_1, FM, SIGTERM, Moment::RANDOM},
+                                           KillCase{"dt_kill", TYPE_1, DT, SIGKILL, Moment::RANDOM},
+                                           KillCase{"dt_term", TYPE_1, DT, SIGTERM, Moment::RANDOM},
+                                           KillCase{"ft_kill", TYPE_1, FT, SIGKILL, Moment::RANDOM},
+                                           KillCase{"ft_term", TYPE_1, FT, SIGTERM, Moment::RANDOM},
+                                           KillCase{"ft_kill_in_rewrite", TYPE_4, FT, SIGKILL, Moment::SNAPSHOT_REWRITE},
+                                           KillCase{"ft_term_in_rewrite", TYPE_4, FT, SIGTERM, Moment::SNAPSHOT_REWRITE}),
+                         [](const ::testing::TestParamInfo<KillCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace korvel
