@@ -90,7 +90,7 @@ pc::TrackFormat withoutBadFlags(const pc::TrackFormat& track) {
     std::vector<pc::SectorId> ids;
     for (unsigned i = 0; i < track.sectorCount(); ++i) {
         pc::SectorId id = track.id(i);
-        id.flag = pc::SECTOR_GOOD;
+        id.flag = format_flag::GOOD;
         ids.push_back(id);
     }
     return pc::TrackFormat::formatted(ids);
