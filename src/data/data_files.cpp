@@ -49,7 +49,7 @@ FileResult createBadTrackFileForLoad(Program& p) {
         return FileResult::FAILED_SCREEN_CLEARED;
     }
     rememberBadTrackFile(p);
-    promptDriveIdentification(p, created.ax, ListChoice::START_EMPTY);
+    promptDriveIdentification(p, created.ax, filePathText(p), ListChoice::START_EMPTY);
     return FileResult::NEW_BAD_TRACK_FILE;
 }
 
@@ -112,7 +112,7 @@ FileResult saveDataFile(Program& p, FileKind kind) {
         // A new bad-track file gets its identification once, with the current list.
         clearScreen(p);
         rememberBadTrackFile(p);
-        promptDriveIdentification(p, handle, ListChoice::KEEP_CURRENT);
+        promptDriveIdentification(p, handle, filePathText(p), ListChoice::KEEP_CURRENT);
         return FileResult::NEW_BAD_TRACK_FILE;
     }
     std::span<const std::uint8_t> written = block;

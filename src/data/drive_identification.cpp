@@ -57,7 +57,7 @@ void stampDate(Program& p) {
 
 }  // namespace
 
-void promptDriveIdentification(Program& p, std::uint16_t handle, ListChoice list) {
+void promptDriveIdentification(Program& p, std::uint16_t handle, std::string_view createdPath, ListChoice list) {
     const auto identification = p.data.badTrackImage.identification();
     std::fill(identification.begin(), identification.end(), ' ');
     if (list == ListChoice::START_EMPTY) clearBadTrackList(p);
@@ -82,9 +82,10 @@ void promptDriveIdentification(Program& p, std::uint16_t handle, ListChoice list
     const std::uint16_t error = writeBlock(p, handle, 0, p.data.badTrackImage.bytes);
     p.platform.dos.closeFile(handle);
     if (error != WRITE_COMPLETE) {
-        // The file was made for this image: it goes again, and the drive is left as it was.
-        p.platform.dos.deleteFile(filePathText(p));
-        reportFileError(p, error);
+        // The file was made for this image: it goes again, and the drive is left as it was. Only
+        // that file: the path of the last data file may name another that the user keeps.
+        p.platform.dos.deleteFile(createdPath);
+        reportFileError(p, error, createdPath);
     }
 }
 

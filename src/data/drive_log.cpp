@@ -33,7 +33,7 @@ void createDriveLog(Program& p) {
         clearScreen(p);
         const DosResult created = p.platform.dos.createFile(logName(p), NORMAL_FILE);
         if (!created.failed()) {
-            promptDriveIdentification(p, created.ax, ListChoice::START_EMPTY);
+            promptDriveIdentification(p, created.ax, logName(p), ListChoice::START_EMPTY);
             return;
         }
         printAt(p, 12, MESSAGE_COLUMN_LOG, "UNABLE TO CREATE FILE.  PLEASE CHECK DRIVE.$");
@@ -55,8 +55,16 @@ void openDriveLog(Program& p) {
         createDriveLog(p);
         return;
     }
-    p.platform.dos.readFile(opened.ax, p.data.badTrackImage.bytes);
+    std::array<std::uint8_t, BadTrackImage::BYTES> log{};
+    const DosResult read = p.platform.dos.readFile(opened.ax, log);
     p.platform.dos.closeFile(opened.ax);
+    // A log shorter than its image (left empty by a creation that ran out of space, or cut short)
+    // is no log: it is made again, with the identification prompt it never had.
+    if (read.failed() || read.ax < log.size()) {
+        createDriveLog(p);
+        return;
+    }
+    std::copy(log.begin(), log.end(), p.data.badTrackImage.bytes.begin());
 }
 
 void takeUpDriveLog(Program& p) {

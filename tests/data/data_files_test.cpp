@@ -395,7 +395,7 @@ TEST(DriveIdentificationPrompt, FieldsDateAndScreen) {
         const DosResult created = rig.p.platform.dos.createFile("NEW.BTK", 0);
         ASSERT_FALSE(created.failed());
         rig.machine.type(c.keys);
-        promptDriveIdentification(rig.p, created.ax, ListChoice::START_EMPTY);
+        promptDriveIdentification(rig.p, created.ax, "NEW.BTK", ListChoice::START_EMPTY);
         const std::string expected =
             identificationBytes(c.model, c.serial, c.dateText) + emptyList() + std::string(10, ' ');
         EXPECT_EQ(rig.file('C', "NEW.BTK"), expected) << c.name;
@@ -411,7 +411,7 @@ TEST(DriveIdentificationPrompt, PromptTextsAndKeptList) {
     const std::string list = imageText(rig).substr(90, 900);
     const DosResult created = rig.p.platform.dos.createFile("NEW.BTK", 0);
     rig.machine.type("SNAP RET SNAP RET");
-    promptDriveIdentification(rig.p, created.ax, ListChoice::KEEP_CURRENT);
+    promptDriveIdentification(rig.p, created.ax, "NEW.BTK", ListChoice::KEEP_CURRENT);
     ASSERT_EQ(rig.snapshots.size(), 2u);
     const auto& first = rig.snapshots[0];
     EXPECT_EQ(first[10].substr(20, 11), "FOR DRIVE 1");

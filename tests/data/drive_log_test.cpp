@@ -158,6 +158,43 @@ TEST(DriveLog, LogThatCannotBeCreatedAsksUntilEscape) {
     EXPECT_EQ(rig.file('C', "LOG0.BTK"), "old");
 }
 
+TEST(DriveLog, ALogThatDoesNotFitIsDeletedAgainAndTheUsersLastFileStays) {
+    DataRig rig;
+    const std::string keep = logImage("KEEP", {{"1", "10"}});
+    rig.addFile('C', "KEEP.BTK", keep);
+    rig.p.commands.commandMode = true;
+    setBaseNames(rig.p, "keep");
+    ASSERT_EQ(loadDataFile(rig.p, FileKind::BAD_TRACKS), FileResult::DONE);
+    // The drive fills up: the new log is made, but its image does not fit.
+    rig.machine.drive('C')->setFreeBytes(0);
+    rig.machine.type("RET RET SNAP SPACE");
+    switchOn(rig);
+    ASSERT_EQ(rig.snapshots.size(), 1u);
+    EXPECT_EQ(rig.snapshots[0][15].substr(20, 26), "INSUFFICIENT STORAGE SPACE");
+    EXPECT_EQ(rig.file('C', "KEEP.BTK"), keep);
+    EXPECT_EQ(rig.file('C', "LOG0.BTK"), std::nullopt);
+    // Quitting has no log to write into, and leaves the user's file alone.
+    quit(rig);
+    EXPECT_EQ(rig.file('C', "KEEP.BTK"), keep);
+    EXPECT_EQ(rig.file('C', "LOG0.BTK"), std::nullopt);
+}
+
+TEST(DriveLog, AnEmptyOrShortLogIsMadeAgainWithItsPrompt) {
+    const auto empty = BadTrackImage::startupImage();
+    const std::string created =
+        identificationBytes("NEW0", "", "3/7/1999") + std::string(empty.begin() + 90, empty.end());
+    for (const std::string& left : {std::string(), logImage("OLD0", {{"1", "10"}}).substr(0, 999)}) {
+        DataRig rig;
+        rig.addFile('C', "LOG0.BTK", left);
+        rig.machine.type("SNAP \"NEW0\" RET RET");
+        switchOn(rig);
+        ASSERT_EQ(rig.snapshots.size(), 1u) << left.size() << " bytes";
+        EXPECT_EQ(rig.snapshots[0][10].substr(20, 11), "FOR DRIVE 0") << left.size() << " bytes";
+        EXPECT_EQ(rig.file('C', "LOG0.BTK"), created) << left.size() << " bytes";
+        EXPECT_EQ(imageText(rig), created) << left.size() << " bytes";
+    }
+}
+
 TEST(DriveLog, WriteBackOpensTheWholeNameNotItsFirstFifteenBytes) {
     DataRig rig;
     rig.machine.drive('B')->addDirectory("SUB");
