@@ -70,8 +70,7 @@ std::unique_ptr<host::MachineDirectory> openMachine(const host::CommandLineOptio
         error = problem.text();
         return nullptr;
     }
-    constexpr unsigned DRIVE_C = 2;
-    if (host::HostDirectory* driveC = machine->dosDrive(DRIVE_C)) host::addInstalledStandIns(*driveC);
+    if (host::HostDirectory* driveC = machine->dosDrive(host::MachineDirectory::DRIVE_C)) host::addInstalledStandIns(*driveC);
     return machine;
 }
 

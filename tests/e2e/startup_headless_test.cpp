@@ -54,6 +54,8 @@ TEST(StartupHeadless, RefusedCommandLinesEndWithStatus2BeforeTheProgramStarts) {
     TemporaryDirectory place;
     const std::string keys = place.write("keys.txt", "RET\n\"unclosed\n");
     const std::string brokenMachine = place.write("broken/machine.txt", "adapter = colour\nseed = x\n");
+    place.write("empty/machine.txt", "");
+    const std::string hugeKeys = place.write("huge.txt", std::string((4 << 20) + 1, ' '));
     const std::string longWord(126, 'x');  // with the leading blank, 127 characters
     const std::string environment = "XDG_DATA_HOME=" + place.path() + "/data";
     const struct {
@@ -63,7 +65,11 @@ TEST(StartupHeadless, RefusedCommandLinesEndWithStatus2BeforeTheProgramStarts) {
         {{"--bogus"}, "unknown option --bogus"},
         {{"--headless", "--machine", machine.path(), "--", longWord}, "command tail"},
         {{"--headless", "--machine", machine.path(), "--keys", keys}, "keys.txt: line 2"},
+        {{"--headless", "--machine", machine.path(), "--keys", "/dev/zero"}, "/dev/zero: a key script is a file or a pipe"},
+        {{"--headless", "--machine", machine.path(), "--keys", place.path()}, "a key script is a file or a pipe"},
+        {{"--headless", "--machine", machine.path(), "--keys", hugeKeys}, "huge.txt: longer than the 4 MB"},
         {{"--headless", "--machine", place.path() + "/broken"}, "machine.txt:2"},
+        {{"--headless", "--machine", place.path() + "/empty"}, "machine.txt: drive-c is missing"},
         {{"--headless", "--machine", place.path() + "/nowhere"}, "nowhere"},
         {{"--machine", machine.path()}, "standard input is not a terminal"},
     };

@@ -108,6 +108,8 @@ TEST(MachineDirectory, ProblemsNameTheFileLineAndProblemAndWriteNothing) {
         {"a geometry beyond the AT", [](const std::string& dir) {
              std::ofstream(dir + "/machine.txt") << "drive0.geometry = 2048x4\ndrive0.image = drive0.img\n";
          }, "machine.txt", 1, "beyond the AT's"},
+        {"an empty description", [](const std::string& dir) { std::ofstream(dir + "/machine.txt", std::ios::trunc); },
+         "machine.txt", 0, "drive-c is missing"},
         {"a bad defect", append("drive0-defects.txt", "700 0 1 ecc\n"), "drive0-defects.txt", 8, "beyond the drive's 615"},
         {"a missing defect list", [](const std::string& dir) { fs::remove(dir + "/drive0-defects.txt"); },
          "drive0-defects.txt", 0, "cannot read"},

@@ -1,15 +1,60 @@
 // Key script in, screen records out.
 #include "platform/host/headless.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "platform/host/screen_record.h"
 #include "platform/pc/key_script.h"
 
 namespace korvel::host {
+
+namespace {
+
+// A key script of more than this is refused: an endless source (/dev/zero) or a huge file would
+// otherwise be read until memory runs out.
+constexpr std::size_t LONGEST_KEY_SCRIPT = 4 << 20;
+
+// The script's text, from a regular file or a pipe (a directory or a device is refused), at most
+// LONGEST_KEY_SCRIPT bytes; false with the reason in `error`.
+bool readKeyScript(const std::string& path, std::string& text, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = path + ": cannot read it: " + std::strerror(errno);
+        return false;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !(S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode))) {
+        ::close(fd);
+        error = path + ": a key script is a file or a pipe, and this is neither";
+        return false;
+    }
+    std::array<char, 65536> chunk{};
+    while (text.size() <= LONGEST_KEY_SCRIPT) {
+        const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            error = path + ": cannot read it: " + std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        if (got == 0) break;
+        text.append(chunk.data(), static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    if (text.size() > LONGEST_KEY_SCRIPT) {
+        error = path + ": longer than the " + std::to_string(LONGEST_KEY_SCRIPT >> 20) + " MB a key script may hold";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 HeadlessRun::~HeadlessRun() {
     if (screenFile_ != nullptr) std::fclose(screenFile_);
@@ -18,15 +63,10 @@ HeadlessRun::~HeadlessRun() {
 bool HeadlessRun::prepare(const std::optional<std::string>& keyScript, const std::optional<std::string>& screenFile,
                           std::string& error) {
     if (keyScript) {
-        std::ifstream in(*keyScript, std::ios::binary);
-        if (!in.is_open()) {
-            error = *keyScript + ": cannot read it: " + std::strerror(errno);
-            return false;
-        }
-        std::ostringstream text;
-        text << in.rdbuf();
+        std::string text;
+        if (!readKeyScript(*keyScript, text, error)) return false;
         std::string problem;
-        if (!pc::parseKeyScript(text.str(), keys_, problem)) {
+        if (!pc::parseKeyScript(text, keys_, problem)) {
             error = *keyScript + ": " + problem;
             return false;
         }

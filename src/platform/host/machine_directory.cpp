@@ -67,6 +67,15 @@ std::unique_ptr<MachineDirectory> MachineDirectory::load(const std::string& dire
     }
     auto description = pc::parseMachineDescription(*text, descriptionPath.string(), problem);
     if (!description) return nullptr;
+    // The program finds config.txt and its help text on drive C:; a description without it (an
+    // empty machine.txt above all) is refused, saying what it lacks.
+    if (description->dosDrives[MachineDirectory::DRIVE_C].empty()) {
+        problem = pc::Diagnostic{descriptionPath.string(), 0,
+                                 std::string("drive-c is missing (drive C:, where the program runs and finds config.txt "
+                                             "and its help text; drive-c = current is the directory it is started in)") +
+                                     (description->installedDrives() == 0 ? ", and so is a fixed disk (drive0.geometry)" : "")};
+        return nullptr;
+    }
     machine->description_ = std::move(*description);
 
     // Everything is read and checked before any image is opened.

@@ -35,6 +35,7 @@ public:
     const pc::DefectList& defects(unsigned index) const { return defects_.at(index); }
     // The host directory of drive A: to D: (0 to 3), or nullptr when it has none.
     HostDirectory* dosDrive(unsigned index) { return dosDrives_.at(index).get(); }
+    static constexpr unsigned DRIVE_C = 2;
 
     // What a Machine of this directory stands on, with the given keys, clock and command tail.
     pc::MachineBackends backends(pc::KeySource& keys, pc::Clock& clock, const CommandTailBytes& tail);
