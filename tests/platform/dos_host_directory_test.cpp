@@ -12,6 +12,7 @@
 
 #include "platform/host/host_directory.h"
 #include "platform/pc/dos_emulation.h"
+#include "support/small_file_system.h"
 
 namespace korvel::host {
 namespace {
@@ -176,6 +177,31 @@ TEST_F(HostDirectoryTest, AFileChangesWholeWhenItsHandleCloses) {
     EXPECT_FALSE(pc.dos.closeFile(opened.ax).failed());
     EXPECT_EQ(contents("TST.BTK"), std::string(90, '.') + "LIST" + std::string(6, '.'));
     EXPECT_EQ(names(), std::set<std::string>{"TST.BTK"});
+}
+
+// A write over an existing file needs a new copy beside it: a directory that refuses one is an
+// access failure (error 5), a drive with no room a write that moves nothing; the file stays whole.
+TEST(HostDirectoryFailures, AReadOnlyDirectoryRefusesAWriteAFullDriveMovesNothing) {
+    for (const bool readOnly : {true, false}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "full");
+        SmallFileSystem small(1 << 20);
+        if (!small.mounted()) GTEST_SKIP() << small.skipReason();
+        std::ofstream(small.path() + "/TST.BTK", std::ios::binary) << std::string(1000, 'o');
+        if (readOnly) {
+            ASSERT_TRUE(small.makeReadOnly());
+        } else {
+            small.fill();
+        }
+        OnHost pc(small.path());
+        const DosResult opened = pc.dos.openFile("tst.btk", 2);
+        ASSERT_FALSE(opened.failed());
+        const DosResult written = pc.dos.writeFile(opened.ax, bytesOf("LIST"));
+        EXPECT_EQ(written.failed(), readOnly);
+        EXPECT_EQ(written.ax, readOnly ? dos_error::ACCESS_DENIED : 0);
+        pc.dos.closeFile(opened.ax);
+        std::ifstream in(small.path() + "/TST.BTK", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string(1000, 'o'));
+    }
 }
 
 TEST_F(HostDirectoryTest, FilesLeftOpenAreWrittenWhenTheMachineGoes) {

@@ -47,4 +47,8 @@ void SmallFileSystem::fill() const {
 
 void SmallFileSystem::release() const { ::unlink(fillerPath(path_).c_str()); }
 
+bool SmallFileSystem::makeReadOnly() const {
+    return ::mount("tmpfs", path_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
 }  // namespace korvel

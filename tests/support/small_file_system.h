@@ -27,6 +27,8 @@ public:
     // Writes a filler file until the file system takes no further byte; release() deletes it.
     void fill() const;
     void release() const;
+    // Mounts it again read-only: every write is refused, root's too.
+    bool makeReadOnly() const;
 
 private:
     TemporaryDirectory directory_;

@@ -211,12 +211,13 @@ pc::StoreOpen HostDirectory::create(std::string_view path, bool readOnly) {
     return allocate(std::move(file));
 }
 
-bool HostDirectory::startReplacing(OpenFile& file) {
-    if (file.replacing) return true;
+HostDirectory::Replacing HostDirectory::startReplacing(OpenFile& file) {
+    if (file.replacing) return Replacing::STARTED;
     const std::string directory = file.target.substr(0, file.target.rfind('/'));
     std::string temporary;
     const int fd = makeTemporary(directory, temporary);
-    if (fd < 0) return false;
+    // A directory that takes no new file (read-only) refuses the write; a full drive has no room.
+    if (fd < 0) return errno == ENOSPC || errno == EDQUOT ? Replacing::NO_ROOM : Replacing::REFUSED;
     // The new file starts as a copy of the old one; the old one stays as it is until the close.
     std::array<std::uint8_t, 65536> chunk{};
     std::uint64_t position = 0;
@@ -226,7 +227,7 @@ bool HostDirectory::startReplacing(OpenFile& file) {
         if (writeAt(fd, position, std::span(chunk).first(n)) != n) {
             ::close(fd);
             unlink(temporary.c_str());
-            return false;
+            return Replacing::NO_ROOM;
         }
         position += n;
     }
@@ -234,7 +235,7 @@ bool HostDirectory::startReplacing(OpenFile& file) {
     file.fd = fd;
     file.temporary = std::move(temporary);
     file.replacing = true;
-    return true;
+    return Replacing::STARTED;
 }
 
 std::size_t HostDirectory::read(pc::StoreFile handle, std::uint32_t position, std::span<std::uint8_t> into) {
@@ -242,10 +243,15 @@ std::size_t HostDirectory::read(pc::StoreFile handle, std::uint32_t position, st
     return file == nullptr ? 0 : readAt(file->fd, position, into);
 }
 
-std::size_t HostDirectory::write(pc::StoreFile handle, std::uint32_t position, std::span<const std::uint8_t> from) {
+pc::StoreWrite HostDirectory::write(pc::StoreFile handle, std::uint32_t position, std::span<const std::uint8_t> from) {
     OpenFile* file = openedFile(handle);
-    if (file == nullptr || !startReplacing(*file)) return 0;
-    return writeAt(file->fd, position, from);
+    if (file == nullptr) return {};
+    switch (startReplacing(*file)) {
+        case Replacing::STARTED: return pc::StoreWrite{0, writeAt(file->fd, position, from)};
+        case Replacing::REFUSED: return pc::StoreWrite{dos_error::ACCESS_DENIED, 0};
+        case Replacing::NO_ROOM: break;
+    }
+    return {};
 }
 
 std::uint32_t HostDirectory::length(pc::StoreFile handle) {
@@ -257,7 +263,7 @@ std::uint32_t HostDirectory::length(pc::StoreFile handle) {
 
 bool HostDirectory::setLength(pc::StoreFile handle, std::uint32_t length) {
     OpenFile* file = openedFile(handle);
-    if (file == nullptr || !startReplacing(*file)) return false;
+    if (file == nullptr || startReplacing(*file) != Replacing::STARTED) return false;
     return ftruncate(file->fd, static_cast<off_t>(length)) == 0;
 }
 

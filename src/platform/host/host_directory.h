@@ -49,7 +49,7 @@ public:
     pc::StoreOpen create(std::string_view path, bool readOnly) override;
     std::uint16_t remove(std::string_view path) override;
     std::size_t read(pc::StoreFile file, std::uint32_t position, std::span<std::uint8_t> into) override;
-    std::size_t write(pc::StoreFile file, std::uint32_t position, std::span<const std::uint8_t> from) override;
+    pc::StoreWrite write(pc::StoreFile file, std::uint32_t position, std::span<const std::uint8_t> from) override;
     std::uint32_t length(pc::StoreFile file) override;
     bool setLength(pc::StoreFile file, std::uint32_t length) override;
     std::uint16_t close(pc::StoreFile file) override;
@@ -81,7 +81,9 @@ private:
     void takeStandIn(std::string_view path, Found& found) const;
     pc::StoreOpen allocate(OpenFile file);
     OpenFile* openedFile(pc::StoreFile file);
-    bool startReplacing(OpenFile& file);
+    // Moves a file opened as it was onto a new copy of it that its writes go to, replaced at close.
+    enum class Replacing : std::uint8_t { STARTED, REFUSED, NO_ROOM };
+    Replacing startReplacing(OpenFile& file);
 
     std::string root_;
     std::vector<std::pair<std::string, std::string>> standIns_;  // DOS name, host path

@@ -121,9 +121,10 @@ DosResult DosEmulation::writeFile(std::uint16_t number, std::span<const std::uin
     }
     if (handle->position >= end) return success(0);
     const std::size_t fits = static_cast<std::size_t>(std::min<std::uint64_t>({from.size(), MAX_TRANSFER, end - handle->position}));
-    const std::size_t count = store.write(handle->file, handle->position, from.first(fits));
-    handle->position += static_cast<std::uint32_t>(count);
-    return success(static_cast<std::uint16_t>(count));
+    const StoreWrite written = store.write(handle->file, handle->position, from.first(fits));
+    if (written.error != 0) return failure(written.error);
+    handle->position += static_cast<std::uint32_t>(written.count);
+    return success(static_cast<std::uint16_t>(written.count));
 }
 
 DosService::SeekResult DosEmulation::seekFile(std::uint16_t number, SeekMethod method, std::int32_t offset) {

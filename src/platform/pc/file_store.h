@@ -23,6 +23,12 @@ struct StoreOpen {
     constexpr bool ok() const { return error == 0; }
 };
 
+// What a write moved, or the DOS error code that says why the file cannot be written at all.
+struct StoreWrite {
+    std::uint16_t error = 0;  // 0: `count` bytes were written (fewer than asked on a full drive)
+    std::size_t count = 0;
+};
+
 class FileStore {
 public:
     virtual ~FileStore() = default;
@@ -40,7 +46,9 @@ public:
 
     // Byte counts moved; fewer than asked at the end of the file or when the host fails.
     virtual std::size_t read(StoreFile file, std::uint32_t position, std::span<std::uint8_t> into) = 0;
-    virtual std::size_t write(StoreFile file, std::uint32_t position, std::span<const std::uint8_t> from) = 0;
+    // Fewer bytes than asked when the drive is full; error 5 when the file cannot be written at all
+    // (a host directory that refuses the new copy a write makes).
+    virtual StoreWrite write(StoreFile file, std::uint32_t position, std::span<const std::uint8_t> from) = 0;
     virtual std::uint32_t length(StoreFile file) = 0;
     // Cuts or extends (with zeros) the file to `length`; false when the host fails.
     virtual bool setLength(StoreFile file, std::uint32_t length) = 0;

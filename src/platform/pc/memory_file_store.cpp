@@ -107,12 +107,12 @@ std::size_t MemoryFileStore::read(StoreFile file, std::uint32_t position, std::s
     return count;
 }
 
-std::size_t MemoryFileStore::write(StoreFile file, std::uint32_t position, std::span<const std::uint8_t> from) {
+StoreWrite MemoryFileStore::write(StoreFile file, std::uint32_t position, std::span<const std::uint8_t> from) {
     File* opened = openedFile(file);
-    if (opened == nullptr) return 0;
+    if (opened == nullptr) return {};
     if (opened->bytes.size() < std::size_t{position} + from.size()) opened->bytes.resize(std::size_t{position} + from.size());
     std::copy(from.begin(), from.end(), opened->bytes.begin() + position);
-    return from.size();
+    return StoreWrite{0, from.size()};
 }
 
 std::uint32_t MemoryFileStore::length(StoreFile file) {

@@ -37,7 +37,7 @@ public:
     StoreOpen create(std::string_view path, bool readOnly) override;
     std::uint16_t remove(std::string_view path) override;
     std::size_t read(StoreFile file, std::uint32_t position, std::span<std::uint8_t> into) override;
-    std::size_t write(StoreFile file, std::uint32_t position, std::span<const std::uint8_t> from) override;
+    StoreWrite write(StoreFile file, std::uint32_t position, std::span<const std::uint8_t> from) override;
     std::uint32_t length(StoreFile file) override;
     bool setLength(StoreFile file, std::uint32_t length) override;
     std::uint16_t close(StoreFile file) override;
