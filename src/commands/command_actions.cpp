@@ -68,7 +68,7 @@ void selectDrive(Program& p, std::uint16_t number) {
 void setInterleave(Program& p, std::uint16_t number) {
     const std::uint16_t interleave = number & 0xFF;
     DriveParameters& parameters = p.drive.parameters;
-    if (interleave >= 1 && interleave < parameters.sectorsPerTrack()) {
+    if (interleaveInRange(interleave, parameters.sectorsPerTrack())) {
         parameters.setInterleave(interleave);
     }
 }

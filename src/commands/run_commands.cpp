@@ -14,7 +14,6 @@ namespace korvel {
 namespace {
 
 constexpr std::string_view COMMAND_FILE_EXTENSION = ".cmd";
-constexpr std::uint8_t OPEN_READ_WRITE = 2;
 
 // The tail from its length byte through its last character; a length byte beyond the 128 bytes
 // is held to them.
@@ -43,7 +42,7 @@ bool readCommandFile(Program& p, std::span<const std::uint8_t> name) {
     file.length = 0;
     file.position = 0;
     const std::string_view path = buildCommandFilePath(p, name);
-    const DosResult opened = p.platform.dos.openFile(path, OPEN_READ_WRITE);
+    const DosResult opened = p.platform.dos.openFile(path, dos_access::READ_WRITE);
     if (opened.failed()) {
         reportFileError(p, opened.errorCode(), path);
         return false;

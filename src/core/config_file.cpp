@@ -4,12 +4,12 @@
 
 #include "core/program.h"
 #include "ui/decimal.h"
+#include "ui/key_codes.h"
 
 namespace korvel {
 namespace {
 
 constexpr std::string_view CONFIG_FILE_NAME = "config.txt";
-constexpr std::uint8_t CARRIAGE_RETURN = 0x0D;
 constexpr std::uint8_t COLON = ':';
 // A line end must turn up within this many bytes of where its search starts.
 constexpr std::size_t LINE_SEARCH_BYTES = 80;

@@ -38,7 +38,7 @@ enum class Outcome : std::uint8_t { DONE, DRIVE_ERROR };
 // Creates the archive with its first record; any key retries the creation, Escape gives up.
 Outcome createArchive(Program& p) {
     for (;;) {
-        const DosResult created = p.platform.dos.createFile(ARCHIVE_PATH, NORMAL_FILE);
+        const DosResult created = p.platform.dos.createFile(ARCHIVE_PATH, dos_attribute::NORMAL);
         if (!created.failed()) {
             return appendRecord(p, created.ax) ? Outcome::DONE : Outcome::DRIVE_ERROR;
         }
@@ -49,7 +49,7 @@ Outcome createArchive(Program& p) {
 // Probes drive B: and appends the image; DRIVE_ERROR when the drive or the file fails.
 Outcome tryAppend(Program& p) {
     if (!p.platform.dos.absoluteDiskRead(DRIVE_B, 1, 0, p.data.probeBuffer)) return Outcome::DRIVE_ERROR;
-    const DosResult opened = p.platform.dos.openFile(ARCHIVE_PATH, ACCESS_READ_WRITE);
+    const DosResult opened = p.platform.dos.openFile(ARCHIVE_PATH, dos_access::READ_WRITE);
     if (!opened.failed()) return appendRecord(p, opened.ax) ? Outcome::DONE : Outcome::DRIVE_ERROR;
     if (opened.errorCode() == dos_error::FILE_NOT_FOUND) return createArchive(p);
     return Outcome::DRIVE_ERROR;

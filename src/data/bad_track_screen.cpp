@@ -17,12 +17,9 @@ namespace korvel {
 
 namespace {
 
-constexpr std::uint8_t LIST_FIRST_ROW = 13;
-constexpr std::uint8_t LIST_LAST_ROW = 22;
 constexpr std::uint8_t ENTRY_ROW = 7;
 constexpr std::uint8_t ENTRY_COLUMN = 48;
 constexpr std::uint8_t ENTRY_CHARACTERS = 10;
-constexpr std::array<std::uint8_t, 7> LIST_COLUMNS{4, 14, 24, 34, 44, 54, 64};
 
 enum MenuItem : std::uint8_t { ENTER_DATA = 0, CLEAR_VALUES = 1, ADD_DATA = 2 };
 
@@ -31,8 +28,6 @@ struct EntryTexts {
     std::array<std::uint8_t, BadTrackEntry::HEAD_WIDTH> head;
     std::array<std::uint8_t, BadTrackEntry::CYLINDER_WIDTH> cylinder;
 };
-
-bool isDigit(std::uint8_t character) { return character >= '0' && character <= '9'; }
 
 // The first `width` typed characters left-aligned in a space-padded field, converted with the
 // field's CR ending the conversion when more were typed. Empty when the value is not below limit.
@@ -59,8 +54,8 @@ std::optional<EntryTexts> checkEntry(Program& p, std::span<const std::uint8_t> t
     if (comma == typed.end()) return std::nullopt;
     const std::span<const std::uint8_t> head(typed.begin(), comma);
     const std::span<const std::uint8_t> cylinder(comma + 1, typed.end());
-    if (!std::all_of(head.begin(), head.end(), isDigit)) return std::nullopt;
-    if (cylinder.empty() || !std::all_of(cylinder.begin(), cylinder.end(), isDigit)) return std::nullopt;
+    if (!std::all_of(head.begin(), head.end(), isDecimalDigit)) return std::nullopt;
+    if (cylinder.empty() || !std::all_of(cylinder.begin(), cylinder.end(), isDecimalDigit)) return std::nullopt;
     if (head.empty()) return std::nullopt;
 
     const DriveParameters& parameters = p.drive.parameters;
@@ -73,8 +68,9 @@ std::optional<EntryTexts> checkEntry(Program& p, std::span<const std::uint8_t> t
 }
 
 void placeAtEntry(Program& p, std::uint16_t entry) {
-    p.ui.screen.cursorRow = static_cast<std::uint8_t>(LIST_FIRST_ROW + entry % 10);
-    p.ui.screen.cursorColumn = static_cast<std::uint8_t>(LIST_COLUMNS[0] + 10 * (entry / 10));
+    const TrackListCell cell = trackListCell(entry);
+    p.ui.screen.cursorRow = cell.row;
+    p.ui.screen.cursorColumn = cell.column;
     setCursor(p);
 }
 
@@ -99,10 +95,7 @@ void drawScreen(Program& p) {
     printAt(p, 6, 52, field(DriveIdentification::SERIAL, DriveIdentification::SERIAL_WIDTH));
     printAt(p, ENTRY_ROW, 12, "ENTER HEAD/CYLINDER DATA (HD,CYL) :$");
     printAt(p, 9, 25, "CURRENT DATA$");
-    for (const std::uint8_t column : LIST_COLUMNS) {
-        printAt(p, 11, column, "HD  CYL$");
-        printAt(p, 12, column, "\xC4\xC4\xC4\xC4\xC4\xC4\xC4$");
-    }
+    showTrackListHeadings(p);
     showTrackList(p, p.data.badTrackList(), 0);
     setMenu(p, BAD_TRACK_MENU);
     drawMenu(p);
@@ -136,7 +129,7 @@ EntryEnd runEntryLoop(Program& p) {
 }  // namespace
 
 void clearBadTrackArea(Program& p) {
-    p.platform.video.scrollUp(0, p.ui.colours.blank, {LIST_FIRST_ROW, 0}, {LIST_LAST_ROW, LAST_COLUMN});
+    p.platform.video.scrollUp(0, p.ui.colours.blank, {TRACK_LIST_FIRST_ROW, 0}, {TRACK_LIST_LAST_ROW, LAST_COLUMN});
     clearBadTrackList(p);
 }
 

@@ -43,7 +43,7 @@ FileResult createBadTrackFileForLoad(Program& p) {
     }
     clearScreen(p);
     p.data.listFromUserFile = true;
-    const DosResult created = p.platform.dos.createFile(filePathText(p), NORMAL_FILE);
+    const DosResult created = p.platform.dos.createFile(filePathText(p), dos_attribute::NORMAL);
     if (created.failed()) {
         reportFileError(p, created.errorCode());
         return FileResult::FAILED_SCREEN_CLEARED;
@@ -57,7 +57,7 @@ FileResult createBadTrackFileForLoad(Program& p) {
 
 FileResult loadDataFile(Program& p, FileKind kind) {
     if (!preparePath(p, kind)) return FileResult::FAILED;
-    const DosResult opened = p.platform.dos.openFile(filePathText(p), ACCESS_READ_WRITE);
+    const DosResult opened = p.platform.dos.openFile(filePathText(p), dos_access::READ_WRITE);
     if (opened.failed()) {
         if (kind == FileKind::BAD_TRACKS && opened.errorCode() == dos_error::FILE_NOT_FOUND) {
             return createBadTrackFileForLoad(p);
@@ -89,7 +89,7 @@ FileResult loadDataFile(Program& p, FileKind kind) {
 FileResult saveDataFile(Program& p, FileKind kind) {
     if (!preparePath(p, kind)) return FileResult::FAILED;
     const std::span<const std::uint8_t> block = blockOf(p, kind);
-    DosResult opened = p.platform.dos.openFile(filePathText(p), ACCESS_READ_WRITE);
+    DosResult opened = p.platform.dos.openFile(filePathText(p), dos_access::READ_WRITE);
     bool existing = true;
     if (opened.failed()) {
         if (opened.errorCode() != dos_error::FILE_NOT_FOUND) {
@@ -100,7 +100,7 @@ FileResult saveDataFile(Program& p, FileKind kind) {
                             MESSAGE_ROW, MESSAGE_COLUMN)) {
             return FileResult::FAILED;
         }
-        opened = p.platform.dos.createFile(filePathText(p), NORMAL_FILE);
+        opened = p.platform.dos.createFile(filePathText(p), dos_attribute::NORMAL);
         if (opened.failed()) {
             reportFileError(p, opened.errorCode());
             return FileResult::FAILED;

@@ -31,7 +31,7 @@ void createDriveLog(Program& p) {
     for (;;) {
         markScreenDisturbed(p);
         clearScreen(p);
-        const DosResult created = p.platform.dos.createFile(logName(p), NORMAL_FILE);
+        const DosResult created = p.platform.dos.createFile(logName(p), dos_attribute::NORMAL);
         if (!created.failed()) {
             promptDriveIdentification(p, created.ax, logName(p), ListChoice::START_EMPTY);
             return;
@@ -50,7 +50,7 @@ void openDriveLog(Program& p) {
     p.data.listFromUserFile = false;
     if (!p.data.driveLogActive) return;
     setBadTrackFileName(p, logName(p));
-    const DosResult opened = p.platform.dos.openFile(logName(p), ACCESS_READ_WRITE);
+    const DosResult opened = p.platform.dos.openFile(logName(p), dos_access::READ_WRITE);
     if (opened.failed()) {
         createDriveLog(p);
         return;
@@ -85,7 +85,7 @@ void reloadDriveLog(Program& p) {
 
 void writeBackDriveLog(Program& p) {
     if (!p.data.driveLogActive) return;
-    const DosResult opened = p.platform.dos.openFile(untilNul(p.data.badTrackFileName), ACCESS_WRITE);
+    const DosResult opened = p.platform.dos.openFile(untilNul(p.data.badTrackFileName), dos_access::WRITE);
     if (opened.failed()) return;  // nothing is written and nothing shown
     (void)writeBlock(p, opened.ax, 0, p.data.badTrackImage.bytes);
     p.platform.dos.closeFile(opened.ax);

@@ -46,11 +46,6 @@ void reportFileError(Program& p, std::uint16_t errorCode, std::string_view path)
 // Copies the first bytes of filePath (with its NUL) into badTrackFileName.
 void rememberBadTrackFile(Program& p);
 
-// The DOS access codes of function 3Dh the data files use.
-inline constexpr std::uint8_t ACCESS_WRITE = 1;
-inline constexpr std::uint8_t ACCESS_READ_WRITE = 2;
-inline constexpr std::uint16_t NORMAL_FILE = 0;  // attribute of function 3Ch
-
 // Writes the whole block (at most 1000 bytes) at `position` of the open file. Returns 0, the DOS
 // error code, or NO_MORE_FILES (18, shown as "INSUFFICIENT STORAGE SPACE") when DOS wrote fewer
 // bytes than asked, as it does on a full disk. A write that fails puts back the bytes the file

@@ -6,12 +6,11 @@ namespace korvel {
 
 namespace {
 
-constexpr std::uint8_t FIRST_ROW = 13;
-constexpr std::uint8_t FIRST_COLUMN = 4;
-constexpr std::uint8_t ROWS_PER_COLUMN = 10;
-constexpr std::uint8_t COLUMN_STRIDE = 10;
-constexpr std::uint8_t COLUMN_LIMIT = 72;  // seven columns: 4, 14, ..., 64
 constexpr std::uint8_t CYLINDER_SHIFT = 3;
+constexpr std::uint8_t HEADING_ROW = 11;
+constexpr std::uint8_t RULE_ROW = 12;
+// Seven single horizontal lines (C4h) under each heading.
+constexpr std::string_view RULE = "\xC4\xC4\xC4\xC4\xC4\xC4\xC4$";
 
 // The head text (up to its CR, at most the head field) at (row, column) and the cylinder text
 // three columns to the right.
@@ -37,16 +36,18 @@ void showTrackList(Program& p, ConstTrackList list, std::uint16_t entryNumber) {
         p.ui.screen.cursorColumn = column;
         return;
     }
-    std::uint8_t row = FIRST_ROW;
-    std::uint8_t column = FIRST_COLUMN;
     // Seven columns of ten: a 71st entry is not shown, and the scan never leaves the list area.
-    for (std::size_t slot = 0; column < COLUMN_LIMIT; ++slot) {
+    for (std::size_t slot = 0; slot < TRACK_LIST_COLUMNS.size() * TRACK_LIST_ROWS; ++slot) {
         if (list[trackSlotOffset(slot)] == LIST_END_MARK) break;
-        showEntry(p, list, slot, row, column);
-        if (++row == FIRST_ROW + ROWS_PER_COLUMN) {
-            row = FIRST_ROW;
-            column = static_cast<std::uint8_t>(column + COLUMN_STRIDE);
-        }
+        const TrackListCell cell = trackListCell(slot);
+        showEntry(p, list, slot, cell.row, cell.column);
+    }
+}
+
+void showTrackListHeadings(Program& p) {
+    for (const std::uint8_t column : TRACK_LIST_COLUMNS) {
+        printAt(p, HEADING_ROW, column, "HD  CYL$");
+        printAt(p, RULE_ROW, column, RULE);
     }
 }
 

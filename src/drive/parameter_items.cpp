@@ -60,7 +60,7 @@ bool applyParameterValue(Program& p, std::uint8_t item, std::uint16_t value) {
         case FORMAT_COUNT: parameters.setFormatCount(value); break;
         case VERIFIES_PER_FORMAT: parameters.setVerifiesPerFormat(value); break;
         case INTERLEAVE:
-            if (value < 1 || value >= parameters.sectorsPerTrack()) return false;
+            if (!interleaveInRange(value, parameters.sectorsPerTrack())) return false;
             parameters.setInterleave(value);
             break;
         case START_CYLINDER:

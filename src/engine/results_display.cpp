@@ -1,7 +1,5 @@
 #include "engine/results_display.h"
 
-#include <array>
-
 #include "data/track_list_display.h"
 #include "engine/error_track_list.h"
 #include "engine/screen_place.h"
@@ -12,11 +10,6 @@ namespace korvel {
 
 namespace {
 
-constexpr std::array<std::uint8_t, 7> HEADING_COLUMNS{4, 14, 24, 34, 44, 54, 64};
-constexpr std::uint8_t HEADING_ROW = 11;
-constexpr std::uint8_t RULE_ROW = 12;
-// Seven single horizontal lines (C4h) under each heading.
-constexpr std::string_view RULE = "\xC4\xC4\xC4\xC4\xC4\xC4\xC4$";
 // Below the last row, so that no cursor shows.
 constexpr std::uint8_t PARKED_ROW = 25;
 constexpr std::uint8_t PARKED_COLUMN = 28;
@@ -34,10 +27,7 @@ void showResults(Program& p) {
     printString(p, " ERRORS DETECTED$", text);
     printAt(p, 9, 25, "CURRENT ERROR TRACKS$", text);
     printAt(p, 24, 25, "ESC-exit.  H-help.$", text);
-    for (const std::uint8_t column : HEADING_COLUMNS) {
-        printAt(p, HEADING_ROW, column, "HD  CYL$", text);
-        printAt(p, RULE_ROW, column, RULE, text);
-    }
+    showTrackListHeadings(p);
     showTrackList(p, p.engine.errorTrackList, 0);
 
     // A selector without items: only ESC and the help key act.

@@ -14,7 +14,6 @@ namespace korvel {
 namespace {
 
 constexpr std::string_view HELP_FILE_NAME = "hlpa.txt";
-constexpr std::uint8_t OPEN_READ = 0;
 constexpr std::size_t ANCHOR_DIGITS = 2;
 
 // A byte FFh ends the text before its length.
@@ -106,7 +105,7 @@ void loadHelpText(Program& p) {
     document.length = 0;
     document.sectionCount = 0;
     document.helpAvailable = true;
-    const DosResult opened = p.platform.dos.openFile(HELP_FILE_NAME, OPEN_READ);
+    const DosResult opened = p.platform.dos.openFile(HELP_FILE_NAME, dos_access::READ);
     if (opened.failed()) {
         document.helpAvailable = false;
         return;

@@ -6,13 +6,13 @@
 #include <cstdint>
 
 #include "help/help_records.h"
+#include "ui/key_codes.h"
 
 namespace korvel {
 
 inline constexpr std::uint8_t HELP_SEPARATOR_BYTE = 0x3D;  // "==" on a line of its own
 inline constexpr std::uint8_t HELP_MARKER_BYTE = 0x40;     // "@@" and an anchor number
 inline constexpr std::uint8_t HELP_TEXT_END_BYTE = 0xFF;
-inline constexpr std::uint8_t CARRIAGE_RETURN = 0x0D;
 // A line end is the CR and the byte after it (its LF).
 inline constexpr std::size_t LINE_END_BYTES = 2;
 // A separator pair's section begins behind the pair and its CR LF.

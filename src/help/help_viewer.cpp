@@ -42,9 +42,7 @@ void saveScreen(Program& p) {
     waitForRetrace(p);
     videoOff(p);
     for (std::uint16_t offset = 0; offset < SCREEN_SAVE_BYTES; offset += 2) {
-        const std::uint16_t cell = p.platform.video.loadWord(segment, offset);
-        p.help.screenSave[offset] = static_cast<std::uint8_t>(cell & 0xFF);
-        p.help.screenSave[offset + 1] = static_cast<std::uint8_t>(cell >> 8);
+        writeLittleEndian16(std::span(p.help.screenSave).subspan(offset), p.platform.video.loadWord(segment, offset));
     }
     videoOn(p);
 }
@@ -54,9 +52,7 @@ void restoreScreen(Program& p) {
     waitForRetrace(p);
     videoOff(p);
     for (std::uint16_t offset = 0; offset < SCREEN_SAVE_BYTES; offset += 2) {
-        const auto cell = static_cast<std::uint16_t>(p.help.screenSave[offset] |
-                                                     (p.help.screenSave[offset + 1] << 8));
-        p.platform.video.storeWord(segment, offset, cell);
+        p.platform.video.storeWord(segment, offset, readLittleEndian16(std::span(p.help.screenSave).subspan(offset)));
     }
     videoOn(p);
 }

@@ -35,6 +35,19 @@ struct FreeSpace {
 
 enum class SeekMethod : std::uint8_t { FROM_START = 0, FROM_CURRENT = 1, FROM_END = 2 };
 
+// The access codes of function 3Dh (bits 0-2 of AL).
+namespace dos_access {
+inline constexpr std::uint8_t READ = 0;
+inline constexpr std::uint8_t WRITE = 1;
+inline constexpr std::uint8_t READ_WRITE = 2;
+}  // namespace dos_access
+
+// Attributes of function 3Ch.
+namespace dos_attribute {
+inline constexpr std::uint16_t NORMAL = 0x00;
+inline constexpr std::uint16_t READ_ONLY = 0x01;
+}  // namespace dos_attribute
+
 class DosService {
 public:
     virtual ~DosService() = default;

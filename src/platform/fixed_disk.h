@@ -134,13 +134,16 @@ constexpr FormatEntry formatEntry(std::span<const std::uint8_t> table, std::size
     return FormatEntry{table[FORMAT_ENTRY_BYTES * position], table[FORMAT_ENTRY_BYTES * position + 1]};
 }
 
+// An interleave with an order of its own for `count` sectors: 1 to count - 1.
+constexpr bool interleaveInRange(std::size_t interleave, std::size_t count) { return interleave >= 1 && interleave < count; }
+
 // The sector numbers 1 to count (at most 17) in rotational order for an interleave: each next
 // number `interleave` positions on, moved to the next free position when that one is taken. An
 // interleave of 0, or of the sector count or more, has no order of its own: sectors follow in turn.
 constexpr std::array<std::uint8_t, MAX_SECTORS_PER_TRACK> interleaveOrder(std::size_t count, std::size_t interleave) {
     std::array<std::uint8_t, MAX_SECTORS_PER_TRACK> order{};
     if (count > MAX_SECTORS_PER_TRACK) count = MAX_SECTORS_PER_TRACK;
-    if (interleave == 0 || interleave >= count) interleave = 1;
+    if (!interleaveInRange(interleave, count)) interleave = 1;
     std::size_t position = 0;
     for (std::size_t sector = 1; sector <= count; ++sector) {
         while (order[position] != 0) position = (position + 1) % count;

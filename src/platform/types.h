@@ -14,6 +14,13 @@ constexpr void writeLittleEndian16(std::span<std::uint8_t> at, std::uint16_t val
     at[0] = static_cast<std::uint8_t>(value & 0xFF);
     at[1] = static_cast<std::uint8_t>(value >> 8);
 }
+constexpr std::uint32_t readLittleEndian32(std::span<const std::uint8_t> at) {
+    return readLittleEndian16(at) | (std::uint32_t{readLittleEndian16(at.subspan(2))} << 16);
+}
+constexpr void writeLittleEndian32(std::span<std::uint8_t> at, std::uint32_t value) {
+    writeLittleEndian16(at, static_cast<std::uint16_t>(value & 0xFFFF));
+    writeLittleEndian16(at.subspan(2), static_cast<std::uint16_t>(value >> 16));
+}
 
 // A real-mode segment:offset address.
 struct FarPointer {

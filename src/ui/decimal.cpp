@@ -3,13 +3,12 @@
 #include <algorithm>
 
 #include "core/program.h"
+#include "ui/key_codes.h"
 
 namespace korvel {
 
 namespace {
 
-constexpr std::uint8_t CARRIAGE_RETURN = 0x0D;
-constexpr std::uint8_t LINE_FEED = 0x0A;
 
 }  // namespace
 

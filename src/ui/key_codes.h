@@ -4,11 +4,19 @@
 
 #include <cstdint>
 
+namespace korvel {
+
+// The line ends of the texts the program reads and writes.
+inline constexpr std::uint8_t CARRIAGE_RETURN = 0x0D;
+inline constexpr std::uint8_t LINE_FEED = 0x0A;
+
+}  // namespace korvel
+
 namespace korvel::keys {
 
 inline constexpr std::uint8_t EXTENDED = 0x00;
 inline constexpr std::uint8_t BACKSPACE = 0x08;
-inline constexpr std::uint8_t RETURN = 0x0D;
+inline constexpr std::uint8_t RETURN = CARRIAGE_RETURN;
 inline constexpr std::uint8_t ESCAPE = 0x1B;
 
 // Scan codes of extended keys.

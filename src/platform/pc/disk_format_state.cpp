@@ -61,12 +61,11 @@ std::uint32_t wordChecksum(std::span<const std::uint8_t> bytes) {
 }
 
 void FormatStateHeader::write16(std::size_t at, std::uint16_t value) {
-    bytes_[at] = static_cast<std::uint8_t>(value);
-    bytes_[at + 1] = static_cast<std::uint8_t>(value >> 8);
+    writeLittleEndian16(std::span(bytes_).subspan(at), value);
 }
 
 void FormatStateHeader::write32(std::size_t at, std::uint32_t value) {
-    for (std::size_t i = 0; i < 4; ++i) bytes_[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    writeLittleEndian32(std::span(bytes_).subspan(at), value);
 }
 
 FormatStateHeader FormatStateHeader::of(const DiskGeometry& geometry, std::uint32_t checksum) {
@@ -91,10 +90,10 @@ bool FormatStateHeader::hasMagic() const { return std::equal(MAGIC.begin(), MAGI
 
 FormatLogRecord FormatLogRecord::of(std::uint32_t track, const TrackFormat& format) {
     FormatLogRecord record;
-    for (std::size_t i = 0; i < 4; ++i) record.bytes_[i] = static_cast<std::uint8_t>(track >> (8 * i));
+    writeLittleEndian32(record.bytes_, track);
     std::copy(format.bytes().begin(), format.bytes().end(), record.bytes_.begin() + TRACK_AT);
     const std::uint32_t checksum = wordChecksum(std::span(record.bytes_).first(CHECKSUM_AT));
-    for (std::size_t i = 0; i < 4; ++i) record.bytes_[CHECKSUM_AT + i] = static_cast<std::uint8_t>(checksum >> (8 * i));
+    writeLittleEndian32(std::span(record.bytes_).subspan(CHECKSUM_AT), checksum);
     return record;
 }
 
@@ -105,14 +104,13 @@ FormatLogRecord FormatLogRecord::fromBytes(std::span<const std::uint8_t, SIZE> b
 }
 
 bool FormatLogRecord::intact() const {
-    std::uint32_t stored = 0;
-    for (std::size_t i = 0; i < 4; ++i) stored |= std::uint32_t{bytes_[CHECKSUM_AT + i]} << (8 * i);
+    const std::uint32_t stored = readLittleEndian32(std::span(bytes_).subspan(CHECKSUM_AT));
     const auto checked = std::span(bytes_).first(CHECKSUM_AT);
     return stored == wordChecksum(checked) || stored == formatChecksum(checked);
 }
 
 std::uint32_t FormatLogRecord::track() const {
-    return bytes_[0] | (bytes_[1] << 8) | (bytes_[2] << 16) | (std::uint32_t{bytes_[3]} << 24);
+    return readLittleEndian32(bytes_);
 }
 
 TrackFormat FormatLogRecord::format() const {

@@ -38,10 +38,8 @@ public:
     const std::array<std::uint8_t, SIZE>& bytes() const { return bytes_; }
 
 private:
-    std::uint16_t read16(std::size_t at) const { return static_cast<std::uint16_t>(bytes_[at] | (bytes_[at + 1] << 8)); }
-    std::uint32_t read32(std::size_t at) const {
-        return bytes_[at] | (bytes_[at + 1] << 8) | (bytes_[at + 2] << 16) | (std::uint32_t{bytes_[at + 3]} << 24);
-    }
+    std::uint16_t read16(std::size_t at) const { return readLittleEndian16(std::span(bytes_).subspan(at)); }
+    std::uint32_t read32(std::size_t at) const { return readLittleEndian32(std::span(bytes_).subspan(at)); }
     void write16(std::size_t at, std::uint16_t value);
     void write32(std::size_t at, std::uint32_t value);
 

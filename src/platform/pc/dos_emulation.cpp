@@ -9,7 +9,6 @@ namespace korvel::pc {
 namespace {
 
 constexpr std::size_t MAX_TRANSFER = 0xFFFF;  // CX is 16 bits
-constexpr std::uint16_t ATTRIBUTE_READ_ONLY = 0x01;
 constexpr std::uint16_t ATTRIBUTE_VOLUME_OR_DIRECTORY = 0x18;
 constexpr std::uint8_t SET_TIME_INVALID = 0xFF;
 
@@ -59,7 +58,7 @@ DosResult DosEmulation::createFile(std::string_view path, std::uint16_t attribut
     FileStore* store = storeOf(resolved.drive);
     if (store == nullptr) return failure(dos_error::PATH_NOT_FOUND);  // a drive that does not answer
     if (openHandleCount() == MAX_OPEN_FILES) return failure(dos_error::TOO_MANY_OPEN_FILES);
-    return allocate(*store, store->create(resolved.text(), (attribute & ATTRIBUTE_READ_ONLY) != 0), Access::READ_WRITE);
+    return allocate(*store, store->create(resolved.text(), (attribute & dos_attribute::READ_ONLY) != 0), Access::READ_WRITE);
 }
 
 DosResult DosEmulation::openFile(std::string_view path, std::uint8_t access) {

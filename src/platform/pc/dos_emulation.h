@@ -46,7 +46,7 @@ public:
     std::size_t openHandleCount() const;
 
 private:
-    enum class Access : std::uint8_t { READ = 0, WRITE = 1, READ_WRITE = 2 };
+    enum class Access : std::uint8_t { READ = dos_access::READ, WRITE = dos_access::WRITE, READ_WRITE = dos_access::READ_WRITE };
     struct Handle {
         FileStore* store = nullptr;  // nullptr: the handle is free
         StoreFile file = 0;

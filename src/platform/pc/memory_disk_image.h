@@ -30,6 +30,7 @@ private:
     struct FreeBytes {
         void operator()(std::uint8_t* bytes) const { std::free(bytes); }
     };
+    void checkRange(std::uint64_t offset, std::uint64_t length) const;
     std::uint64_t size_;
     std::unique_ptr<std::uint8_t, FreeBytes> data_;
 };

@@ -123,15 +123,14 @@ std::optional<std::size_t> VideoAdapter::memoryOffset(std::uint16_t segment, std
 void VideoAdapter::storeWord(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
     const std::optional<std::size_t> at = memoryOffset(segment, offset);
     if (!at) return;
-    memory_[*at] = static_cast<std::uint8_t>(value & 0xFF);
-    memory_[*at + 1] = static_cast<std::uint8_t>(value >> 8);
+    writeLittleEndian16(std::span(memory_).subspan(*at), value);
     if (*at < PAGE_BYTES) changed(0);
 }
 
 std::uint16_t VideoAdapter::loadWord(std::uint16_t segment, std::uint16_t offset) {
     const std::optional<std::size_t> at = memoryOffset(segment, offset);
     if (!at) return 0xFFFF;
-    return static_cast<std::uint16_t>(memory_[*at] | (memory_[*at + 1] << 8));
+    return readLittleEndian16(std::span(memory_).subspan(*at));
 }
 
 void VideoAdapter::consoleOutput(std::uint8_t character) {
