@@ -2,9 +2,11 @@
 // Debian package that CPack makes; and the files drive C: falls back on when it lacks them.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,19 @@ TEST(Installed, InstallPutsTheProgramsTheirDataTheManPagesAndTheReadme) {
         EXPECT_EQ(shown.exitStatus, 0) << page << ": " << shown.standardError;
         for (const std::string section : {"SYNOPSIS", "EXIT STATUS", "EXAMPLES", "FILES"}) {
             EXPECT_NE(shown.standardOutput.find("\n" + section + "\n"), std::string::npos) << page << ": " << section;
+        }
+        // Every option and key-script token the program's own --help names, the page names too.
+        const std::string program = installed.prefix() + "/bin/" + page.substr(0, page.size() - 2);
+        const std::string help = runProcess({program, "--help"}, "").standardOutput;
+        ASSERT_FALSE(help.empty()) << program;
+        std::istringstream words(help);
+        for (std::string word; words >> word;) {
+            word = word.substr(0, word.find_first_of("=,)|]"));
+            while (!word.empty() && (word.front() == '[' || word.front() == '(')) word.erase(0, 1);
+            const bool option = word.size() > 1 && word[0] == '-' && std::isalpha(static_cast<unsigned char>(word.back()));
+            const bool token = word.starts_with("SNAP") || word.starts_with("BREAK");
+            if (!option && !token) continue;
+            EXPECT_NE(shown.standardOutput.find(word), std::string::npos) << page << ": " << word;
         }
     }
 }
