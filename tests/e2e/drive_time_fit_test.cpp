@@ -1,0 +1,170 @@
+// The drives' modelled time against the period's own estimate, through the built program: one-pass
+// runs whose PERFORM TEST screen shows both the estimate and, at the run's last key poll, the
+// elapsed time. The default machine at every interleave, the fit of each estimate table over
+// drives of 1 to 8 heads at interleaves 2 to 8 (printed cell by cell), and a controller too slow
+// for a tight interleave.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/korvel_process.h"
+
+namespace korvel {
+namespace {
+
+enum class Table { FORMAT, VERIFY, READ_WRITE };
+const char* const TABLE_NAMES[] = {"format (FORMAT & R/W TEST)", "verify (NON-DEST. VERIFY)", "read/write (DEST. RD/WRT TEST)"};
+
+// "0 HRS. 34.95 MINS." at a column of a screen row, in minutes.
+double minutesAt(const host::ScreenRecord& screen, unsigned row, unsigned column) {
+    const std::string text = screen.text(row, column, 40);
+    unsigned hours = 0;
+    double minutes = 0;
+    if (std::sscanf(text.c_str(), "%u HRS. %lf MINS.", &hours, &minutes) != 2) {
+        std::string all;
+        for (unsigned r = 0; r < 25; ++r) all += screen.row(r) + "\n";
+        ADD_FAILURE() << "no time in row " << row << ":\n" << all;
+        return 0;
+    }
+    return hours * 60 + minutes;
+}
+
+struct Fit {
+    double estimate = 0;  // minutes, as the screen shows them
+    double elapsed = 0;
+    double error() const { return (elapsed - estimate) / estimate; }
+};
+
+struct FitDrive {
+    unsigned cylinders = 615;
+    unsigned heads = 4;
+    bool defaultMachine = true;    // the default machine's drive (AT type 2 with its defects)
+    std::string timingLine = {};  // a line of machine.txt that replaces the default's
+};
+
+// One quick-test run (one format, one test pass) of a kind at an interleave, on a drive formatted
+// at that interleave, read from the screen at the run's last key poll, which shows the elapsed
+// time of the last 20-cylinder update. A drive of its own geometry sits behind CMOS type 1, its
+// cylinders and heads typed on the parameter screen first.
+Fit fitOf(Table table, unsigned interleave, const FitDrive& drive = {}) {
+    std::vector<std::string> initArguments;
+    std::string keys;
+    if (!drive.defaultMachine) {
+        initArguments = {"--drive0", std::to_string(drive.cylinders) + "x" + std::to_string(drive.heads)};
+        keys = "F1 F10 \"" + std::to_string(drive.cylinders) + "\" RET S-F1 \"" + std::to_string(drive.heads) + "\" RET ESC ";
+    }
+    initArguments.push_back("--interleave");
+    initArguments.push_back(std::to_string(interleave));
+    TemporaryMachine machine(initArguments);
+    EXPECT_EQ(machine.init().exitStatus, 0) << machine.init().standardError;
+    if (!drive.timingLine.empty()) {
+        // The description holds every timing key already: the one given replaces its line.
+        std::ifstream in(machine.path() + "/machine.txt");
+        std::stringstream text;
+        for (std::string line; std::getline(in, line);) {
+            const std::string key = drive.timingLine.substr(0, drive.timingLine.find(' '));
+            text << (line.starts_with(key) ? drive.timingLine : line) << "\n";
+        }
+        std::ofstream(machine.path() + "/machine.txt") << text.str();
+    }
+    const char* const choose[] = {"F5 F5 \"y\" RET", "F5 F1", "F5 F3"};
+    const KorvelRun run = runKorvel({.machine = machine.path(),
+                                     .keys = keys + "ALT-T " + choose[static_cast<int>(table)] + " SNAP:" +
+                                             std::to_string(drive.cylinders * drive.heads),
+                                     .tail = {"il", std::to_string(interleave)}});
+    if (run.screens.empty()) {
+        ADD_FAILURE() << "no screen: " << run.screenError << run.standardError;
+        return {};
+    }
+    const host::ScreenRecord& screen = run.screens[0];
+    return Fit{minutesAt(screen, 18, 46), minutesAt(screen, 19, 35)};
+}
+
+TEST(DriveTimeFit, TheDefaultMachineEndsEveryInterleaveOfEachTableWithinTenPercentOfItsEstimate) {
+    // The default machine (AT type 2: 615 cylinders, 4 heads, its maker's defects), formatted
+    // at the interleave the run uses.
+    for (const Table table : {Table::FORMAT, Table::VERIFY, Table::READ_WRITE}) {
+        for (unsigned interleave = 2; interleave <= 8; ++interleave) {
+            const Fit fit = fitOf(table, interleave);
+            std::printf("default machine, %s, interleave %u: estimate %.2f min, elapsed %.2f min, %+.1f%%\n",
+                        TABLE_NAMES[static_cast<int>(table)], interleave, fit.estimate, fit.elapsed, 100 * fit.error());
+            EXPECT_LE(std::fabs(fit.error()), 0.10) << TABLE_NAMES[static_cast<int>(table)] << " at interleave " << interleave
+                                                    << ": estimate " << fit.estimate << " min, elapsed " << fit.elapsed;
+        }
+    }
+}
+
+TEST(DriveTimeFit, TrackTimesGrowWithTheInterleaveAndATooSlowControllerIsFasterAtAWiderOne) {
+    // The default machine's verify and read/write runs take longer at each wider interleave, as the
+    // tables' rows do.
+    for (const Table table : {Table::VERIFY, Table::READ_WRITE}) {
+        double last = 0;
+        for (unsigned interleave = 2; interleave <= 8; ++interleave) {
+            const double elapsed = fitOf(table, interleave).elapsed;
+            EXPECT_GT(elapsed, last) << TABLE_NAMES[static_cast<int>(table)] << " at interleave " << interleave;
+            last = elapsed;
+        }
+    }
+    // A machine whose CPU takes 2.5 ms to move a sector misses each next sector at 2:1 and 3:1 and
+    // waits about a revolution for it: a track's read and write-back take some 35 revolutions
+    // there (16.67 ms each) against 8 at 4:1.
+    const FitDrive slow{615, 4, true, "drive0.sector-transfer = 2.5 ms"};
+    std::vector<double> perTrack;  // milliseconds, interleaves 2 to 5
+    for (unsigned interleave = 2; interleave <= 5; ++interleave) {
+        perTrack.push_back(fitOf(Table::READ_WRITE, interleave, slow).elapsed * 60000 / (600 * 4));
+    }
+    EXPECT_GT(perTrack[0], 34 * 16.67);
+    EXPECT_GT(perTrack[1], 34 * 16.67);
+    EXPECT_LT(perTrack[2], 10 * 16.67);
+    EXPECT_LT(perTrack[2], perTrack[3]);
+}
+
+// Drives of 1 to 8 heads, as many cylinders as keep a run over a minute (so that the screen's
+// whole seconds count little), and a last 20-cylinder update just before the last cylinder.
+constexpr unsigned FIT_CYLINDERS[] = {1001, 501, 341, 261, 201, 181, 161, 141};
+
+// Prints the table's fit cell by cell. Every cell is within 20% of its estimate and every cell of
+// 4 to 8 heads within 10%; `leastWithinTen` cells in all are within 10%.
+void expectTableFits(Table table, unsigned leastWithinTen) {
+    std::ostringstream report;
+    report << "fit of the " << TABLE_NAMES[static_cast<int>(table)]
+           << " table: elapsed against estimate, in per cent (rows interleave, columns heads)\n      ";
+    for (unsigned heads = 1; heads <= 8; ++heads) report << "   " << heads << " head" << (heads == 1 ? " " : "s");
+    report << "\n";
+    unsigned withinTen = 0;
+    unsigned withinTwenty = 0;
+    std::vector<std::string> wideOfTen;
+    for (unsigned interleave = 2; interleave <= 8; ++interleave) {
+        report << "  " << interleave << ":1 ";
+        for (unsigned heads = 1; heads <= 8; ++heads) {
+            const Fit fit = fitOf(table, interleave, FitDrive{FIT_CYLINDERS[heads - 1], heads, false});
+            char cell[16];
+            std::snprintf(cell, sizeof cell, "%+9.1f", 100 * fit.error());
+            report << cell;
+            withinTen += std::fabs(fit.error()) <= 0.10;
+            withinTwenty += std::fabs(fit.error()) <= 0.20;
+            if (heads >= 4 && std::fabs(fit.error()) > 0.10) wideOfTen.push_back(std::to_string(interleave) + ":1/" + std::to_string(heads));
+        }
+        report << "\n";
+    }
+    report << "  within 10%: " << withinTen << " of 56 cells; within 20%: " << withinTwenty << " of 56\n";
+    std::fputs(report.str().c_str(), stdout);
+    EXPECT_EQ(withinTwenty, 56u) << report.str();
+    EXPECT_EQ(wideOfTen, std::vector<std::string>{}) << report.str();
+    EXPECT_GE(withinTen, leastWithinTen) << report.str();
+}
+
+// At least 80% of the cells within 10% (45 of 56) for the format and verify tables. The read and
+// write table's cells of 1 to 3 heads at interleaves 4, 5, 7 and 8 ask one to two revolutions a
+// track more than the model's mechanics give (they stay 11 to 18% below): 44 of 56 within 10%.
+TEST(DriveTimeFit, FormatTable) { expectTableFits(Table::FORMAT, 45); }
+TEST(DriveTimeFit, VerifyTable) { expectTableFits(Table::VERIFY, 45); }
+TEST(DriveTimeFit, ReadWriteTable) { expectTableFits(Table::READ_WRITE, 44); }
+
+}  // namespace
+}  // namespace korvel
