@@ -195,6 +195,22 @@ TEST(ImportExport, AnImportReplacesAnExistingDriveAndKeepsTheRest) {
     EXPECT_FALSE(fs::exists(machine.path() + "/drive0-imported.img"));
 }
 
+TEST(ImportExport, AnImportAddsASecondDrive) {
+    TemporaryMachine machine;
+    TemporaryDirectory temporary;
+    const std::string raw = temporary.path() + "/d.img";
+    ASSERT_EQ(tool({"export", machine.path(), raw}, temporary.path()).exitStatus, 0);
+    const nlohmann::json before = showJson(machine.path());
+    const ProcessResult imported = tool({"import", machine.path(), raw, "--drive", "1", "--geometry", "615x4:7"}, "/");
+    ASSERT_EQ(imported.exitStatus, 0) << imported.standardError;
+    const nlohmann::json after = showJson(machine.path());
+    EXPECT_EQ(after.at("drives").at(0), before.at("drives").at(0));  // drive 0 with its defects, as it was
+    EXPECT_EQ(after.at("drives").at(1).at("cmos_type"), 7);
+    EXPECT_EQ(after.at("drives").at(1).at("image"), "drive1.img");
+    EXPECT_EQ(after.at("cmos_fixed_disk_types"), 0x27);
+    EXPECT_TRUE(fileBytes(machine.path() + "/drive1.img") == fileBytes(raw));
+}
+
 TEST(ImportExport, AnImportKilledAtAnyMomentLeavesTheOldDriveOrTheNewOne) {
     TemporaryMachine machine;
     const std::string oldData = fileBytes(drive0Image(machine.path()));
