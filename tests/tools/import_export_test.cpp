@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -53,6 +54,13 @@ bool killedAfter(const std::string& seconds, const std::string& command, const s
     EXPECT_TRUE(run.exitStatus == 0 || run.exitStatus == 128 + 9 || run.exitStatus == 124)
         << run.exitStatus << " " << run.standardError;
     return run.exitStatus != 0;
+}
+
+// How long a shell command takes when it runs to its end (it must end with status 0).
+double secondsToRun(const std::string& command, const std::string& workingDirectory) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(runProcess({"/bin/sh", "-c", command}, workingDirectory).exitStatus, 0) << command;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 std::string secondsText(double seconds) {
@@ -225,26 +233,28 @@ TEST(ImportExport, AnImportKilledAtAnyMomentLeavesTheOldDriveOrTheNewOne) {
     temporary.write("old.img", oldData);
     const std::string command =
         std::string(KORVEL_MACHINE_BINARY) + " import " + machine.path() + " " + raw + " --geometry 1024x16";
-    unsigned killed = 0, replaced = 0;
-    for (int trial = 0; trial < 14; ++trial) {
-        const std::string delay = secondsText(0.002 + 0.012 * trial);
+    const std::string restore =
+        std::string(KORVEL_MACHINE_BINARY) + " import " + machine.path() + " " + temporary.path() + "/old.img --geometry 615x4";
+    // Kills at moments spread over the time a whole import takes here and now.
+    const double whole = secondsToRun(command, temporary.path());
+    secondsToRun(restore, temporary.path());
+    unsigned killed = 0;
+    constexpr int TRIALS = 14;
+    for (int trial = 0; trial < TRIALS; ++trial) {
+        const std::string delay = secondsText(whole * (trial + 0.5) / TRIALS);
         killed += killedAfter(delay, command, temporary.path());
         // The machine loads, and its drive 0 is wholly the old drive or wholly the new one.
         const nlohmann::json drive = showJson(machine.path()).at("drives").at(0);
         const std::string data = fileBytes(machine.path() + "/" + drive.at("image").get<std::string>());
         if (drive.at("geometry").at("cylinders") == 1024) {
-            ++replaced;
             EXPECT_TRUE(data == newData) << "new geometry without the new data after a kill at " << delay << " s";
             EXPECT_EQ(drive.at("format").at("formatted_tracks"), 16384);
-            // Put the old drive back for the next trial.
-            ASSERT_EQ(tool({"import", machine.path(), temporary.path() + "/old.img", "--geometry", "615x4"}, "/").exitStatus,
-                      0) << "(writing the old drive back)";
+            secondsToRun(restore, temporary.path());  // the old drive back for the next trial
         } else {
             EXPECT_TRUE(data == oldData) << "the old drive changed after a kill at " << delay << " s";
         }
     }
     EXPECT_GT(killed, 0u) << "no trial stopped the import before its end";
-    EXPECT_GT(replaced, 0u) << "no trial let the import end";
 }
 
 TEST(ImportExport, RefusalsNameTheProblemEndWithStatusTwoAndWriteNothing) {
@@ -332,20 +342,17 @@ TEST(ImportExport, AnExportThatFailsOrIsKilledLeavesNoFile) {
     EXPECT_EQ(refused.exitStatus, 2);
     EXPECT_NE(refused.standardError.find("out.vhd: cannot write: File too large"), std::string::npos) << refused.standardError;
     EXPECT_TRUE(fs::is_empty(temporary.path()));
-    // Killed at moments spread over the copy: afterwards the file is either not there or whole.
-    const std::string whole = [&] {
-        EXPECT_EQ(runProcess({"/bin/sh", "-c", command}, temporary.path()).exitStatus, 0);
-        std::string data = fileBytes(out);
-        fs::remove(out);
-        return data;
-    }();
+    // Killed at moments spread over the time a whole export takes here and now: afterwards the
+    // file is either not there or whole.
+    const double seconds = secondsToRun(command, temporary.path());
+    const std::string whole = fileBytes(out);
+    fs::remove(out);
     ASSERT_EQ(whole.size(), bytes + 512);
-    unsigned killed = 0, finished = 0;
-    for (int trial = 0; trial < 12; ++trial) {
-        const std::string delay = secondsText(0.001 + 0.012 * trial);
-        const bool stopped = killedAfter(delay, command, temporary.path());
-        killed += stopped;
-        finished += !stopped;
+    unsigned killed = 0;
+    constexpr int TRIALS = 12;
+    for (int trial = 0; trial < TRIALS; ++trial) {
+        const std::string delay = secondsText(seconds * (trial + 0.5) / TRIALS);
+        killed += killedAfter(delay, command, temporary.path());
         for (const auto& entry : fs::directory_iterator(temporary.path())) {
             EXPECT_EQ(entry.path().string(), out) << "left behind after a kill at " << delay << " s";
             const std::string data = fileBytes(out);
@@ -355,7 +362,6 @@ TEST(ImportExport, AnExportThatFailsOrIsKilledLeavesNoFile) {
         fs::remove(out);
     }
     EXPECT_GT(killed, 0u) << "no trial stopped the export before its end";
-    EXPECT_GT(finished, 0u) << "no trial let the export end";
 }
 
 }  // namespace
