@@ -1,5 +1,5 @@
 // The built program on the terminals its users have (tmux emulating each TERM): the same picture
-// on every terminal type, nothing but 7-bit bytes outside a UTF-8 locale, and Ctrl-Z then fg.
+// on every terminal type, nothing but 7-bit bytes outside a UTF-8 locale, Ctrl-Z then fg, Ctrl-C.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -78,18 +78,35 @@ bool waitForPrompt(TmuxSession& pane) {
     return false;
 }
 
-TEST(TmuxTerminalTypes, CtrlZGivesTheShellItsTerminalAndFgBringsTheScreenBackWhole) {
+// korvel started from an interactive shell, as a user starts it, at its main menu.
+struct KorvelFromAShell {
     TemporaryMachine machine;
     TemporaryDirectory place;
-    place.write("c/.keep", "");
-    TmuxSession pane("env PS1='prompt> ' bash --norc --noprofile -i");
-    ASSERT_TRUE(waitForPrompt(pane)) << pane.capture();
-    pane.sendText("cd " + shellQuoted(place.path() + "/c") + " && LANG=C.UTF-8 " + korvelEnvironment(place.path()) +
-                  " " + shellQuoted(KORVEL_BINARY) + " --machine " + shellQuoted(machine.path()));
-    pane.sendKeys({"Enter"});
-    ASSERT_TRUE(pane.waitForText("PRESS ANY KEY TO CONTINUE.")) << pane.capture();
-    pane.sendKeys({"Enter"});
-    ASSERT_TRUE(pane.waitForText("H-help.")) << pane.capture();
+    TmuxSession pane{"env PS1='prompt> ' bash --norc --noprofile -i"};
+
+    bool atTheMainMenu() {
+        place.write("c/.keep", "");
+        if (!waitForPrompt(pane)) return false;
+        pane.sendText("cd " + shellQuoted(place.path() + "/c") + " && LANG=C.UTF-8 " + korvelEnvironment(place.path()) +
+                      " " + shellQuoted(KORVEL_BINARY) + " --machine " + shellQuoted(machine.path()));
+        pane.sendKeys({"Enter"});
+        if (!pane.waitForText("PRESS ANY KEY TO CONTINUE.")) return false;
+        pane.sendKeys({"Enter"});
+        return pane.waitForText("H-help.");
+    }
+    // The exit status of the last command, as the shell gives it, once it has ended.
+    bool statusIs(int status) {
+        if (!waitForPrompt(pane)) return false;
+        pane.sendText("echo \"ended $?\"");
+        pane.sendKeys({"Enter"});
+        return pane.waitForText("ended " + std::to_string(status));
+    }
+};
+
+TEST(TmuxTerminalTypes, CtrlZGivesTheShellItsTerminalAndFgBringsTheScreenBackWhole) {
+    KorvelFromAShell korvel;
+    TmuxSession& pane = korvel.pane;
+    ASSERT_TRUE(korvel.atTheMainMenu()) << pane.capture();
     const std::string menu = pane.capture();
 
     pane.sendKeys({"C-z"});
@@ -104,10 +121,19 @@ TEST(TmuxTerminalTypes, CtrlZGivesTheShellItsTerminalAndFgBringsTheScreenBackWho
     EXPECT_EQ(pane.capture(), menu) << "drawn again whole";
     // The keys are the program's again: F8 quits, and fg gives its status.
     pane.sendKeys({"F8"});
-    ASSERT_TRUE(waitForPrompt(pane)) << pane.capture();
-    pane.sendText("echo \"ended $?\"");
-    pane.sendKeys({"Enter"});
-    EXPECT_TRUE(pane.waitForText("ended 0")) << pane.capture();
+    EXPECT_TRUE(korvel.statusIs(0)) << pane.capture();
+}
+
+TEST(TmuxTerminalTypes, CtrlCEndsTheProgramWithStatus130AndTheShellGetsItsTerminalBack) {
+    KorvelFromAShell korvel;
+    ASSERT_TRUE(korvel.atTheMainMenu()) << korvel.pane.capture();
+    korvel.pane.sendKeys({"C-c"});
+    EXPECT_TRUE(korvel.statusIs(130)) << korvel.pane.capture();
+    EXPECT_EQ(korvel.pane.display("#{alternate_on}"), "0");
+    EXPECT_EQ(korvel.pane.display("#{cursor_flag}"), "1");
+    // Line editing and echo are back: what is typed shows at the prompt.
+    korvel.pane.sendText("echo typed");
+    EXPECT_TRUE(korvel.pane.waitForText("prompt> echo typed")) << korvel.pane.capture();
 }
 
 }  // namespace
