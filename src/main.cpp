@@ -158,6 +158,7 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     // The locale says whether the terminal shows UTF-8; outside one the screen is drawn in 7 bits.
-    std::setlocale(LC_ALL, "");
+    // Only the character type comes from the environment: numbers keep the C form the files use.
+    std::setlocale(LC_CTYPE, "");
     return korvel::run(argc, argv);
 }

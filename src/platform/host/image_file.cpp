@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -62,33 +63,44 @@ std::string transferProblem(const char* what, std::uint64_t offset, std::size_t 
            (error == 0 ? std::string("short transfer") : describe(error));
 }
 
-// Reads the snapshot at `path` with its track records straight into `tracks`, in one read each
-// for the header and the records, and checks it; false with the problem (or the errno) if not.
-bool readSnapshot(const std::string& path, const pc::DiskGeometry& geometry, std::vector<pc::TrackFormat>& tracks,
-                  std::string& problem, int& error) {
+void unmapBlock(std::uint8_t* base, std::size_t bytes) { ::munmap(base, bytes); }
+
+// The snapshot at `path`, checked, as memory holding its header and then its track records: a
+// private mapping of the file, which costs no copy and only the pages the checksum reads, or,
+// for a file with holes (which a full file system could not back, ending the process), a copy
+// read whole. Nothing, with the problem (or only the errno) if it cannot be had.
+std::optional<pc::MemoryBlock> loadSnapshot(const std::string& path, const pc::DiskGeometry& geometry,
+                                            std::string& problem, int& error) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat status {};
     if (fd < 0 || ::fstat(fd, &status) != 0) {
         error = errno;
         if (fd >= 0) ::close(fd);
-        return false;
+        return std::nullopt;
     }
-    std::array<std::uint8_t, pc::FormatStateHeader::SIZE> header{};
     const auto size = static_cast<std::size_t>(status.st_size);
-    if (size < header.size()) {
-        ::close(fd);
+    std::array<std::uint8_t, pc::FormatStateHeader::SIZE> bytes{};
+    std::optional<pc::MemoryBlock> memory;
+    if (size < bytes.size()) {
         problem = "too short to be a format state";
-        return false;
+    } else if (whole([&] { return ::pread(fd, bytes.data(), bytes.size(), 0); }, bytes.size(), error) &&
+               pc::checkFormatStateHeader(pc::FormatStateHeader::fromBytes(bytes), geometry, size - bytes.size(), problem)) {
+        void* map = ::lseek(fd, 0, SEEK_HOLE) >= status.st_size
+                        ? ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0)
+                        : MAP_FAILED;
+        if (map != MAP_FAILED) {
+            memory.emplace(static_cast<std::uint8_t*>(map), size, unmapBlock);
+        } else {
+            memory.emplace(size);
+            if (!whole([&] { return ::pread(fd, memory->bytes().data(), size, 0); }, size, error)) memory.reset();
+        }
     }
-    const std::size_t recordBytes = tracks.size() * pc::TrackFormat::SIZE;
-    const std::span records(reinterpret_cast<std::uint8_t*>(tracks.data()), recordBytes);
-    bool read = whole([&] { return ::pread(fd, header.data(), header.size(), 0); }, header.size(), error);
-    const auto parsed = pc::FormatStateHeader::fromBytes(header);
-    const bool fits = read && pc::checkFormatStateHeader(parsed, geometry, size - header.size(), problem);
-    if (fits) read = whole([&] { return ::pread(fd, records.data(), records.size(), header.size()); }, records.size(), error);
     ::close(fd);
-    if (!read) return false;
-    return fits && pc::checkFormatStateRecords(parsed, records, problem);
+    if (memory && !pc::checkFormatStateRecords(pc::FormatStateHeader::fromBytes(bytes),
+                                               memory->bytes().subspan(bytes.size()), problem)) {
+        memory.reset();
+    }
+    return memory;
 }
 
 // Writes a file whole and atomically: a temporary beside it, synced, renamed over it, the
@@ -121,7 +133,7 @@ bool replaceFile(const std::string& path, std::span<const std::uint8_t> bytes, i
 // number applied, or nothing and the reason in `error`. The log is read a piece at a time, so that
 // only its records are touched and not the zeros of the room behind them, and never through a
 // mapping: a hole read that way on a full file system ends the process (SIGBUS).
-std::optional<std::uint32_t> replayLogFile(int fd, std::vector<pc::TrackFormat>& tracks, int& error) {
+std::optional<std::uint32_t> replayLogFile(int fd, std::span<pc::TrackFormat> tracks, int& error) {
     std::vector<std::uint8_t> piece(LOG_READ_RECORDS * pc::FormatLogRecord::SIZE);
     std::uint32_t applied = 0;
     for (off_t at = 0;;) {
@@ -142,8 +154,9 @@ std::optional<std::uint32_t> replayLogFile(int fd, std::vector<pc::TrackFormat>&
 
 }  // namespace
 
-ImageFile::ImageFile(std::string path, const pc::DiskGeometry& geometry, int imageFd)
-    : DiskImage(geometry),
+ImageFile::ImageFile(std::string path, const pc::DiskGeometry& geometry, int imageFd, pc::MemoryBlock tracks,
+                     std::size_t tracksAt)
+    : DiskImage(geometry, std::move(tracks), tracksAt),
       path_(std::move(path)),
       imageFd_(imageFd),
       zeroSlots_(std::size_t{geometry.tracks()} * pc::IMAGE_SECTOR_SLOTS, false) {}
@@ -184,13 +197,16 @@ std::unique_ptr<ImageFile> ImageFile::open(const std::string& path, const pc::Di
     }
     int error = 0;
     const std::string state = statePath(path);
-    std::unique_ptr<ImageFile> image(new ImageFile(path, geometry, imageFd));
     std::string wrong;
-    if (!readSnapshot(state, geometry, image->tracks(), wrong, error)) {
+    auto snapshot = loadSnapshot(state, geometry, wrong, error);
+    if (!snapshot) {
+        ::close(imageFd);
         if (!wrong.empty()) return fail(state, wrong);
         return fail(state, "cannot read the drive's format state: " +
                                (error == 0 ? std::string("short read") : describe(error)));
     }
+    std::unique_ptr<ImageFile> image(
+        new ImageFile(path, geometry, imageFd, std::move(*snapshot), pc::FormatStateHeader::SIZE));
     // What a stopped run left in the log counts; a record it cut short is written over next.
     const int logFd = ::open(logPath(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (logFd < 0 && errno != ENOENT) return fail(logPath(path), "cannot read: " + describe(errno));
@@ -221,7 +237,8 @@ std::unique_ptr<ImageFile> ImageFile::create(const std::string& path, const pc::
     }
     // A log left from an image of the same name is not this image's.
     ::unlink(logPath(path).c_str());
-    std::unique_ptr<ImageFile> image(new ImageFile(path, geometry, imageFd));
+    std::unique_ptr<ImageFile> image(new ImageFile(
+        path, geometry, imageFd, pc::MemoryBlock(std::size_t{geometry.tracks()} * pc::TrackFormat::SIZE), 0));
     image->markZero(0, geometry.imageBytes(), true);
     try {
         // The snapshot written next holds the maker's format: it needs no log records.

@@ -56,7 +56,9 @@ private:
         std::uint64_t zerosEnd;
     };
 
-    ImageFile(std::string path, const pc::DiskGeometry& geometry, int imageFd);
+    // The tracks' states in `tracks`, `tracksAt` bytes in.
+    ImageFile(std::string path, const pc::DiskGeometry& geometry, int imageFd, pc::MemoryBlock tracks,
+              std::size_t tracksAt);
     // Records the log holds before it is folded into the snapshot.
     std::uint32_t logCapacity() const;
     void writeSnapshot();

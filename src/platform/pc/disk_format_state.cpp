@@ -178,7 +178,7 @@ bool decodeFormatState(std::span<const std::uint8_t> bytes, const DiskGeometry& 
     return true;
 }
 
-std::size_t replayFormatLog(std::span<const std::uint8_t> bytes, std::vector<TrackFormat>& tracks) {
+std::size_t replayFormatLog(std::span<const std::uint8_t> bytes, std::span<TrackFormat> tracks) {
     std::size_t applied = 0;
     while (bytes.size() >= FormatLogRecord::SIZE) {
         const auto record = FormatLogRecord::fromBytes(bytes.first<FormatLogRecord::SIZE>());

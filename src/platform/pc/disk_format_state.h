@@ -88,6 +88,6 @@ bool decodeFormatState(std::span<const std::uint8_t> bytes, const DiskGeometry& 
                        std::vector<TrackFormat>& tracks, std::string& problem);
 // Applies the log's intact records in order, up to the first one that is not (a cut-off tail);
 // returns how many were applied.
-std::size_t replayFormatLog(std::span<const std::uint8_t> bytes, std::vector<TrackFormat>& tracks);
+std::size_t replayFormatLog(std::span<const std::uint8_t> bytes, std::span<TrackFormat> tracks);
 
 }  // namespace korvel::pc

@@ -7,10 +7,11 @@
 #include <span>
 #include <stdexcept>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "platform/pc/disk_geometry.h"
 #include "platform/pc/disk_track_format.h"
+#include "platform/pc/memory_block.h"
 
 namespace korvel::pc {
 
@@ -42,15 +43,21 @@ public:
         trackChanged(index);
     }
 protected:
-    explicit DiskImage(DiskGeometry geometry) : geometry_(geometry), tracks_(geometry.tracks()) {}
+    // Every track unformatted.
+    explicit DiskImage(DiskGeometry geometry)
+        : DiskImage(geometry, MemoryBlock(std::size_t{geometry.tracks()} * TrackFormat::SIZE), 0) {}
+    // The tracks' states in a backend's memory, `tracksAt` bytes into it (its file, mapped).
+    DiskImage(DiskGeometry geometry, MemoryBlock memory, std::size_t tracksAt)
+        : geometry_(geometry), memory_(std::move(memory)), tracks_(memory_.as<TrackFormat>(tracksAt, geometry.tracks())) {}
     // Called after a track's state changed, for the backend to keep it.
     virtual void trackChanged(std::uint32_t index) = 0;
     // Every track's state, for a backend loading what it kept.
-    std::vector<TrackFormat>& tracks() { return tracks_; }
+    std::span<TrackFormat> tracks() { return tracks_; }
 
 private:
     DiskGeometry geometry_;
-    std::vector<TrackFormat> tracks_;
+    MemoryBlock memory_;
+    std::span<TrackFormat> tracks_;
 };
 
 // Formats every track the way a maker does: sectors 1 to the drive's sectors per track at

@@ -3,11 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <span>
 
 #include "platform/pc/disk_image.h"
+#include "platform/pc/memory_block.h"
 
 namespace korvel::pc {
 
@@ -20,19 +19,15 @@ public:
     void zeroData(std::uint64_t offset, std::uint64_t length) override;
 
     // The whole raw image, for tests that look at a sector at its CHS offset.
-    std::span<std::uint8_t> data() { return {data_.get(), size_}; }
-    std::span<const std::uint8_t> data() const { return {data_.get(), size_}; }
+    std::span<std::uint8_t> data() { return data_.bytes(); }
+    std::span<const std::uint8_t> data() const { return data_.bytes(); }
 
 protected:
     void trackChanged(std::uint32_t) override {}
 
 private:
-    struct FreeBytes {
-        void operator()(std::uint8_t* bytes) const { std::free(bytes); }
-    };
     void checkRange(std::uint64_t offset, std::uint64_t length) const;
-    std::uint64_t size_;
-    std::unique_ptr<std::uint8_t, FreeBytes> data_;
+    MemoryBlock data_;
 };
 
 }  // namespace korvel::pc

@@ -23,10 +23,10 @@ std::array<std::uint8_t, FixedDiskParameterTable::SIZE> driveTypeTableBytes(cons
     return table.bytes;
 }
 
-MemoryMap::MemoryMap() : space_(ADDRESS_SPACE_BYTES, 0) {
+MemoryMap::MemoryMap() : space_(ADDRESS_SPACE_BYTES) {
     for (unsigned type = 1; type <= DRIVE_TYPE_COUNT; ++type) {
         const auto bytes = driveTypeTableBytes(AT_DRIVE_TYPES[type - 1]);
-        std::copy(bytes.begin(), bytes.end(), space_.begin() + driveTypeEntry(type).linear());
+        std::copy(bytes.begin(), bytes.end(), space_.bytes().begin() + driveTypeEntry(type).linear());
     }
     space_[MODE_SELECT_SHADOW.linear()] = MODE_SELECT_SHADOW_VALUE;
     setVector(DRIVE_0_TABLE_VECTOR, driveTypeEntry(1));
@@ -42,8 +42,8 @@ FarPointer MemoryMap::getVector(std::uint8_t number) {
 void MemoryMap::setVector(std::uint8_t number, FarPointer target) {
     // The vector table holds each vector as offset, then segment.
     const std::size_t at = std::size_t{number} * 4;
-    writeLittleEndian16(std::span(space_).subspan(at, 2), target.offset);
-    writeLittleEndian16(std::span(space_).subspan(at + 2, 2), target.segment);
+    writeLittleEndian16(space_.bytes().subspan(at, 2), target.offset);
+    writeLittleEndian16(space_.bytes().subspan(at + 2, 2), target.segment);
 }
 
 void MemoryMap::read(FarPointer from, std::span<std::uint8_t> out) {

@@ -11,6 +11,7 @@
 
 #include "platform/fixed_disk.h"
 #include "platform/memory.h"
+#include "platform/pc/memory_block.h"
 
 namespace korvel::pc {
 
@@ -81,7 +82,7 @@ private:
         std::uint32_t linear = 0;
     };
 
-    std::vector<std::uint8_t> space_;  // the 1 MiB address space, set up once
+    MemoryBlock space_;  // the 1 MiB address space, set up once; a page costs only once touched
     std::array<ProgramBlock, MAX_PROGRAM_BLOCKS> blocks_{};
     std::size_t blockCount_ = 0;
     std::uint32_t nextProgramOffset_ = 0x0100;
