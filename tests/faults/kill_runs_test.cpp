@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -172,11 +173,15 @@ TEST_P(KillRuns, EveryTrackIsAsBeforeOrAfterAndTheNextRunIsClean) {
     ASSERT_EQ(recover(), "");
     const auto before = tracksOf(image_, geometry, problem);
     ASSERT_EQ(before.size(), geometry.tracks()) << problem;
-    // The run uncut, for what it leaves and how long it takes.
-    const auto started = Clock::now();
+    // The run uncut, for what it leaves and how long it takes: the quickest of three, so that one
+    // slow run on a busy machine does not put most of the kills after the runs' end.
     int status = 0;
-    ASSERT_EQ(::waitpid(start(kind.tail), &status, 0) > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
-    const auto window = Clock::now() - started;
+    auto window = Clock::duration::max();
+    for (int uncut = 0; uncut < 3; ++uncut) {
+        const auto started = Clock::now();
+        ASSERT_EQ(::waitpid(start(kind.tail), &status, 0) > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+        window = std::min(window, Clock::now() - started);
+    }
     const auto after = tracksOf(image_, geometry, problem);
     ASSERT_EQ(after.size(), geometry.tracks()) << problem;
     ASSERT_NE(before, after) << "the run changes no track: nothing to tear";
