@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/program.h"
+#include "core/startup.h"
 #include "data/bad_track_list.h"
 #include "drive/drive_parameters.h"
 #include "drive/format_sector_table.h"
@@ -50,13 +51,12 @@ public:
         program_ = std::make_unique<Program>(machine_->platform());
 
         Program& p = *program_;
-        ScreenState& screen = p.ui.screen;
-        screen.adapterKind = AdapterKind::COLOUR;
-        screen.videoSegment = machine_->video().segment();
-        screen.statusPort = machine_->video().statusPort();
-        screen.modeSelectPort = machine_->video().modeSelectPort();
-        initialiseDriveTables(p);
+        chooseDisplay(p);
+        takeColourScheme(p);
+        takeOverDriveTables(p);
+        setStartupDefaults(p);
         loadStartupParameters(p);
+        clearRunState(p);
         DriveParameters& parameters = p.drive.parameters;
         parameters.setCylinders(LARGEST.cylinders);
         parameters.setHeads(LARGEST.heads);

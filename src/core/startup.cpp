@@ -29,21 +29,23 @@ void showTitleScreen(Program& p) {
     p.platform.keyboard.readKey();
 }
 
-void startProgram(Program& p) {
-    p.core.defaultDrive = p.platform.dos.defaultDrive();
-
-    p.core.startupConfig = StartupConfig{};
-    readStartupConfig(p);
-
+void chooseDisplay(Program& p) {
     setMonochromeDisplay(p);
     selectDisplay(p);
+}
+
+void takeColourScheme(Program& p) {
     p.ui.screen.boxAttribute = p.ui.colours.menuBox;
     p.ui.screen.directTextAttribute = p.ui.colours.normalText;
     p.ui.screen.modeSelectValue = p.platform.memory.readByte(MODE_SELECT_VALUE_ADDRESS);
+}
 
+void takeOverDriveTables(Program& p) {
     initialiseDriveTables(p);
     buildFormatSectorTable(p);
+}
 
+void setStartupDefaults(Program& p) {
     p.platform.video.selectPage(DISPLAY_PAGE);
     p.core.activeFunction = functionNumber(MainMenuItem::PARAMETERS);
 
@@ -55,7 +57,33 @@ void startProgram(Program& p) {
     p.data.driveLogActive = false;
     clearBadTrackList(p);
     p.engine.errorTrackList = emptyErrorTrackList();
+}
 
+void resetBothDrives(Program& p) {
+    // Both drives are reset whatever the drive count says.
+    p.drive.biosDrive = biosDriveNumber(1);
+    resetDrive(p);
+    p.drive.biosDrive = biosDriveNumber(0);
+    resetDrive(p);
+}
+
+void clearRunState(Program& p) {
+    p.engine.run.phase = RunPhase::PHASE_TEST;
+    p.engine.run.lastStatus = 0;
+    p.engine.run.verifyPass = 0;
+    p.core.activeFunction = functionNumber(MainMenuItem::PARAMETERS);
+    clearBadTrackList(p);
+    p.data.badTrackCount = 0;
+}
+
+void startProgram(Program& p) {
+    p.core.defaultDrive = p.platform.dos.defaultDrive();
+    p.core.startupConfig = StartupConfig{};
+    readStartupConfig(p);
+    chooseDisplay(p);
+    takeColourScheme(p);
+    takeOverDriveTables(p);
+    setStartupDefaults(p);
     loadStartupParameters(p);
 
     loadHelpText(p);
@@ -67,18 +95,8 @@ void startProgram(Program& p) {
     // Only a tail of at most one character shows the title; one character still runs the commands.
     if (tailLength <= 1) showTitleScreen(p);
 
-    // Both drives are reset whatever the drive count says; 80h stays selected.
-    p.drive.biosDrive = 0x81;
-    resetDrive(p);
-    p.drive.biosDrive = FIRST_FIXED_DRIVE;
-    resetDrive(p);
-
-    p.engine.run.phase = RunPhase::PHASE_TEST;
-    p.engine.run.lastStatus = 0;
-    p.engine.run.verifyPass = 0;
-    p.core.activeFunction = functionNumber(MainMenuItem::PARAMETERS);
-    clearBadTrackList(p);
-    p.data.badTrackCount = 0;
+    resetBothDrives(p);
+    clearRunState(p);
 
     if (tailLength != 0) {
         clearScreen(p);

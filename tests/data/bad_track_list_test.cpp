@@ -104,7 +104,7 @@ TEST(TrackListDisplay, WholeListStandsInSevenColumnsOfTen) {
                           Case{10, 13, 14, "10", "1010 "}, Case{69, 22, 64, "5 ", "1069 "}}) {
         EXPECT_EQ(rig.text(c.row, c.column, 2), c.headText) << "entry " << c.entry;
         EXPECT_EQ(rig.text(c.row, c.column + 3, 5), c.cylinderText) << "entry " << c.entry;
-        EXPECT_EQ(rig.machine.attribute(c.row, c.column), DATA_TEST_COLOURS.normalText);
+        EXPECT_EQ(rig.machine.attribute(c.row, c.column), TEST_COLOURS.normalText);
     }
 }
 

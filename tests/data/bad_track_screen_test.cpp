@@ -6,6 +6,7 @@
 
 #include "data/bad_track_screen.h"
 #include "data/data_rig.h"
+#include "support/screen_checks.h"
 
 namespace korvel::testing {
 namespace {
@@ -27,8 +28,8 @@ TEST(BadTrackScreen, LayoutShowsIdentificationNameHeadingsAndList) {
     run(rig, "ESC");
 
     struct Case { unsigned row, column; std::string text; std::uint8_t attribute; };
-    const std::uint8_t normal = DATA_TEST_COLOURS.normalText;
-    const std::uint8_t label = DATA_TEST_COLOURS.label;
+    const std::uint8_t normal = TEST_COLOURS.normalText;
+    const std::uint8_t label = TEST_COLOURS.label;
     const Case cases[] = {
         {0, 22, "ENTER BAD TRACK DATA", normal},
         {0, 52, "DATE OF CREATION", label},
@@ -39,7 +40,7 @@ TEST(BadTrackScreen, LayoutShowsIdentificationNameHeadingsAndList) {
         {4, 52, "MODEL-77  ", normal},
         {5, 55, "SERIAL NO.", label},
         {6, 52, "SERIAL-123456 ", normal},
-        {3, 22, "F1    ENTER DATA", DATA_TEST_COLOURS.highlight},
+        {3, 22, "F1    ENTER DATA", TEST_COLOURS.highlight},
         {4, 22, "F2    CLEAR VALUES", normal},
         {5, 22, "F3    ADD DATA", normal},
         {7, 12, "ENTER HEAD/CYLINDER DATA (HD,CYL) :", normal},
@@ -50,12 +51,7 @@ TEST(BadTrackScreen, LayoutShowsIdentificationNameHeadingsAndList) {
         {13, 4, "3  120", normal},
         {24, 6, "\x18\x19 to scan.  F1-F3 or RET to select option.  ESC-exit.  H-help.", normal},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(rig.text(c.row, c.column, static_cast<unsigned>(c.text.size())), c.text)
-            << "row " << c.row << " column " << c.column;
-        EXPECT_EQ(rig.machine.attribute(c.row, c.column), c.attribute)
-            << "row " << c.row << " column " << c.column;
-    }
+    for (const Case& c : cases) expectText(rig.machine, c.row, c.column, c.text, c.attribute, Blanks::ANY_ATTRIBUTE);
 }
 
 TEST(BadTrackScreen, FileNameShowsAtMostFifteenCharacters) {
@@ -117,7 +113,7 @@ TEST(BadTrackScreen, AcceptedEntryShowsAtItsPlaceAndTheFieldIsCleared) {
     run(rig, "F1 \"3,120\" RET \"2,8\" RET \"x\" ESC");
     EXPECT_EQ(rig.text(13, 4, 8), "3  120  ");
     EXPECT_EQ(rig.text(14, 4, 8), "2  8    ");
-    EXPECT_EQ(rig.machine.attribute(13, 7), DATA_TEST_COLOURS.normalText);
+    EXPECT_EQ(rig.machine.attribute(13, 7), TEST_COLOURS.normalText);
     // The field holds only what was typed after the last entry.
     EXPECT_EQ(rig.text(7, 48, 10), "x         ");
 }
@@ -174,7 +170,7 @@ TEST(BadTrackScreen, ClearingAndAddingFromTheMenu) {
         EXPECT_EQ(rig.list()[c.slots.size() * 11], '\xFF') << c.name;
         if (c.slots.size() < 2) {
             EXPECT_EQ(rig.text(14, 0, 80), std::string(80, ' ')) << c.name;
-            EXPECT_EQ(rig.machine.attribute(14, 0), DATA_TEST_COLOURS.blank) << c.name;
+            EXPECT_EQ(rig.machine.attribute(14, 0), TEST_COLOURS.blank) << c.name;
         }
     }
 }

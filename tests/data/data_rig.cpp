@@ -15,7 +15,7 @@ DataRig::DataRig(TestMachineOptions options)
                machine.platform().video, machine.platform().keyboard, dos, machine.platform().programSegment},
       p(platform) {
     machine.clock().set(DosDate{1999, 3, 7, 0}, 0);
-    prepareProgram(p, machine.video(), DATA_TEST_COLOURS);
+    prepareProgram(p, TEST_COLOURS);
     clearScreen(p);
     machine.keys().setSnapshotHandler([this] {
         std::vector<std::string> rows;

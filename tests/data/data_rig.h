@@ -11,14 +11,10 @@
 #include <vector>
 
 #include "core/program.h"
+#include "support/test_colours.h"
 #include "support/test_machine.h"
 
 namespace korvel::testing {
-
-// Attributes that differ from each other, so that a text in the wrong one shows.
-inline constexpr ColourScheme DATA_TEST_COLOURS{.normalText = 0x1E, .label = 0x1A, .highlight = 0x4F,
-                                                .menuBox = 0x13, .blank = 0x17, .helpWindow = 0x20,
-                                                .helpText = 0x2E, .helpBorder = 0x2F};
 
 // The machine's DOS, except that a write can be made to move fewer bytes than asked (as when a
 // host disk fills up between the free-space check and the write) and a create can be made to

@@ -1,12 +1,13 @@
 #include "drive/drive_rig.h"
 
-#include "data/bad_track_list.h"
+#include "core/startup.h"
 #include "drive/drive_control.h"
 #include "drive/drive_parameters.h"
 #include "drive/format_sector_table.h"
 #include "core/parameter_screen_keys.h"
 #include "drive/parameter_screen.h"
 #include "drive/parameter_tables.h"
+#include "support/test_colours.h"
 
 namespace korvel::testing {
 namespace {
@@ -29,15 +30,9 @@ DriveRig::DriveRig(DriveRigOptions options)
       platform{disk, tm.platform().memory, cmos, tm.platform().video, tm.platform().keyboard, tm.platform().dos,
                tm.platform().programSegment},
       p(platform) {
-    // The display as start-up leaves it on the machine's adapter, in colours that differ from
-    // each other so that a wrong attribute shows.
-    ScreenState& screen = p.ui.screen;
-    screen.adapterKind = AdapterKind::COLOUR;
-    screen.videoSegment = tm.video().segment();
-    screen.statusPort = tm.video().statusPort();
-    screen.modeSelectPort = tm.video().modeSelectPort();
-    p.ui.colours = ColourScheme{.normalText = 0x71, .label = 0x01, .highlight = 0x47, .menuBox = 0x17,
-                                .blank = 0x70, .helpWindow = 0x10, .helpText = 0x1E, .helpBorder = 0x27};
+    // The display as start-up chooses it on the machine's adapter, in the tests' colours.
+    chooseDisplay(p);
+    p.ui.colours = TEST_COLOURS;
     for (unsigned t = 1; t <= 15; ++t) {
         FixedDiskParameterTable& entry = testTypeTable[t - 1];
         entry.setCylinders(static_cast<std::uint16_t>(100 + t));
@@ -69,21 +64,15 @@ void DriveRig::useTestTypeTable() {
 
 void DriveRig::initialise() {
     startupVector = {vector(DRIVE_0_TABLE_VECTOR), vector(DRIVE_1_TABLE_VECTOR)};
-    initialiseDriveTables(p);
+    takeOverDriveTables(p);
     activeAddress = {vector(DRIVE_0_TABLE_VECTOR), vector(DRIVE_1_TABLE_VECTOR)};
 }
 
 void DriveRig::start() {
     initialise();
-    buildFormatSectorTable(p);
-    p.drive.quickTest.normalFormatCount = p.drive.parameters.formatCount();
-    p.drive.quickTest.normalVerifiesPerFormat = p.drive.parameters.verifiesPerFormat();
-    clearBadTrackList(p);
+    setStartupDefaults(p);
     loadStartupParameters(p);
-    p.drive.biosDrive = 0x81;
-    resetDrive(p);
-    p.drive.biosDrive = 0x80;
-    resetDrive(p);
+    resetBothDrives(p);
     clearCalls();
 }
 

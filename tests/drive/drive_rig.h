@@ -95,11 +95,11 @@ public:
     void useTestTypeTable();
     std::array<FixedDiskParameterTable, 15> testTypeTable{};
 
-    // initialiseDriveTables, and the addresses of the active tables that vectors 41h and 46h then
-    // point at.
+    // Start-up's take-over of the drive tables, and the addresses of the active tables that vectors
+    // 41h and 46h then point at.
     void initialise();
-    // The drive part of start-up: initialise, the format table, the quick test's normal counts,
-    // the bad-track list emptied, drive 0's parameters, and drives 81h and 80h reset.
+    // The drive part of start-up by its own steps: initialise, the defaults, drive 0's parameters,
+    // and drives 81h and 80h reset.
     void start();
 
     FarPointer vector(std::uint8_t number) { return tm.platform().memory.getVector(number); }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/korvel_process.h"
+#include "support/screen_checks.h"
 #include "support/tmux_session.h"
 
 namespace korvel {
@@ -15,14 +16,6 @@ constexpr std::array<const char*, 8> MAIN_MENU_ITEMS{
     "F1    DISPLAY/MODIFY DISK PARAMETERS", "F2    ENTER BAD TRACK DATA",
     "F3    LOAD PARAM/BAD TRACK/ERROR LOG FILES", "F4    SAVE PARAM/BAD TRACK/ERROR LOG FILES",
     "F5    FORMAT/PERFORM TEST", "F6    DISPLAY RESULTS", "F7    PARK HEADS", "F8    QUIT"};
-
-void expectText(const host::ScreenRecord& screen, unsigned row, unsigned column, const std::string& text,
-                std::uint8_t attribute) {
-    EXPECT_EQ(screen.text(row, column, static_cast<unsigned>(text.size())), text) << "row " << row;
-    for (unsigned at = column; at < column + text.size(); ++at) {
-        EXPECT_EQ(screen.attribute(row, at), attribute) << "row " << row << ", column " << at;
-    }
-}
 
 TEST(MainMenuHeadless, ShowsItsItemsBoxAndPromptThenUpHighlightsQuitAndQuitEnds) {
     TemporaryMachine machine;

@@ -8,17 +8,10 @@
 #include <vector>
 
 #include "support/korvel_process.h"
+#include "support/screen_checks.h"
 
 namespace korvel {
 namespace {
-
-void expectText(const host::ScreenRecord& screen, unsigned row, unsigned column, const std::string& text,
-                std::uint8_t attribute) {
-    EXPECT_EQ(screen.text(row, column, static_cast<unsigned>(text.size())), text) << "row " << row;
-    for (unsigned at = column; at < column + text.size(); ++at) {
-        EXPECT_EQ(screen.attribute(row, at), attribute) << "row " << row << ", column " << at;
-    }
-}
 
 TEST(StartupHeadless, TitleScreenInTheSchemeOfTheAdapter) {
     const struct {

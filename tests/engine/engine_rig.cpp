@@ -40,7 +40,7 @@ EngineRig::EngineRig(TestMachineOptions options)
                machine.platform().programSegment},
       p(platform) {
     machine.clock().set(DosDate{1999, 3, 7, 0}, ((10 * 60 + 20) * 60 + 30) * 100 + 40);  // 10:20:30.40
-    prepareProgram(p, machine.video(), ENGINE_TEST_COLOURS);
+    prepareProgram(p, TEST_COLOURS);
     p.core.activeFunction = functionNumber(MainMenuItem::PERFORM_TEST);
 
     DriveParameters& parameters = p.drive.parameters;

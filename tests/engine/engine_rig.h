@@ -13,14 +13,10 @@
 #include <vector>
 
 #include "core/program.h"
+#include "support/test_colours.h"
 #include "support/test_machine.h"
 
 namespace korvel::testing {
-
-// Attributes that differ from each other, so that a text in the wrong one shows.
-inline constexpr ColourScheme ENGINE_TEST_COLOURS{.normalText = 0x1E, .label = 0x1A, .highlight = 0x4F,
-                                                  .menuBox = 0x13, .blank = 0x17, .helpWindow = 0x20,
-                                                  .helpText = 0x2E, .helpBorder = 0x2F};
 
 // Forwards every call to the machine's controller. Test-drive-ready can answer a status of the
 // test's choosing; each track call can move the clock on and let the test look at the screen; the

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/engine_rig.h"
+#include "support/screen_checks.h"
 
 namespace korvel::testing {
 namespace {
@@ -105,11 +106,7 @@ TEST(PerformTest, DrawsTheScreenAndLeavesOnEscapeWithNothingChanged) {
         {15, 52, "VER", colours.label},
         {16, 47, "0     0", colours.normalText},
     };
-    for (const Text& t : texts) {
-        EXPECT_EQ(rig.text(t.row, t.column, static_cast<unsigned>(t.text.size())), t.text)
-            << "row " << t.row << ", column " << t.column;
-        EXPECT_EQ(rig.attribute(t.row, t.column), t.attribute) << "row " << t.row << ", column " << t.column;
-    }
+    for (const Text& t : texts) expectText(rig, t.row, t.column, t.text, t.attribute, Blanks::ANY_ATTRIBUTE);
     EXPECT_EQ(rig.attribute(5, 1), colours.menuBox);
     EXPECT_EQ(rig.attribute(5, 21), colours.menuBox);
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/program.h"
+#include "core/startup.h"
 #include "data/bad_track_list.h"
 #include "data/bad_track_screen.h"
 #include "data/data_files.h"
@@ -39,14 +40,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     backends.clock = &clock;
     pc::Machine machine(pc::MachineDescription{}, backends);
     Program p(machine.platform());
+    // Start-up's own steps, without the help text, the title and the drive resets.
     p.core.defaultDrive = p.platform.dos.defaultDrive();
-    // The adapter start-up would choose: the menu box waits for its retrace.
-    p.ui.screen.videoSegment = machine.video().segment();
-    p.ui.screen.statusPort = machine.video().statusPort();
-    p.ui.screen.modeSelectPort = machine.video().modeSelectPort();
-    initialiseDriveTables(p);
+    chooseDisplay(p);
+    takeColourScheme(p);
+    takeOverDriveTables(p);
+    setStartupDefaults(p);
     loadStartupParameters(p);
-    clearBadTrackList(p);
+    clearRunState(p);
 
     p.commands.commandMode = true;
     setBaseNames(p, "f");

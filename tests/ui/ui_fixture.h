@@ -8,25 +8,18 @@
 #include <string>
 
 #include "core/program.h"
+#include "core/startup.h"
+#include "support/test_colours.h"
 #include "support/test_machine.h"
 #include "ui/direct_video.h"
 #include "ui/screen_output.h"
 
 namespace korvel {
 
-// Attributes that differ from each other, so that a wrong choice shows.
-inline constexpr ColourScheme TEST_COLOURS{.normalText = 0x71, .label = 0x01, .highlight = 0x47,
-                                           .menuBox = 0x17, .blank = 0x70, .helpWindow = 0x10,
-                                           .helpText = 0x1E, .helpBorder = 0x27};
-
 class UiTest : public ::testing::Test {
 protected:
     UiTest() {
-        ScreenState& screen = p.ui.screen;
-        screen.adapterKind = AdapterKind::COLOUR;
-        screen.videoSegment = machine.video().segment();
-        screen.statusPort = machine.video().statusPort();
-        screen.modeSelectPort = machine.video().modeSelectPort();
+        chooseDisplay(p);
         p.ui.colours = TEST_COLOURS;
     }
 
