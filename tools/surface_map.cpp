@@ -138,12 +138,15 @@ std::string surfaceMapSvg(const SurfaceMapInput& input) {
         }
     }
     svg << "</g>\n<g id=\"defects\">\n";
+    // A defect's mark is at least 4 pixels wide, over the edges of its neighbours on a large drive,
+    // so that it is seen at a glance.
+    const unsigned markWidth = std::max(layout.cellWidth, 4u);
     for (unsigned cylinder = 0; cylinder < geometry.cylinders; ++cylinder) {
         for (unsigned head = 0; head < geometry.heads; ++head) {
             const auto& mark = defects[index(cylinder, head)];
             if (!mark) continue;
-            svg << "<rect x=\"" << layout.x(cylinder) << "\" y=\"" << layout.y(head) + layout.cellHeight / 2 << "\" width=\""
-                << layout.cellWidth << "\" height=\"" << layout.cellHeight - 1 - layout.cellHeight / 2 << "\" fill=\""
+            svg << "<rect x=\"" << layout.x(cylinder) - (markWidth - layout.cellWidth) / 2 << "\" y=\""
+                << layout.y(head) + layout.cellHeight / 2 << "\" width=\"" << markWidth << "\" height=\"" << layout.cellHeight - 1 - layout.cellHeight / 2 << "\" fill=\""
                 << map_colour::defect(*mark) << "\" data-head=\"" << head << "\" data-cylinder=\"" << cylinder
                 << "\" data-kind=\"" << pc::defectKindName(*mark) << "\"/>\n";
         }
