@@ -53,7 +53,7 @@ run: deps-run
 	@mkdir -p run
 	@cp share/hlpa.txt run/
 	@test -f run/config.txt || cp share/config.txt run/
-	cd run && ../$(BUILD)/korvel
+	cd run && $(abspath $(BUILD))/korvel
 
 test: deps-test
 	@$(MAKE) --no-print-directory configure
