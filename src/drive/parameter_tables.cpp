@@ -7,8 +7,8 @@
 namespace korvel {
 namespace {
 
-// CMOS register 12h with bit 7 set, which keeps the NMI disabled while the index is selected.
-constexpr std::uint8_t CMOS_DRIVE_TYPES_INDEX = 0x92;
+// Register 12h, with NMI kept disabled while the index is selected.
+constexpr std::uint8_t CMOS_DRIVE_TYPES_INDEX = CMOS_NMI_DISABLED | CMOS_FIXED_DISK_TYPES;
 
 std::uint8_t typeFromNibble(std::uint8_t nibble) { return nibble == 0 ? 1 : nibble; }
 
@@ -48,7 +48,7 @@ void initialiseDriveTables(Program& p) {
 
     // Vector 41h points at drive 0's own entry of the drive-type table; type 1's lies before it.
     drive.typeTableBase = drive.savedDiskVectors[0];
-    if (drive0Nibble != 0) drive.typeTableBase.offset -= static_cast<std::uint16_t>(16 * (drive0Nibble - 1));
+    if (drive0Nibble != 0) drive.typeTableBase.offset -= static_cast<std::uint16_t>(FixedDiskParameterTable::SIZE * (drive0Nibble - 1));
 
     drive.driveTypes.type = {typeFromNibble(drive0Nibble), typeFromNibble(drive1Nibble)};
     drive.driveTypes.startupType = drive.driveTypes.type[0];

@@ -5,6 +5,12 @@
 
 namespace korvel {
 
+// Register 12h: drive 0's type in the high nibble, drive 1's in the low nibble (0 = no drive,
+// 15 = the type is in an extended register).
+inline constexpr std::uint8_t CMOS_FIXED_DISK_TYPES = 0x12;
+// Bit 7 of an index written to port 70h keeps NMI disabled; it is not part of the index.
+inline constexpr std::uint8_t CMOS_NMI_DISABLED = 0x80;
+
 class CmosService {
 public:
     virtual ~CmosService() = default;

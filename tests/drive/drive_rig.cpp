@@ -13,7 +13,7 @@ namespace korvel::testing {
 namespace {
 
 std::uint8_t machineCmosTypes(TestMachine& tm) {
-    tm.machine().cmos().writeIndex(0x12);
+    tm.machine().cmos().writeIndex(CMOS_FIXED_DISK_TYPES);
     return tm.machine().cmos().readData();
 }
 
@@ -54,7 +54,7 @@ void DriveRig::useTestTypeTable() {
     MemoryService& memory = tm.platform().memory;
     const FarPointer base = memory.mapProgramData(
         std::span<std::uint8_t>(testTypeTable[0].bytes.data(), sizeof(testTypeTable)));
-    cmos.writeIndex(0x12);
+    cmos.writeIndex(CMOS_FIXED_DISK_TYPES);
     const std::uint8_t types = cmos.readData();
     const unsigned drive0 = types >> 4;
     const unsigned drive1 = types & 0x0F;

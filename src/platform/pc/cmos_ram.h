@@ -8,12 +8,10 @@
 
 namespace korvel::pc {
 
-inline constexpr std::uint8_t CMOS_FIXED_DISK_TYPES = 0x12;
 
 class CmosRam : public CmosService {
 public:
-    // Register 12h: drive 0's type in the high nibble, drive 1's in the low nibble
-    // (0 = no drive, 15 = the type is in an extended register).
+    // Register 12h as the machine description sets it (CMOS_FIXED_DISK_TYPES).
     explicit CmosRam(std::uint8_t fixedDiskTypes);
 
     void writeIndex(std::uint8_t value) override;

@@ -18,7 +18,7 @@ namespace korvel::pc {
 // The AT BIOS drive-type table: 16-byte entries, type t at F000:E3F1h + 16 x t.
 inline constexpr FarPointer DRIVE_TYPE_TABLE{0xF000, 0xE401};
 constexpr FarPointer driveTypeEntry(unsigned type) {
-    return FarPointer{0xF000, static_cast<std::uint16_t>(0xE3F1 + 16 * type)};
+    return FarPointer{0xF000, static_cast<std::uint16_t>(0xE3F1 + FixedDiskParameterTable::SIZE * type)};
 }
 inline constexpr unsigned DRIVE_TYPE_COUNT = 15;  // types 1 to 15; 15 is reserved (all zeros)
 
