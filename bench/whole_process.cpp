@@ -198,6 +198,7 @@ struct Row {
     std::function<ProcessCost()> floor;
     std::function<void()> prepare;  // before each of the two processes
     unsigned passes = 1;            // over the drive, for the figures per track
+    std::function<void()> setUp = [] {};  // once, before the first pair
 };
 
 double median(std::vector<double> values) {
@@ -217,6 +218,7 @@ Measured measureRow(const Row& row, unsigned pairs) {
     const auto value = [&](const ProcessCost& cost) {
         return row.measure == Measure::PEAK_MEGABYTES ? cost.peakMegabytes : cost.seconds;
     };
+    row.setUp();
     row.prepare();  // a first pair's process meets the state every later one does
     for (unsigned pair = 0; pair < pairs; ++pair) {
         const bool floorFirst = pair % 2 == 0;
@@ -242,7 +244,9 @@ std::string shown(double value, Measure measure, double tracks) {
     return text;
 }
 
-std::vector<Row> rows(const BenchMachine& m) {
+// The rows over `m`; start-up on `fresh`, a machine as korvel-machine init leaves it (no format
+// log), then with the log one format pass leaves.
+std::vector<Row> rows(const BenchMachine& m, const BenchMachine& fresh) {
     const auto program = [&m](std::vector<std::string> tail) {
         return [&m, tail] { return runProcess(m.korvel(tail), m.work()); };
     };
@@ -299,8 +303,12 @@ std::vector<Row> rows(const BenchMachine& m) {
         all.push_back({std::string("export ") + as, "cp of the image", Measure::MILLISECONDS, 2.0,
                        machineTool({"export", m.machine(), out, "--as", as}), cp(m.image()), copied});
     }
-    all.push_back({"start-up", "trivial C++ program", Measure::MILLISECONDS, 1.5, program({}), floor("none"),
-                   cached(true)});
+    const auto startUp = [&fresh] { return runProcess(fresh.korvel({}), fresh.work()); };
+    const auto trivial = [&fresh] { return runProcess(fresh.floor("none"), fresh.work()); };
+    const auto freshCached = [&fresh] { fresh.settleCache(true); };
+    all.push_back({"start-up", "trivial C++ program", Measure::MILLISECONDS, 1.5, startUp, trivial, freshCached});
+    all.push_back({"start-up, a pass logged", "trivial C++ program", Measure::MILLISECONDS, 1.5, startUp, trivial,
+                   freshCached, 1, [&fresh] { runProcess(fresh.korvel({"lp", "bench", "fm"}), fresh.work()); }});
     all.push_back({"terminal nt", "the same run headless", Measure::PER_TRACK, 1.2,
                    [&m] { return ProcessCost{bench::runInTmux(m.korvelInTerminal({"lp", "passes", "nt"}), m.work())}; },
                    program({"lp", "passes", "nt"}), cached(true), BenchMachine::TERMINAL_PASSES});
@@ -327,10 +335,11 @@ int main(int argc, char** argv) {
     }
     try {
         const BenchMachine machine(drive);
+        const BenchMachine fresh(drive);
         std::printf("%u x %u drive, %u tracks, %.1f MB; medians of %u interleaved pairs\n", drive.cylinders, drive.heads,
                     drive.tracks(), static_cast<double>(drive.bytes()) / 1e6, pairs);
         std::printf("%-24s %16s   %-28s %16s %7s %6s\n", "run", "KORVEL", "floor", "", "ratio", "goal");
-        for (const Row& row : rows(machine)) {
+        for (const Row& row : rows(machine, fresh)) {
             if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), row.name) == wanted.end()) continue;
             const Measured measured = measureRow(row, pairs);
             const double ratio = measured.program / measured.floor;

@@ -63,8 +63,9 @@ void HostClock::busyUntil(std::uint64_t deadline) {
         due_ += work / pace_.times;
         if (due_ > before) std::this_thread::sleep_for(std::chrono::microseconds(due_ - before));
     }
-    // The machine's time is the deadline now, however long the host took to get there.
-    const std::int64_t after = steadyMicroseconds();
+    // The machine's time is the deadline now, however long the host took to get there; a host that
+    // took none of it is still at `before` (a reading of the clock saved on every call).
+    const std::int64_t after = pace_.times == Pace::FAST ? before : steadyMicroseconds();
     if (static_cast<std::int64_t>(deadline) - after > lead_) lead_ = static_cast<std::int64_t>(deadline) - after;
 }
 

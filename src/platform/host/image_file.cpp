@@ -103,16 +103,19 @@ std::optional<pc::MemoryBlock> loadSnapshot(const std::string& path, const pc::D
     return memory;
 }
 
-// Writes a file whole and atomically: a temporary beside it, synced, renamed over it, the
-// directory synced.
-bool replaceFile(const std::string& path, std::span<const std::uint8_t> bytes, int& error) {
+// Writes a file whole (`head`, then `body`) and atomically: a temporary beside it, synced, renamed
+// over it, the directory synced.
+bool replaceFile(const std::string& path, std::span<const std::uint8_t> head, std::span<const std::uint8_t> body,
+                 int& error) {
     const std::string temporary = path + ".tmp";
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         error = errno;
         return false;
     }
-    const bool written = whole([&] { return ::pwrite(fd, bytes.data(), bytes.size(), 0); }, bytes.size(), error);
+    iovec pieces[2] = {{const_cast<std::uint8_t*>(head.data()), head.size()},
+                       {const_cast<std::uint8_t*>(body.data()), body.size()}};
+    const bool written = whole([&] { return ::pwritev(fd, pieces, 2, 0); }, head.size() + body.size(), error);
     const bool synced = written && ::fsync(fd) == 0;
     if (written && !synced) error = errno;
     ::close(fd);
@@ -391,8 +394,9 @@ void ImageFile::trackChanged(std::uint32_t index) {
 
 void ImageFile::writeSnapshot() {
     int error = 0;
-    const auto bytes = pc::encodeFormatState(geometry(), tracks());
-    if (!replaceFile(statePath(path_), bytes, error)) {
+    // Written from the tracks themselves, with no copy of them.
+    const auto header = pc::formatStateHeader(geometry(), tracks());
+    if (!replaceFile(statePath(path_), header.bytes(), pc::formatStateRecords(tracks()), error)) {
         throw pc::DiskImageError(statePath(path_) + ": cannot write the format state: " + describe(error));
     }
     // The snapshot holds every logged track now: the log is emptied at once, so no record of

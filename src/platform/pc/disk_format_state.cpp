@@ -117,13 +117,20 @@ TrackFormat FormatLogRecord::format() const {
     return TrackFormat::fromBytes(std::span(bytes_).subspan<TRACK_AT, TrackFormat::SIZE>());
 }
 
+std::span<const std::uint8_t> formatStateRecords(std::span<const TrackFormat> tracks) {
+    return {reinterpret_cast<const std::uint8_t*>(tracks.data()), tracks.size() * TrackFormat::SIZE};
+}
+
+FormatStateHeader formatStateHeader(const DiskGeometry& geometry, std::span<const TrackFormat> tracks) {
+    return FormatStateHeader::of(geometry, wordChecksum(formatStateRecords(tracks)));
+}
+
 std::vector<std::uint8_t> encodeFormatState(const DiskGeometry& geometry, std::span<const TrackFormat> tracks) {
-    std::vector<std::uint8_t> bytes(FormatStateHeader::SIZE);
-    bytes.reserve(FormatStateHeader::SIZE + tracks.size() * TrackFormat::SIZE);
-    for (const TrackFormat& track : tracks) bytes.insert(bytes.end(), track.bytes().begin(), track.bytes().end());
-    const std::uint32_t checksum = wordChecksum(std::span(bytes).subspan(FormatStateHeader::SIZE));
-    const auto header = FormatStateHeader::of(geometry, checksum);
+    const auto header = formatStateHeader(geometry, tracks);
+    const auto records = formatStateRecords(tracks);
+    std::vector<std::uint8_t> bytes(FormatStateHeader::SIZE + records.size());
     std::copy(header.bytes().begin(), header.bytes().end(), bytes.begin());
+    std::copy(records.begin(), records.end(), bytes.begin() + FormatStateHeader::SIZE);
     return bytes;
 }
 

@@ -72,6 +72,10 @@ std::uint32_t formatChecksum(std::span<const std::uint8_t> bytes, std::uint32_t 
 // speed; the bytes are read as little-endian words on any host.
 std::uint32_t wordChecksum(std::span<const std::uint8_t> bytes);
 
+// The snapshot's track records: the tracks' own bytes, in order.
+std::span<const std::uint8_t> formatStateRecords(std::span<const TrackFormat> tracks);
+// The header of a snapshot of these tracks; the records follow it.
+FormatStateHeader formatStateHeader(const DiskGeometry& geometry, std::span<const TrackFormat> tracks);
 // The snapshot file's bytes for these tracks.
 std::vector<std::uint8_t> encodeFormatState(const DiskGeometry& geometry, std::span<const TrackFormat> tracks);
 // Checks a snapshot's header against a drive of `geometry` and the bytes of track records the

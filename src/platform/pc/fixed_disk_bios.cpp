@@ -170,6 +170,7 @@ struct FixedDiskBios::TrackView {
     unsigned cylinder = 0;
     unsigned head = 0;
     std::optional<std::uint32_t> index;     // nullopt: a cylinder or head the drive lacks
+    std::uint64_t dataOffset = 0;           // where sector 1's slot lies in the image
     bool seekFails = false;
     const TrackFormat* format = nullptr;
     std::array<std::int8_t, 64> positions;  // sector number -> rotational position, or -1
@@ -188,6 +189,7 @@ FixedDiskBios::TrackView FixedDiskBios::viewOf(const Unit& unit, unsigned cylind
     view.seekFails = std::binary_search(defects.begin(), defects.end(),
                                         Defect{static_cast<std::uint16_t>(cylinder), ALL_HEADS}, byTrack);
     view.format = &image.track(*view.index);
+    view.dataOffset = sectorOffset(image.geometry(), cylinder, head, 1).value_or(0);
     view.positions = view.format->positions(cylinder, head);
     const auto [first, last] = std::equal_range(
         defects.begin(), defects.end(), Defect{static_cast<std::uint16_t>(cylinder), static_cast<std::uint8_t>(head)}, byTrack);
@@ -301,7 +303,7 @@ std::uint8_t FixedDiskBios::transfer(Transfer kind, std::uint8_t drive, DiskAddr
         const bool moved = kind == Transfer::READ || (kind == Transfer::WRITE && i + 1 < count);
         timing.sector(static_cast<unsigned>(track.positions[sector]), moved);
         if (kind != Transfer::VERIFY) {
-            const std::uint64_t offset = *sectorOffset(image.geometry(), cylinder, head, sector);
+            const std::uint64_t offset = track.dataOffset + std::uint64_t{sector - 1} * SECTOR_BYTES;
             if (runBytes != 0 && runOffset + runBytes != offset) flush();
             if (runBytes == 0) {
                 runOffset = offset;
