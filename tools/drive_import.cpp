@@ -11,9 +11,9 @@
 #include "command_words.h"
 #include "file_copy.h"
 #include "image_containers.h"
+#include "init_report.h"
 #include "output_file.h"
 #include "platform/host/machine_directory.h"
-#include "platform/pc/memory_map.h"
 
 namespace korvel::tools {
 
@@ -95,11 +95,7 @@ std::optional<pc::DiskGeometry> driveGeometry(const std::string& path, const Con
 // The CMOS type: the one given, else the AT type of exactly this geometry, else 1.
 std::uint8_t cmosTypeFor(const pc::DiskGeometry& geometry, const std::optional<GeometryWord>& given) {
     if (given && given->cmosType) return *given->cmosType;
-    for (std::size_t type = 1; type < pc::DRIVE_TYPE_COUNT; ++type) {
-        const pc::AtDriveType& rom = pc::AT_DRIVE_TYPES[type - 1];
-        if (rom.cylinders == geometry.cylinders && rom.heads == geometry.heads) return static_cast<std::uint8_t>(type);
-    }
-    return 1;
+    return static_cast<std::uint8_t>(atTypeOf(geometry).value_or(1));
 }
 
 bool copyData(const SourceImage& source, const std::string& imagePath, std::string& problem) {
@@ -204,7 +200,7 @@ bool importIntoMachine(const std::string& directory, std::unique_ptr<host::Machi
 
 }  // namespace
 
-bool importDrive(const std::vector<std::string>& words, std::string& problem) {
+bool importDrive(const std::vector<std::string>& words, std::string& problem, std::vector<std::string>& warnings) {
     const auto read = readCommandWords(
         words, {"import", {"the machine directory", "the image to import"}, {"--drive", "--geometry", "--interleave"}, {}},
         problem);
@@ -237,6 +233,9 @@ bool importDrive(const std::vector<std::string>& words, std::string& problem) {
         return false;
     }
     const pc::DriveDescription drive{*geometry, cmosTypeFor(*geometry, given), *interleave, true, "", "", {}};
+    host::MachineSetup alone;
+    alone.description.drives[*index] = drive;
+    warnings = geometryWarnings(alone);
 
     std::error_code code;
     if (!fs::exists(directory, code) || (fs::is_directory(directory, code) && fs::is_empty(directory, code))) {

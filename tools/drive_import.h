@@ -8,8 +8,9 @@
 
 namespace korvel::tools {
 
-// The words after `import`. On a problem returns false with it in `problem`; a problem found
-// before anything is written leaves the machine directory as it was.
-bool importDrive(const std::vector<std::string>& words, std::string& problem);
+// The words after `import`. On a problem returns false with it in `problem`, the machine
+// directory as it was; `warnings` gets init's warning for a drive whose CMOS type's table entry
+// is not its geometry.
+bool importDrive(const std::vector<std::string>& words, std::string& problem, std::vector<std::string>& warnings);
 
 }  // namespace korvel::tools

@@ -17,15 +17,14 @@ bool sameGeometry(const pc::AtDriveType& type, const pc::DiskGeometry& geometry)
            type.sectorsPerTrack == geometry.sectorsPerTrack;
 }
 
-// The AT drive type (1 to 14) whose table entry is this geometry.
+}  // namespace
+
 std::optional<unsigned> atTypeOf(const pc::DiskGeometry& geometry) {
     for (unsigned type = 1; type < pc::DRIVE_TYPE_COUNT; ++type) {
         if (sameGeometry(pc::AT_DRIVE_TYPES[type - 1], geometry)) return type;
     }
     return std::nullopt;
 }
-
-}  // namespace
 
 std::string initSummary(const std::string& directory, const host::MachineSetup& setup) {
     const pc::MachineDescription& description = setup.description;

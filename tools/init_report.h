@@ -2,6 +2,7 @@
 // warning for each drive whose CMOS type does not describe its geometry.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,9 @@ namespace korvel::tools {
 // "made DIR: colour display; drive 0: 615 x 4 x 17, CMOS type 2, formatted at interleave 3,
 // 6 defects; no drive 1"
 std::string initSummary(const std::string& directory, const host::MachineSetup& setup);
+
+// The AT drive type (1 to 14) whose table entry is this geometry.
+std::optional<unsigned> atTypeOf(const pc::DiskGeometry& geometry);
 
 // One line for each drive whose geometry is not its CMOS type's: the program starts such a drive
 // with the type's parameters, so the line names the two ways to give it its own.

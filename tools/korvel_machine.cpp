@@ -68,6 +68,10 @@ constexpr std::string_view USAGE =
     "  --list FILE        outlines the tracks of a bad-track file (.BTK) or an\n"
     "                     error-track list (.ELG)\n";
 
+void warn(const std::vector<std::string>& warnings) {
+    for (const auto& warning : warnings) std::fprintf(stderr, "korvel-machine: warning: %s\n", warning.c_str());
+}
+
 int fail(const std::string& message) {
     std::fprintf(stderr, "korvel-machine: %s\n", message.c_str());
     return 2;
@@ -96,9 +100,14 @@ int main(int argc, char** argv) {
             pc::Diagnostic wrong;
             if (!host::createMachineDirectory(request->directory, request->setup, wrong)) return fail(wrong.text());
             std::printf("%s\n", tools::initSummary(request->directory, request->setup).c_str());
-            for (const auto& warning : tools::geometryWarnings(request->setup)) {
-                std::fprintf(stderr, "korvel-machine: warning: %s\n", warning.c_str());
-            }
+            warn(tools::geometryWarnings(request->setup));
+            return 0;
+        }
+        if (words[0] == "import") {
+            std::string problem;
+            std::vector<std::string> warnings;
+            if (!tools::importDrive(rest, problem, warnings)) return fail(problem);
+            warn(warnings);
             return 0;
         }
         if (words[0] == "show") {
@@ -114,8 +123,8 @@ int main(int argc, char** argv) {
             return 0;
         }
         using Command = bool (*)(const std::vector<std::string>&, std::string&);
-        for (const auto& [name, command] : {std::pair<const char*, Command>{"import", tools::importDrive},
-                                            {"export", tools::exportDrive}, {"map", tools::mapDrive}}) {
+        for (const auto& [name, command] :
+             {std::pair<const char*, Command>{"export", tools::exportDrive}, {"map", tools::mapDrive}}) {
             if (words[0] != name) continue;
             std::string problem;
             return command(rest, problem) ? 0 : fail(problem);

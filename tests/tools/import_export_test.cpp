@@ -211,6 +211,11 @@ TEST(ImportExport, AnImportAddsASecondDrive) {
     const nlohmann::json before = showJson(machine.path());
     const ProcessResult imported = tool({"import", machine.path(), raw, "--drive", "1", "--geometry", "615x4:7"}, "/");
     ASSERT_EQ(imported.exitStatus, 0) << imported.standardError;
+    // As init does, it warns of a CMOS type whose table entry is not the drive's geometry.
+    EXPECT_NE(imported.standardError.find("warning: drive 1 is 615 x 4 x 17 but the program starts it as its CMOS type 7, "
+                                          "462 x 8 x 17; give it AT type 2 with :2"),
+              std::string::npos)
+        << imported.standardError;
     const nlohmann::json after = showJson(machine.path());
     EXPECT_EQ(after.at("drives").at(0), before.at("drives").at(0));  // drive 0 with its defects, as it was
     EXPECT_EQ(after.at("drives").at(1).at("cmos_type"), 7);
