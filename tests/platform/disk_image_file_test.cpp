@@ -130,6 +130,29 @@ TEST(DiskImageFile, AKilledRunLosesNoFormatAndACutOffRecordIsDropped) {
     EXPECT_EQ(replayed[0], badTrack(0, 0));
 }
 
+TEST(DiskImageFile, IntactRecordsBehindADamagedOneAreNeverReplayedAfterNewOnes) {
+    TemporaryDirectory directory;
+    const std::string path = directory.path() + "/drive.img";
+    pc::Diagnostic problem;
+    ASSERT_TRUE(ImageFile::create(path, SMALL, std::nullopt, problem)) << problem.text();
+    // Track 1 formatted, a damaged record, then an older format of track 1 that is intact.
+    auto damaged = pc::FormatLogRecord::of(4, badTrack(2, 0)).bytes();
+    damaged[10] ^= 0xFF;
+    writeLog(path, {pc::FormatLogRecord::of(1, badTrack(0, 1)), pc::FormatLogRecord::fromBytes(damaged),
+                    pc::FormatLogRecord::of(1, pc::TrackFormat::interleaved(0, 1, 17, 9))});
+    {
+        auto image = reopen(path);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->track(1), badTrack(0, 1));
+        image->setTrack(2, badTrack(1, 0));  // one record, where the damaged one was
+    }
+    auto image = reopen(path);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->track(1), badTrack(0, 1));
+    EXPECT_EQ(image->track(2), badTrack(1, 0));
+    EXPECT_EQ(image->track(4), pc::TrackFormat{});
+}
+
 TEST(DiskImageFile, AFullLogLeftByAStoppedFoldIsFoldedBeforeItTakesAnotherRecord) {
     TemporaryDirectory directory;
     const std::string path = directory.path() + "/drive.img";

@@ -366,8 +366,16 @@ std::uint32_t ImageFile::logCapacity() const { return std::max<std::uint32_t>(4 
 void ImageFile::appendRecords(std::span<const PendingRecord> records) {
     // Made or opened only once something is to be logged: an image only looked at writes nothing.
     const std::string path = logPath(path_);
-    if (logFd_ < 0) logFd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (logFd_ < 0) throw pc::DiskImageError(path + ": cannot open: " + describe(errno));
+    if (logFd_ < 0) {
+        logFd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (logFd_ < 0) throw pc::DiskImageError(path + ": cannot open: " + describe(errno));
+        // Whatever follows the records replayed at open (a record cut short, a damaged one and
+        // any intact ones behind it) goes first: the new records must be the last ones replayed,
+        // never followed by older ones that a shorter batch did not write over.
+        if (::ftruncate(logFd_, static_cast<off_t>(std::size_t{logRecords_} * pc::FormatLogRecord::SIZE)) != 0) {
+            throw pc::DiskImageError(path + ": cannot cut off its damaged end: " + describe(errno));
+        }
+    }
     recordBytes_.resize(records.size() * pc::FormatLogRecord::SIZE);
     for (std::size_t i = 0; i < records.size(); ++i) {
         const auto record = pc::FormatLogRecord::of(records[i].track, track(records[i].track));
