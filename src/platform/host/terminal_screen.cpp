@@ -344,6 +344,11 @@ void TerminalScreen::setLineDrawing(bool on) {
     lineDrawing_ = on ? 1 : 0;
 }
 
+// Only a 7-bit screen ever enters the line-drawing set.
+void TerminalScreen::leaveLineDrawing() {
+    if (!utf8_) setLineDrawing(false);
+}
+
 void TerminalScreen::appendGlyph(std::uint8_t character) {
     if (utf8_) {
         appendUtf8(frame_, cp437Glyph(character));
@@ -357,7 +362,7 @@ void TerminalScreen::appendGlyph(std::uint8_t character) {
         frame_ += capabilities_.lineSet[static_cast<unsigned char>(*line)];
         return;
     }
-    if (lineDrawing_ != 0 && !capabilities_.leaveLines.empty()) setLineDrawing(false);
+    leaveLineDrawing();
     frame_ += cp437Ascii(character);
 }
 
@@ -388,7 +393,7 @@ void TerminalScreen::buildFrame() {
         }
     }
     shownValid_ = true;
-    if (lineDrawing_ != 0 && !capabilities_.leaveLines.empty()) setLineDrawing(false);
+    leaveLineDrawing();
 
     const CursorPosition at = video_->cursor();
     // A cursor parked below the last row (or the picture switched off) is not shown.
@@ -402,7 +407,7 @@ void TerminalScreen::buildFrame() {
 
 void TerminalScreen::buildTooSmallMessage() {
     setRendition(Rendition{});
-    if (lineDrawing_ != 0 && !capabilities_.leaveLines.empty()) setLineDrawing(false);
+    leaveLineDrawing();
     appendCapability(frame_, capabilities_.clear);
     terminalRow_ = terminalColumn_ = -1;
     const std::string message[] = {

@@ -85,6 +85,7 @@ private:
     void setRendition(const Rendition& rendition);
     void appendGlyph(std::uint8_t character);
     void setLineDrawing(bool on);
+    void leaveLineDrawing();
     void takeTerminalBack();
     void writeFrame();
 
