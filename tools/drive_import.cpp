@@ -104,32 +104,41 @@ bool copyData(const SourceImage& source, const std::string& imagePath, std::stri
         problem = imagePath + ": cannot write: " + std::error_code(errno, std::generic_category()).message();
         return false;
     }
-    const bool copied = copyFileRange(source.fd, source.layout.dataOffset, image, 0, source.layout.dataBytes, problem);
-    if (::close(image) != 0 && copied) problem = std::error_code(errno, std::generic_category()).message();
+    bool copied = copyFileRange(source.fd, source.layout.dataOffset, image, 0, source.layout.dataBytes, problem);
+    if (::close(image) != 0 && copied) {
+        problem = std::error_code(errno, std::generic_category()).message();
+        copied = false;
+    }
     if (!copied) problem = imagePath + ": cannot write: " + problem;
     return copied;
 }
 
-// A machine directory of the default machine without defects, drive `index` the new drive.
+// A machine directory of the default machine without defects, drive `index` the new drive: made
+// beside DIR under a name of its own and renamed to DIR once whole, so that DIR is there complete
+// or not at all.
 bool importIntoNewMachine(const std::string& directory, unsigned index, const pc::DriveDescription& drive,
                           const SourceImage& source, std::string& problem) {
     host::MachineSetup setup = host::defaultMachineSetup();
     setup.defects = {};
     setup.description.drives[index] = drive;
+    fs::path target = fs::absolute(directory).lexically_normal();
+    if (target.filename().empty()) target = target.parent_path();  // "DIR/"
+    const fs::path staging = target.parent_path() / ("." + target.filename().string() + STAGING_DIRECTORY);
     std::error_code code;
-    const bool existed = fs::exists(directory, code);
+    fs::remove_all(staging, code);  // what an import stopped before its end left
     pc::Diagnostic wrong;
-    if (!host::createMachineDirectory(directory, setup, wrong)) {
+    if (!host::createMachineDirectory(staging.string(), setup, wrong)) {
         problem = wrong.text();
         return false;
     }
-    if (copyData(source, host::machineFilePath(directory, host::imageFileName(index)), problem)) return true;
-    if (existed) {
-        for (const auto& entry : fs::directory_iterator(directory, code)) fs::remove_all(entry.path(), code);
-    } else {
-        fs::remove_all(directory, code);
+    bool made = copyData(source, host::machineFilePath(staging.string(), host::imageFileName(index)), problem);
+    // An empty DIR is replaced by the rename.
+    if (made && ::rename(staging.c_str(), target.c_str()) != 0) {
+        problem = directory + ": cannot create: " + std::error_code(errno, std::generic_category()).message();
+        made = false;
     }
-    return false;
+    if (!made) fs::remove_all(staging, code);
+    return made;
 }
 
 // The name a new drive's file takes: never the old drive's, so that machine.txt, replaced whole

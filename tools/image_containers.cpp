@@ -23,15 +23,6 @@ const char* const FIXED_HINT = "; only a fixed VHD can be imported (qemu-img con
 
 }  // namespace
 
-const char* containerName(ContainerKind kind) {
-    switch (kind) {
-        case ContainerKind::RAW: return "raw";
-        case ContainerKind::VHD: return "vhd";
-        case ContainerKind::HDI: return "hdi";
-    }
-    return "raw";
-}
-
 std::uint32_t VhdFooter::read32(std::size_t at) const {
     return std::uint32_t{bytes_[at]} << 24 | std::uint32_t{bytes_[at + 1]} << 16 | std::uint32_t{bytes_[at + 2]} << 8 |
            bytes_[at + 3];

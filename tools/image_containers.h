@@ -101,7 +101,6 @@ struct ContainerLayout {
     std::optional<StatedGeometry> geometry;
 };
 
-const char* containerName(ContainerKind kind);
 
 // Reads an image's container from its first and last bytes (`head` the first HdiHeader::SIZE
 // bytes or fewer, `tail` the last VhdFooter::SIZE or fewer) and its size. A dynamic or

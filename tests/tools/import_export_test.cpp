@@ -260,6 +260,19 @@ TEST(ImportExport, AnImportKilledAtAnyMomentLeavesTheOldDriveOrTheNewOne) {
         }
     }
     EXPECT_GT(killed, 0u) << "no trial stopped the import before its end";
+
+    // Into a machine that is not there yet: afterwards it is there whole, or not at all.
+    const std::string fresh = temporary.path() + "/fresh/";
+    const std::string create = std::string(KORVEL_MACHINE_BINARY) + " import " + fresh + " " + raw + " --geometry 1024x16";
+    const double wholeNew = secondsToRun(create, temporary.path());
+    for (int trial = 0; trial < TRIALS; ++trial) {
+        fs::remove_all(fresh);
+        const std::string delay = secondsText(wholeNew * (trial + 0.5) / TRIALS);
+        killedAfter(delay, create, temporary.path());
+        if (fs::exists(fresh)) {
+            EXPECT_TRUE(fileBytes(drive0Image(fresh)) == newData) << "a partial machine after a kill at " << delay << " s";
+        }
+    }
 }
 
 TEST(ImportExport, RefusalsNameTheProblemEndWithStatusTwoAndWriteNothing) {
