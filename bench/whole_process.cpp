@@ -263,10 +263,12 @@ std::vector<Row> rows(const BenchMachine& m, const BenchMachine& fresh) {
     std::vector<Row> all;
     for (const bool warm : {true, false}) {
         const std::string cache = warm ? "" : ", cold";
+        // The image written whole once, so that no process meets a hole.
+        const auto written = [&m] { m.fillImage(); };
         all.push_back({"nt" + cache, "pread", Measure::PER_TRACK, 1.0, program({"lp", "bench", "nt"}), floor("read"),
-                       cached(warm)});
+                       cached(warm), 1, written});
         all.push_back({"dt" + cache, "pread+pwrite", Measure::PER_TRACK, 1.1, program({"lp", "bench", "dt"}),
-                       floor("read-write"), cached(warm)});
+                       floor("read-write"), cached(warm), 1, written});
         // A format on a cold cache is held to aligned writes, a cylinder a call: what it costs to
         // write zeros with no partial page to read first.
         all.push_back({"fm" + cache, warm ? "pwrite of zeros" : "aligned zero writes", Measure::PER_TRACK, 1.0,

@@ -48,11 +48,12 @@ bool whole(Transfer transfer, std::size_t length, int& error) {
 using korvel::SECTOR_BYTES;
 constexpr std::uint64_t PAGE_BYTES = 4096;
 // A format's zeros wait until this many have gathered, then go out in page-aligned pieces: a
-// page is never written in two parts, so none has to be read first on a cold cache.
-constexpr std::uint64_t ZERO_BATCH_BYTES = std::uint64_t{1} << 20;
-// Log records gathered behind known zeros (a second format pass writes no data) go out this
-// many at a time.
-constexpr std::size_t RECORD_BATCH = 256;
+// page is never written in two parts, so none has to be read first on a cold cache. Pieces of a
+// megabyte would be no quicker, and would leave the page cache in folios so large that every
+// later track-sized write into them costs more.
+constexpr std::uint64_t ZERO_BATCH_BYTES = std::uint64_t{128} << 10;
+// Log records go out this many at a time, each batch behind the zeros of its tracks.
+constexpr std::size_t RECORD_BATCH = 128;
 // The zeros are written from one small block, given to pwritev many times over.
 constexpr std::size_t ZERO_BLOCK_BYTES = 64 * 1024;
 // The format log is read at open this many records at a time.
@@ -308,7 +309,7 @@ void ImageFile::zeroData(std::uint64_t offset, std::uint64_t length) {
     if (zerosTo_ == zerosFrom_) zerosFrom_ = zerosTo_ = offset;
     zerosTo_ = offset + length;
     markZero(offset, length, true);
-    if (zerosTo_ - zerosFrom_ >= ZERO_BATCH_BYTES) writePending(zerosTo_ / PAGE_BYTES * PAGE_BYTES);
+    if (zerosTo_ - zerosFrom_ >= ZERO_BATCH_BYTES) writePending(zerosTo_ / PAGE_BYTES * PAGE_BYTES, RECORD_BATCH);
 }
 
 void ImageFile::writeZeros(std::uint64_t from, std::uint64_t to) {
@@ -332,14 +333,14 @@ void ImageFile::writeZeros(std::uint64_t from, std::uint64_t to) {
     }
 }
 
-void ImageFile::writePending(std::uint64_t zerosUpTo) {
+void ImageFile::writePending(std::uint64_t zerosUpTo, std::size_t leastRecords) {
     zerosUpTo = std::max(zerosUpTo, zerosFrom_);
     writeZeros(zerosFrom_, zerosUpTo);
     zerosFrom_ = zerosUpTo;
     // A track's record follows its zeros: a kill in between leaves the track's old format.
     std::size_t ready = 0;
     while (ready < pendingRecords_.size() && pendingRecords_[ready].zerosEnd <= zerosUpTo) ++ready;
-    if (ready == 0) return;
+    if (ready == 0 || ready < leastRecords) return;
     // A full log (four records per track of the drive) is folded into the snapshot before it takes
     // more; a run stopped in the middle of a fold leaves it full.
     if (logRecords_ + ready > logCapacity()) return foldLog();
@@ -356,7 +357,7 @@ void ImageFile::foldLog() {
 }
 
 void ImageFile::keepPending() {
-    writePending(zerosTo_);
+    writePending(zerosTo_, 1);
     zerosFrom_ = zerosTo_ = 0;
     batching_ = false;
 }
@@ -397,7 +398,8 @@ void ImageFile::trackChanged(std::uint32_t index) {
     // Outside a run of formats a record is written at once.
     pendingRecords_.push_back({index, zerosTo_});
     if (!batching_) return keepPending();
-    if (pendingRecords_.size() >= RECORD_BATCH) writePending(zerosTo_ / PAGE_BYTES * PAGE_BYTES);
+    // Behind known zeros (a second format pass writes no data) the records wait only for each other.
+    if (zerosFrom_ == zerosTo_ && pendingRecords_.size() >= RECORD_BATCH) writePending(zerosTo_, RECORD_BATCH);
 }
 
 void ImageFile::writeSnapshot() {

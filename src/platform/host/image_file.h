@@ -64,8 +64,9 @@ private:
     void writeSnapshot();
     void writeBytes(std::uint64_t offset, std::span<const std::uint8_t> from);
     void writeZeros(std::uint64_t from, std::uint64_t to);
-    // Writes the waiting zeros up to `zerosUpTo`, then the records that waited only for them.
-    void writePending(std::uint64_t zerosUpTo);
+    // Writes the waiting zeros up to `zerosUpTo`, then the records that waited only for them, if
+    // there are at least `leastRecords`.
+    void writePending(std::uint64_t zerosUpTo, std::size_t leastRecords);
     // Writes everything that waits, and ends the batch.
     void keepPending();
     void appendRecords(std::span<const PendingRecord> records);

@@ -24,7 +24,9 @@ std::uint64_t between(std::uint64_t fromTime, std::uint64_t toTime, unsigned fro
 DriveTiming::DriveTiming(const DriveTimingParameters& parameters, unsigned cylinders)
     : parameters_(parameters),
       cylinders_(cylinders),
-      revolution_(NANOSECONDS_PER_MINUTE / std::max<std::uint32_t>(parameters.spindleRpm, 1)) {}
+      revolution_(NANOSECONDS_PER_MINUTE / std::max<std::uint32_t>(parameters.spindleRpm, 1)) {
+    for (unsigned slot = 0; slot < TIMING_SECTOR_SLOTS; ++slot) slotAngles_[slot] = slot * revolution_ / TIMING_SECTOR_SLOTS;
+}
 
 void DriveTiming::begin(std::uint64_t now) {
     at_ = now * NANOSECONDS_PER_MICROSECOND + nanoseconds(parameters_.commandTime);
@@ -63,13 +65,12 @@ void DriveTiming::fillBuffer() { at_ += nanoseconds(parameters_.sectorTransfer);
 void DriveTiming::waitFor(std::uint64_t angle) {
     // The rotational position is the machine's time within the revolution.
     const std::uint64_t position = at_ % revolution_;
-    at_ += (angle + revolution_ - position) % revolution_;
+    at_ += angle >= position ? angle - position : angle + revolution_ - position;
 }
 
 void DriveTiming::sector(unsigned position, bool moved) {
-    const std::uint64_t slot = revolution_ / TIMING_SECTOR_SLOTS;
-    waitFor(std::uint64_t{position % TIMING_SECTOR_SLOTS} * revolution_ / TIMING_SECTOR_SLOTS);
-    at_ += slot;
+    waitFor(slotAngles_[position % TIMING_SECTOR_SLOTS]);
+    at_ += slotAngles_[1];  // the slot's length
     if (moved) at_ += nanoseconds(parameters_.sectorTransfer);
 }
 

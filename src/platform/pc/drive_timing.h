@@ -18,6 +18,7 @@
 // ID that is not on the track is taken as one revolution a try, like any other failing sector.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace korvel::pc {
@@ -72,6 +73,8 @@ private:
     DriveTimingParameters parameters_;
     unsigned cylinders_;
     std::uint64_t revolution_;
+    // Each sector slot's angle (nanoseconds into the revolution), worked out once.
+    std::array<std::uint64_t, TIMING_SECTOR_SLOTS> slotAngles_{};
     unsigned cylinder_ = 0;
     unsigned head_ = 0;
     std::uint64_t at_ = 0;  // nanoseconds of the machine's time within the command

@@ -47,19 +47,24 @@ void MemoryMap::setVector(std::uint8_t number, FarPointer target) {
 }
 
 void MemoryMap::read(FarPointer from, std::span<std::uint8_t> out) {
-    const std::uint32_t start = from.linear();
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        out[i] = space_[(start + i) & ADDRESS_MASK];
-    }
+    // Addresses wrap at 1 MiB: what runs past the top is read from 0 on.
+    const std::uint32_t start = from.linear() & ADDRESS_MASK;
+    const std::size_t below = std::min<std::size_t>(out.size(), ADDRESS_SPACE_BYTES - start);
+    readPiece(start, out.first(below));
+    if (below < out.size()) read(FarPointer{0, 0}, out.subspan(below));
+}
+
+void MemoryMap::readPiece(std::uint32_t start, std::span<std::uint8_t> out) const {
+    const auto space = space_.bytes().subspan(start, out.size());
+    std::copy(space.begin(), space.end(), out.begin());
     // The program's blocks are read live, over whatever the address space holds there.
     for (std::size_t b = 0; b < blockCount_; ++b) {
         const ProgramBlock& block = blocks_[b];
-        for (std::size_t i = 0; i < out.size(); ++i) {
-            const std::uint32_t linear = (start + i) & ADDRESS_MASK;
-            if (linear >= block.linear && linear - block.linear < block.bytes.size()) {
-                out[i] = block.bytes[linear - block.linear];
-            }
-        }
+        const std::uint64_t from = std::max<std::uint64_t>(start, block.linear);
+        const std::uint64_t to = std::min<std::uint64_t>(start + out.size(), block.linear + block.bytes.size());
+        if (from >= to) continue;
+        std::copy_n(block.bytes.begin() + static_cast<std::ptrdiff_t>(from - block.linear), to - from,
+                    out.begin() + static_cast<std::ptrdiff_t>(from - start));
     }
 }
 

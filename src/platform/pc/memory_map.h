@@ -77,6 +77,9 @@ public:
     static constexpr std::size_t MAX_PROGRAM_BLOCKS = 16;
 
 private:
+    // Reads bytes that lie below the top of the address space.
+    void readPiece(std::uint32_t start, std::span<std::uint8_t> out) const;
+
     struct ProgramBlock {
         std::span<std::uint8_t> bytes;
         std::uint32_t linear = 0;
