@@ -2,6 +2,7 @@
 // table, the parameter screen's quick-test switch and head parking.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -52,6 +53,14 @@ struct DriveParameters {
 
     std::uint16_t sectorsPerTrack() const { return word(SECTORS_PER_TRACK); }
     void setSectorsPerTrack(std::uint16_t value) { setWord(SECTORS_PER_TRACK, value); }
+    // The sectors per track the drive's tables, formats and transfers use: the value, kept within
+    // the 17 an AT track holds; 0, which no AT drive has (a parameter file may bring it), counts
+    // as the AT's 17, so that a format never leaves tracks without sectors.
+    std::uint8_t sectorsPerTrackInUse() const {
+        const std::uint16_t value = sectorsPerTrack();
+        return static_cast<std::uint8_t>(value == 0 ? MAX_SECTORS_PER_TRACK
+                                                    : std::min<std::size_t>(value, MAX_SECTORS_PER_TRACK));
+    }
     std::uint16_t wedgeSwitch() const { return word(WEDGE_SWITCH); }
     void setWedgeSwitch(std::uint16_t value) { setWord(WEDGE_SWITCH, value); }
     std::uint16_t formatCount() const { return word(FORMAT_COUNT); }

@@ -3,7 +3,7 @@
 namespace korvel {
 
 FormatSectorTable interleavedSectorTable(const DriveParameters& parameters) {
-    const auto order = interleaveOrder(parameters.sectorsPerTrack(), parameters.interleave());
+    const auto order = interleaveOrder(parameters.sectorsPerTrackInUse(), parameters.interleave());
     FormatSectorTable table;
     for (std::size_t entry = 0; entry < FORMAT_TABLE_ENTRIES; ++entry) table.setSectorNumber(entry, order[entry]);
     return table;

@@ -70,9 +70,8 @@ void makeParametersActive(Program& p) {
     table.setEccBurstLength(static_cast<std::uint8_t>(drive.eccBurstLength & 0xFF));
     table.setControl(controlByte(parameters));
     table.setLandingZone(parameters.landingZone());
-    // The BIOS never takes more sectors per track than the format sector table holds.
-    table.setSectorsPerTrack(
-        static_cast<std::uint8_t>(std::min<std::size_t>(parameters.sectorsPerTrack(), MAX_SECTORS_PER_TRACK)));
+    // The BIOS never takes more sectors per track than the format sector table holds, nor none.
+    table.setSectorsPerTrack(parameters.sectorsPerTrackInUse());
 
     const ActiveTablesScope active(p);
     p.platform.disk.initialiseDrive(biosDriveNumber(d));

@@ -14,13 +14,10 @@ namespace {
 // The interleave byte of the format call; only XT-type controllers read it.
 constexpr std::uint8_t FORMAT_CALL_INTERLEAVE = 3;
 
-// Sectors of one whole-track transfer or verify: sectorsPerTrack, kept within the 17 sectors an
-// AT track holds, so that a value brought by a file or a command never overruns the TrackBuffer
-// (and 0 never asks the BIOS for 256 sectors).
-std::uint8_t trackSectorCount(const Program& p) {
-    const std::uint16_t sectors = p.drive.parameters.sectorsPerTrack();
-    return static_cast<std::uint8_t>(std::clamp<std::uint16_t>(sectors, 1, MAX_SECTORS_PER_TRACK));
-}
+// Sectors of one whole-track transfer or verify: as many as a format lays down, so that a value
+// brought by a file or a command never overruns the TrackBuffer (and 0 never asks the BIOS for
+// 256 sectors).
+std::uint8_t trackSectorCount(const Program& p) { return p.drive.parameters.sectorsPerTrackInUse(); }
 
 std::span<std::uint8_t> trackData(Program& p, std::uint8_t sectors) {
     return std::span(p.engine.trackBuffer).first(sectors * SECTOR_BYTES);

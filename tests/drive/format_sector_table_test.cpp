@@ -48,7 +48,7 @@ TEST(FormatSectorTable, SectorsInInterleaveOrder) {
         {17, 17, inTurn(17)},
         {17, 40, inTurn(17)},
         {40, 2, order17by2},
-        {0, 2, {}},
+        {0, 2, order17by2},  // no AT drive has 0: it counts as the AT's 17
     };
     for (const TableCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.sectors << " sectors, interleave " << c.interleave);

@@ -100,10 +100,13 @@ TEST(FormatPass, TheMarkingPassFlagsAllSeventeenEntries) {
     struct Case {
         std::uint16_t sectorsPerTrack;
         std::vector<std::uint8_t> tableSectors;
+        unsigned laidDown;
     };
     const Case cases[] = {
-        {17, {1, 7, 13, 2, 8, 14, 3, 9, 15, 4, 10, 16, 5, 11, 17, 6, 12}},
-        {16, {1, 12, 7, 2, 13, 8, 3, 14, 9, 4, 15, 10, 5, 16, 11, 6, 0}},
+        {17, {1, 7, 13, 2, 8, 14, 3, 9, 15, 4, 10, 16, 5, 11, 17, 6, 12}, 17},
+        {16, {1, 12, 7, 2, 13, 8, 3, 14, 9, 4, 15, 10, 5, 16, 11, 6, 0}, 16},
+        // A parameter file may hold 0, which no AT drive has: the format lays down the AT's 17.
+        {0, {1, 7, 13, 2, 8, 14, 3, 9, 15, 4, 10, 16, 5, 11, 17, 6, 12}, 17},
     };
     for (const Case& c : cases) {
         EngineRig rig(machineWith(smallDrive({}, std::nullopt)));
@@ -131,7 +134,7 @@ TEST(FormatPass, TheMarkingPassFlagsAllSeventeenEntries) {
         }
         for (const auto& [cylinder, head] : {std::pair{2u, 1u}, std::pair{3u, 0u}}) {
             const pc::TrackFormat& track = rig.machine.track(0, cylinder, head);
-            ASSERT_EQ(track.sectorCount(), c.sectorsPerTrack);
+            ASSERT_EQ(track.sectorCount(), c.laidDown);
             for (unsigned position = 0; position < track.sectorCount(); ++position) {
                 EXPECT_TRUE(track.id(position).bad()) << "cylinder " << cylinder << ", position " << position;
                 EXPECT_EQ(track.id(position).sector, c.tableSectors[position]);

@@ -155,7 +155,7 @@ TEST(TestTrack, TransfersNoMoreSectorsThanATrackHolds) {
         std::uint16_t sectorsPerTrack;
         std::uint8_t transferred;
     };
-    for (const Case c : {Case{17, 17}, Case{16, 16}, Case{18, 17}, Case{300, 17}, Case{256, 17}, Case{0, 1}}) {
+    for (const Case c : {Case{17, 17}, Case{16, 16}, Case{18, 17}, Case{300, 17}, Case{256, 17}, Case{0, 17}}) {
         EngineRig rig;
         rig.p.drive.parameters.setSectorsPerTrack(c.sectorsPerTrack);
         EXPECT_FALSE(testTrack(rig.p, DEST_RW_TEST, PHASE_TEST, 0, 0, 0));

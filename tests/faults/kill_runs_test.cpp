@@ -44,8 +44,9 @@ const char* const RECOVERY_KEYS = "F5 F1 F6 SNAP ESC F8";
 enum class Moment { RANDOM, SNAPSHOT_REWRITE };
 
 // The drives: AT type 1 (1224 tracks) for speed, and type 4, whose 7520 tracks (a multiple of 32)
-// make the log's room end at a page's end, where a record written past it is a crash. On both,
-// five formats fill the log (four records a track) and fold it in the middle of the run.
+// put the end of the log's room at a page's end, where a record written past it crashed the
+// program while the log was mapped. On both, five formats fill the log (four records a track) and
+// fold it in the middle of the run.
 struct Drive {
     const char* type;
     pc::DiskGeometry geometry;
