@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -64,6 +65,41 @@ TEST(TmuxTerminalTypes, OutsideUtf8OnlySevenBitBytesReachTheTerminalAndTheBoxesA
             ASSERT_LT(static_cast<unsigned char>(sent[at]), 0x80u) << "byte " << at << " of " << sent;
         }
     }
+}
+
+// The SGR parameters in force where `text` starts in a capture with attributes.
+std::string renditionBefore(const std::string& capture, const std::string& text) {
+    const std::size_t at = capture.find(text);
+    if (at == std::string::npos) return "(not shown)";
+    const std::size_t lineStart = capture.rfind('\n', at) + 1;
+    const std::size_t last = capture.rfind("\x1b[", at);
+    if (last == std::string::npos || last < lineStart) return "";
+    return capture.substr(last, at - last);
+}
+
+TEST(TmuxTerminalTypes, NoColourDrawsTheHighlightApartWithoutAnyColour) {
+    TemporaryMachine machine;
+    TemporaryDirectory place;
+    place.write("c/.keep", "");
+    TmuxSession pane("cd " + shellQuoted(place.path() + "/c") + " && NO_COLOR=1 LANG=C.UTF-8 " +
+                         korvelEnvironment(place.path()) + " " + shellQuoted(KORVEL_BINARY) + " --machine " +
+                         shellQuoted(machine.path()) + "; exec sleep 600",
+                     "xterm-256color");
+    ASSERT_TRUE(pane.waitForText("PRESS ANY KEY TO CONTINUE.")) << pane.capture();
+    pane.sendKeys({"Enter"});
+    ASSERT_TRUE(pane.waitForText("H-help.")) << pane.capture();
+    const std::string shown = pane.capture(true);
+    // tmux writes the terminal's own colours as 39 and 49; any other colour would be the program's.
+    for (std::size_t at = shown.find("\x1b["); at != std::string::npos; at = shown.find("\x1b[", at + 1)) {
+        std::istringstream codes(shown.substr(at + 2, shown.find('m', at) - at - 2));
+        for (std::string code; std::getline(codes, code, ';');) {
+            const int value = code.empty() ? 0 : std::stoi(code);
+            EXPECT_TRUE(value < 30 || value == 39 || value == 49) << "colour " << value;
+        }
+    }
+    // The highlighted item (F1) is light on dark, the others reversed as the text around them.
+    EXPECT_EQ(renditionBefore(shown, "F2    ENTER BAD TRACK DATA"), "\x1b[7m ") << shown;
+    EXPECT_EQ(renditionBefore(shown, "F1    DISPLAY/MODIFY").find("[7m"), std::string::npos) << shown;
 }
 
 // Waits (a few seconds at most) until the shell's prompt is the pane's last line: the command

@@ -173,14 +173,16 @@ TEST(TerminalScreen, OutsideUtf8OnlySevenBitBytesWithTheLinesInTheLineDrawingSet
 }
 
 TEST(TerminalScreen, AColourScreenWithoutColoursKeepsItsHighlightApart) {
-    // The colour scheme's text (71h), menu box (17h) and highlight (47h) in the monochrome
-    // attributes: with NO_COLOR on a colour terminal, and on a terminal without colours.
+    // The colour scheme's text and menu items (71h), background (70h), box (17h) and highlight
+    // (47h) in the monochrome attributes: with NO_COLOR on a colour terminal, and on a terminal
+    // without colours.
     const struct {
         std::uint8_t attribute;
         bool reverse, underline, bold;
     } cases[] = {
-        {0x71, true, false, false}, {0x17, false, false, false}, {0x47, true, false, false},
-        {0x1F, false, false, true}, {0x01, false, true, false},  {0x09, false, true, true},
+        {0x71, true, false, false}, {0x70, true, false, false}, {0x17, false, false, false},
+        {0x47, false, false, false}, {0x1F, false, false, true}, {0x01, false, true, false},
+        {0x09, false, true, true},  {0x07, false, false, false}, {0x7F, false, false, true},
     };
     for (const char* terminalType : {"xterm-256color", "vt100"}) {
         SCOPED_TRACE(terminalType);
@@ -189,6 +191,8 @@ TEST(TerminalScreen, AColourScreenWithoutColoursKeepsItsHighlightApart) {
         ASSERT_TRUE(rig.started);
         rig.pty.takeOutput();
         for (const auto& c : cases) {
+            rig.put(0, 0, 'N', 0x07);  // plain text first, so that the case's rendition is sent
+            rig.flushed();
             rig.put(0, 0, 'M', c.attribute);
             const std::string frame = rig.flushed();
             const std::string rendition = frame.substr(0, frame.find('M'));

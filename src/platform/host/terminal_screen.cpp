@@ -94,6 +94,13 @@ void appendCapability(std::string& out, const std::string& sequence) {
     capabilityOutput = nullptr;
 }
 
+// How light an ANSI colour (8 to 15 the bright ones) looks, 0 to 1000: its luma, the bright
+// colours a third above the dim ones.
+int lightness(std::uint8_t ansiColour) {
+    const int luma = ((ansiColour & 1) ? 299 : 0) + ((ansiColour & 2) ? 587 : 0) + ((ansiColour & 4) ? 114 : 0);
+    return ansiColour >= 8 ? 333 + luma * 2 / 3 : luma * 2 / 3;
+}
+
 // acsc: pairs of a VT100 line-drawing character and the terminal's own for it.
 std::array<char, 128> lineDrawingCharacters(const std::string& pairs) {
     std::array<char, 128> drawn{};
@@ -306,12 +313,12 @@ TerminalScreen::Rendition TerminalScreen::renditionOf(std::uint8_t attribute) co
     rendition.underline = style.underline;
     rendition.reverse = style.reverse;
     if (adapter == pc::AdapterKind::COLOUR) {
-        // A colour screen in the monochrome attributes, the terminal's own colours: a light
-        // background reversed (black and blue are dark), blue on a dark one underlined (the
-        // monochrome adapter's 01h), intensity as bold. The highlight stays apart from the text.
-        constexpr std::uint8_t BLACK = 0;
+        // A colour screen in the monochrome attributes, the terminal's own colours: a background
+        // lighter than its foreground reversed (dark on light, as blue on white text), blue on a
+        // dark one underlined (the monochrome adapter's 01h), intensity as bold. So a highlight
+        // of light on dark stays apart from the text around it.
         constexpr std::uint8_t BLUE = 4;
-        rendition.reverse = style.background != BLACK && style.background != BLUE;
+        rendition.reverse = lightness(style.background) > lightness(style.foreground);
         rendition.underline = !rendition.reverse && (style.foreground & 7) == BLUE;
     }
     return rendition;
