@@ -25,11 +25,20 @@ DriveTiming::DriveTiming(const DriveTimingParameters& parameters, unsigned cylin
     : parameters_(parameters),
       cylinders_(cylinders),
       revolution_(NANOSECONDS_PER_MINUTE / std::max<std::uint32_t>(parameters.spindleRpm, 1)) {
-    for (unsigned slot = 0; slot < TIMING_SECTOR_SLOTS; ++slot) slotAngles_[slot] = slot * revolution_ / TIMING_SECTOR_SLOTS;
+    for (unsigned slot = 0; slot <= TIMING_SECTOR_SLOTS; ++slot) slotStart_[slot] = slot * revolution_ / TIMING_SECTOR_SLOTS;
 }
 
 void DriveTiming::begin(std::uint64_t now) {
-    at_ = now * NANOSECONDS_PER_MICROSECOND + nanoseconds(parameters_.commandTime);
+    at_ = now * NANOSECONDS_PER_MICROSECOND;
+    // The rotational position is the machine's time within the revolution.
+    angle_ = at_ % revolution_;
+    pass(nanoseconds(parameters_.commandTime));
+}
+
+void DriveTiming::pass(std::uint64_t time) {
+    at_ += time;
+    angle_ = time < revolution_ ? angle_ + time : (angle_ + time) % revolution_;
+    if (angle_ >= revolution_) angle_ -= revolution_;
 }
 
 std::uint64_t DriveTiming::seekNanoseconds(unsigned distance) const {
@@ -50,9 +59,9 @@ std::uint64_t DriveTiming::seekNanoseconds(unsigned distance) const {
 void DriveTiming::moveTo(unsigned cylinder, unsigned head) {
     if (cylinder != cylinder_) {
         // The head is selected while the arm moves.
-        at_ += seekNanoseconds(cylinder > cylinder_ ? cylinder - cylinder_ : cylinder_ - cylinder);
+        pass(seekNanoseconds(cylinder > cylinder_ ? cylinder - cylinder_ : cylinder_ - cylinder));
     } else if (head != head_) {
-        at_ += nanoseconds(parameters_.headSwitch);
+        pass(nanoseconds(parameters_.headSwitch));
     }
     cylinder_ = cylinder;
     head_ = head;
@@ -60,18 +69,19 @@ void DriveTiming::moveTo(unsigned cylinder, unsigned head) {
 
 void DriveTiming::recalibrate() { moveTo(0, head_); }
 
-void DriveTiming::fillBuffer() { at_ += nanoseconds(parameters_.sectorTransfer); }
+void DriveTiming::fillBuffer() { pass(nanoseconds(parameters_.sectorTransfer)); }
 
 void DriveTiming::waitFor(std::uint64_t angle) {
-    // The rotational position is the machine's time within the revolution.
-    const std::uint64_t position = at_ % revolution_;
-    at_ += angle >= position ? angle - position : angle + revolution_ - position;
+    at_ += angle >= angle_ ? angle - angle_ : angle + revolution_ - angle_;
+    angle_ = angle;
 }
 
 void DriveTiming::sector(unsigned position, bool moved) {
-    waitFor(slotAngles_[position % TIMING_SECTOR_SLOTS]);
-    at_ += slotAngles_[1];  // the slot's length
-    if (moved) at_ += nanoseconds(parameters_.sectorTransfer);
+    const unsigned slot = position % TIMING_SECTOR_SLOTS;
+    waitFor(slotStart_[slot]);
+    at_ += slotStart_[slot + 1] - slotStart_[slot];
+    angle_ = slot + 1 < TIMING_SECTOR_SLOTS ? slotStart_[slot + 1] : 0;
+    if (moved) pass(nanoseconds(parameters_.sectorTransfer));
 }
 
 void DriveTiming::failedSector(unsigned tries) { at_ += std::uint64_t{tries} * revolution_; }

@@ -68,16 +68,17 @@ public:
     std::uint64_t revolutionNanoseconds() const { return revolution_; }
 
 private:
+    void pass(std::uint64_t nanoseconds);
     void waitFor(std::uint64_t angle);
 
     DriveTimingParameters parameters_;
     unsigned cylinders_;
     std::uint64_t revolution_;
-    // Each sector slot's angle (nanoseconds into the revolution), worked out once.
-    std::array<std::uint64_t, TIMING_SECTOR_SLOTS> slotAngles_{};
+    std::array<std::uint64_t, TIMING_SECTOR_SLOTS + 1> slotStart_{};  // from the index; the last is the revolution
     unsigned cylinder_ = 0;
     unsigned head_ = 0;
-    std::uint64_t at_ = 0;  // nanoseconds of the machine's time within the command
+    std::uint64_t at_ = 0;     // nanoseconds of the machine's time within the command
+    std::uint64_t angle_ = 0;  // at_ within the revolution: where the spindle stands
 };
 
 }  // namespace korvel::pc
