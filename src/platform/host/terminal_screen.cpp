@@ -35,8 +35,22 @@ void noteResize(int) {
     [[maybe_unused]] const ssize_t ignored = ::write(resizePipe[1], &wake, 1);
 }
 
-// Set by a Ctrl-Z stop once the process goes on: the terminal is to be taken again.
+// Keys reach TerminalKeys byte for byte: no line editing, no echo, Enter as CR, all eight bits,
+// no flow control; Ctrl-C still interrupts and Ctrl-Z suspends.
+bool enterKeyMode(int fd) {
+    termios modes{};
+    if (::tcgetattr(fd, &modes) != 0) return false;
+    modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+    modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | ISTRIP | IXON);
+    modes.c_cflag |= CS8;
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
+    return ::tcsetattr(fd, TCSANOW, &modes) == 0;
+}
+
+// Set by a Ctrl-Z stop once the process goes on: the screen is to be set up and drawn again.
 volatile std::sig_atomic_t resumePending = 0;
+int keyModeFd = -1;  // the terminal the handler puts back in key mode
 
 // Ctrl-Z: the terminal as the user had it, then the stop itself. When the process goes on (fg),
 // the key reader is woken, as by a change of size, to take the terminal back and draw it whole.
@@ -54,6 +68,9 @@ void suspendOnStop(int) {
     ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
     ::raise(SIGTSTP);  // stopped here until SIGCONT
     ::sigaction(SIGTSTP, &mine, nullptr);
+    // The modes at once, so that a Ctrl-C from here on finds a terminal to put back.
+    enterKeyMode(keyModeFd);
+    rearmTerminalRestore();
     resumePending = 1;
     noteResize(SIGCONT);
     errno = savedErrno;
@@ -112,18 +129,6 @@ std::array<char, 128> lineDrawingCharacters(const std::string& pairs) {
     return drawn;
 }
 
-// Keys reach TerminalKeys byte for byte: no line editing, no echo, Enter as CR, all eight bits,
-// no flow control; Ctrl-C still interrupts and Ctrl-Z suspends.
-bool enterKeyMode(int fd) {
-    termios modes{};
-    if (::tcgetattr(fd, &modes) != 0) return false;
-    modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
-    modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | ISTRIP | IXON);
-    modes.c_cflag |= CS8;
-    modes.c_cc[VMIN] = 1;
-    modes.c_cc[VTIME] = 0;
-    return ::tcsetattr(fd, TCSANOW, &modes) == 0;
-}
 
 }  // namespace
 
@@ -187,6 +192,7 @@ bool TerminalScreen::start(pc::VideoAdapter& video, int fd, TerminalRestoreGuard
     action.sa_handler = noteResize;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGWINCH, &action, nullptr);
+    keyModeFd = fd;
     action.sa_handler = suspendOnStop;
     ::sigaction(SIGTSTP, &action, nullptr);
     utf8_ = std::string_view(nl_langinfo(CODESET)) == "UTF-8";
@@ -270,12 +276,10 @@ void TerminalScreen::checkResize() {
 
 int TerminalScreen::resizeDescriptor() const { return resizePipe[0]; }
 
-// After a Ctrl-Z stop: the modes and the screen set up again; what the terminal shows and its
-// state are not known, so the caller draws everything.
+// After a Ctrl-Z stop (the handler has set the modes again): the screen set up again; what the
+// terminal shows and its state are not known, so the caller draws everything.
 void TerminalScreen::takeTerminalBack() {
     resumePending = 0;
-    enterKeyMode(fd_);
-    rearmTerminalRestore();
     frame_.clear();
     appendCapability(frame_, capabilities_.enterScreen);
     appendCapability(frame_, capabilities_.enableLines);
