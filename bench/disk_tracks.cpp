@@ -77,9 +77,9 @@ std::unique_ptr<pc::DiskImage> fileImage() {
     std::filesystem::remove(path);
     std::filesystem::remove(host::ImageFile::statePath(path));
     std::filesystem::remove(host::ImageFile::logPath(path));
-    pc::Diagnostic problem;
-    auto image = host::ImageFile::create(path, LARGEST, 3, problem);
-    if (!image) throw std::runtime_error(problem.text());
+    auto created = host::ImageFile::create(path, LARGEST, 3);
+    if (!created) throw std::runtime_error(created.problem().text());
+    auto image = std::move(*created);
     // Written once, so that the runs meet a real image, not a sparse one.
     std::vector<std::uint8_t> track(pc::TRACK_BYTES, 0xE5);
     for (std::uint64_t offset = 0; offset < LARGEST.imageBytes(); offset += pc::TRACK_BYTES) image->writeData(offset, track);

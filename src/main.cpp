@@ -43,34 +43,24 @@ int refuse(std::string message) {
 }
 
 // The machine directory of the options, or the default one, made on the first run.
-std::unique_ptr<host::MachineDirectory> openMachine(const host::CommandLineOptions& options, std::string& error) {
-    pc::Diagnostic problem;
+pc::Outcome<std::unique_ptr<host::MachineDirectory>> openMachine(const host::CommandLineOptions& options) {
     std::string directory;
     if (options.machineDirectory) {
         directory = *options.machineDirectory;
     } else {
         const auto fallback = host::defaultMachineDirectory();
-        if (!fallback) {
-            error = "no --machine given, and neither XDG_DATA_HOME nor HOME is set";
-            return nullptr;
-        }
+        if (!fallback) return pc::Diagnostic{"", 0, "no --machine given, and neither XDG_DATA_HOME nor HOME is set"};
         directory = *fallback;
         std::error_code ignored;
         if (!std::filesystem::exists(directory, ignored)) {
             std::filesystem::create_directories(std::filesystem::path(directory).parent_path(), ignored);
-            if (!host::createDefaultMachine(directory, problem)) {
-                error = problem.text();
-                return nullptr;
-            }
+            if (const auto made = host::createDefaultMachine(directory); !made) return made.problem();
             std::fprintf(stderr, "korvel: made the default machine in %s\n", directory.c_str());
         }
     }
-    auto machine = host::MachineDirectory::load(directory, problem);
-    if (!machine) {
-        error = problem.text();
-        return nullptr;
-    }
-    if (host::HostDirectory* driveC = machine->dosDrive(host::MachineDirectory::DRIVE_C)) host::addInstalledStandIns(*driveC);
+    auto machine = host::MachineDirectory::load(directory);
+    if (!machine) return machine;
+    if (host::HostDirectory* driveC = (*machine)->dosDrive(host::MachineDirectory::DRIVE_C)) host::addInstalledStandIns(*driveC);
     return machine;
 }
 
@@ -135,8 +125,9 @@ int run(int argc, char** argv) {
         return refuse(std::string(::isatty(STDIN_FILENO) ? "standard output" : "standard input") +
                       " is not a terminal (--headless runs without one)");
     }
-    auto directory = openMachine(*options, error);
-    if (!directory) return refuse(error);
+    auto opened = openMachine(*options);
+    if (!opened) return refuse(opened.problem().text());
+    const std::unique_ptr<host::MachineDirectory> directory = std::move(*opened);
     try {
         const int status = options->headless ? runHeadless(*options, *directory, *tail)
                                              : runInTerminal(*options, *directory, *tail);

@@ -64,13 +64,13 @@ bool exportDrive(const std::vector<std::string>& words, std::string& problem) {
     const std::string& directory = read->positional[0];
     const std::string& file = read->positional[1];
 
-    pc::Diagnostic wrong;
     // Loading checks the whole machine and holds its images, so that no run changes them meanwhile.
-    const auto machine = host::MachineDirectory::load(directory, wrong);
-    if (!machine) {
-        problem = wrong.text();
+    auto loaded = host::MachineDirectory::load(directory);
+    if (!loaded) {
+        problem = loaded.problem().text();
         return false;
     }
+    const auto machine = std::move(*loaded);
     const auto& described = machine->description().drives[*drive];
     if (!described) {
         problem = directory + ": has no drive " + std::to_string(*drive);

@@ -126,9 +126,8 @@ bool importIntoNewMachine(const std::string& directory, unsigned index, const pc
     const fs::path staging = target.parent_path() / ("." + target.filename().string() + STAGING_DIRECTORY);
     std::error_code code;
     fs::remove_all(staging, code);  // what an import stopped before its end left
-    pc::Diagnostic wrong;
-    if (!host::createMachineDirectory(staging.string(), setup, wrong)) {
-        problem = wrong.text();
+    if (const auto created = host::createMachineDirectory(staging.string(), setup); !created) {
+        problem = created.problem().text();
         return false;
     }
     bool made = copyData(source, host::machineFilePath(staging.string(), host::imageFileName(index)), problem);
@@ -163,9 +162,8 @@ bool importIntoMachine(const std::string& directory, std::unique_ptr<host::Machi
     fs::remove_all(staging, code);  // what an import stopped before its end left
     host::MachineSetup staged;
     staged.description.drives[0] = drive;
-    pc::Diagnostic wrong;
-    if (!host::createMachineDirectory(staging, staged, wrong)) {
-        problem = wrong.text();
+    if (const auto made = host::createMachineDirectory(staging, staged); !made) {
+        problem = made.problem().text();
         return false;
     }
     const std::string stagedImage = staging + "/" + host::imageFileName(0);
@@ -250,12 +248,12 @@ bool importDrive(const std::vector<std::string>& words, std::string& problem, st
     if (!fs::exists(directory, code) || (fs::is_directory(directory, code) && fs::is_empty(directory, code))) {
         return importIntoNewMachine(directory, *index, drive, source, problem);
     }
-    pc::Diagnostic wrong;
-    auto machine = host::MachineDirectory::load(directory, wrong);
-    if (!machine) {
-        problem = wrong.text();
+    auto loaded = host::MachineDirectory::load(directory);
+    if (!loaded) {
+        problem = loaded.problem().text();
         return false;
     }
+    auto machine = std::move(*loaded);
     if (*index == 1 && !machine->description().drives[0]) {
         problem = directory + ": has no drive 0; a second drive needs a first one";
         return false;

@@ -23,12 +23,12 @@ bool mapDrive(const std::vector<std::string>& words, std::string& problem) {
         if (!tracks) return false;
         listed = std::move(*tracks);
     }
-    pc::Diagnostic wrong;
-    auto machine = host::MachineDirectory::load(directory, wrong);
-    if (!machine) {
-        problem = wrong.text();
+    auto loaded = host::MachineDirectory::load(directory);
+    if (!loaded) {
+        problem = loaded.problem().text();
         return false;
     }
+    const auto machine = std::move(*loaded);
     const auto& drive = machine->description().drives[*index];
     if (!drive) {
         problem = directory + ": has no drive " + std::to_string(*index);

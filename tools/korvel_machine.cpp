@@ -97,8 +97,9 @@ int main(int argc, char** argv) {
             std::string problem;
             const auto request = tools::readInitOptions(rest, problem);
             if (!request) return fail(problem);
-            pc::Diagnostic wrong;
-            if (!host::createMachineDirectory(request->directory, request->setup, wrong)) return fail(wrong.text());
+            if (const auto made = host::createMachineDirectory(request->directory, request->setup); !made) {
+                return fail(made.problem().text());
+            }
             std::printf("%s\n", tools::initSummary(request->directory, request->setup).c_str());
             warn(tools::geometryWarnings(request->setup));
             return 0;
@@ -115,9 +116,9 @@ int main(int argc, char** argv) {
             const auto read = tools::readCommandWords(
                 rest, {"show", {"the machine directory"}, {}, {"--json"}}, problem);
             if (!read) return fail(problem);
-            pc::Diagnostic wrong;
-            auto machine = host::MachineDirectory::load(read->positional[0], wrong);
-            if (!machine) return fail(wrong.text());
+            auto loaded = host::MachineDirectory::load(read->positional[0]);
+            if (!loaded) return fail(loaded.problem().text());
+            const auto machine = std::move(*loaded);
             const std::string report = read->has("--json") ? tools::machineReportJson(*machine) : tools::machineReport(*machine);
             std::fwrite(report.data(), 1, report.size(), stdout);
             return 0;

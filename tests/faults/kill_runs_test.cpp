@@ -75,12 +75,12 @@ unsigned trialsPerCase() {
 
 std::vector<pc::TrackFormat> tracksOf(const std::string& imagePath, const pc::DiskGeometry& geometry,
                                       std::string& problem) {
-    pc::Diagnostic diagnostic;
-    const auto image = ImageFile::open(imagePath, geometry, diagnostic);
-    if (!image) {
-        problem = diagnostic.text();
+    const auto opened = ImageFile::open(imagePath, geometry);
+    if (!opened) {
+        problem = opened.problem().text();
         return {};
     }
+    const auto& image = *opened;
     std::vector<pc::TrackFormat> tracks;
     for (std::uint32_t t = 0; t < geometry.tracks(); ++t) tracks.push_back(image->track(t));
     return tracks;

@@ -38,8 +38,7 @@ const std::string& imageDirectory() {
         std::string pattern = (base / "korvel-fuzz-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) __builtin_trap();
         for (std::size_t d = 0; d < std::size(DRIVES); ++d) {
-            pc::Diagnostic problem;
-            if (!host::ImageFile::create(pattern + "/drive" + std::to_string(d) + ".img", DRIVES[d], 1, problem)) __builtin_trap();
+            if (!host::ImageFile::create(pattern + "/drive" + std::to_string(d) + ".img", DRIVES[d], 1)) __builtin_trap();
         }
         return pattern;
     }();
@@ -102,19 +101,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     writeFile(host::ImageFile::logPath(image), log);
     const auto formatted = pc::TrackFormat::interleaved(0, 0, geometry.sectorsPerTrack, 1);
     {
-        pc::Diagnostic refused;
-        auto opened = host::ImageFile::open(image, geometry, refused);
-        if (!opened) {
-            if (decoded || refused.problem.empty()) __builtin_trap();  // a good snapshot always opens
+        auto outcome = host::ImageFile::open(image, geometry);
+        if (!outcome) {
+            if (decoded || outcome.problem().problem.empty()) __builtin_trap();  // a good snapshot always opens
             return 0;
         }
+        const auto opened = std::move(*outcome);
         for (std::uint32_t t = 0; t < geometry.tracks(); ++t) (void)opened->track(t).positions(0, 0);
         opened->setTrack(geometry.tracks() - 1, pc::TrackFormat{});
         opened->setTrack(0, formatted);
     }
     // Closed, the image holds what was formatted, in a snapshot that opens.
-    pc::Diagnostic again;
-    const auto reopened = host::ImageFile::open(image, geometry, again);
+    const auto reopened = host::ImageFile::open(image, geometry).value_or(nullptr);
     if (!reopened || !(reopened->track(0) == formatted) || !(reopened->track(geometry.tracks() - 1) == pc::TrackFormat{})) {
         __builtin_trap();
     }

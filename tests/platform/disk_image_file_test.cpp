@@ -27,10 +27,9 @@ using host::ImageFile;
 constexpr pc::DiskGeometry SMALL{3, 2, 17};
 
 std::unique_ptr<ImageFile> reopen(const std::string& path, pc::DiskGeometry geometry = SMALL) {
-    pc::Diagnostic problem;
-    auto image = ImageFile::open(path, geometry, problem);
-    EXPECT_TRUE(image) << problem.text();
-    return image;
+    auto opened = ImageFile::open(path, geometry);
+    EXPECT_TRUE(opened) << opened.problem().text();
+    return std::move(opened).value_or(nullptr);
 }
 
 // Runs `body` in a child process that ends as a kill would (no destructor, no flush): "exit N" or
@@ -64,10 +63,10 @@ pc::TrackFormat badTrack(unsigned cylinder, unsigned head) {
 TEST(DiskImageFile, DataAndFormatStateSurviveAReopen) {
     TemporaryDirectory directory;
     const std::string path = directory.path() + "/drive.img";
-    pc::Diagnostic problem;
     {
-        auto image = ImageFile::create(path, SMALL, 2, problem);
-        ASSERT_TRUE(image) << problem.text();
+        auto created = ImageFile::create(path, SMALL, 2);
+        ASSERT_TRUE(created) << created.problem().text();
+        auto image = std::move(*created);
         std::vector<std::uint8_t> sector(512, 0x6B);
         image->writeData(*pc::sectorOffset(SMALL, 2, 1, 17), sector);
         image->setTrack(3, badTrack(1, 1));
@@ -86,13 +85,14 @@ TEST(DiskImageFile, DataAndFormatStateSurviveAReopen) {
 TEST(DiskImageFile, AKilledRunLosesNoFormatAndACutOffRecordIsDropped) {
     TemporaryDirectory directory;
     const std::string path = directory.path() + "/drive.img";
-    pc::Diagnostic problem;
-    ASSERT_TRUE(ImageFile::create(path, SMALL, std::nullopt, problem)) << problem.text();
+    {
+        const auto created = ImageFile::create(path, SMALL, std::nullopt);
+        ASSERT_TRUE(created) << created.problem().text();
+    }
 
     // Formats two tracks and ends as a kill would.
     ASSERT_EQ(inChild([&] {
-                  pc::Diagnostic ignored;
-                  auto image = ImageFile::open(path, SMALL, ignored);
+                  auto image = ImageFile::open(path, SMALL).value_or(nullptr);
                   if (!image) return 1;
                   image->setTrack(1, badTrack(0, 1));
                   image->setTrack(4, pc::TrackFormat::interleaved(2, 0, 17, 3));
@@ -133,8 +133,10 @@ TEST(DiskImageFile, AKilledRunLosesNoFormatAndACutOffRecordIsDropped) {
 TEST(DiskImageFile, IntactRecordsBehindADamagedOneAreNeverReplayedAfterNewOnes) {
     TemporaryDirectory directory;
     const std::string path = directory.path() + "/drive.img";
-    pc::Diagnostic problem;
-    ASSERT_TRUE(ImageFile::create(path, SMALL, std::nullopt, problem)) << problem.text();
+    {
+        const auto created = ImageFile::create(path, SMALL, std::nullopt);
+        ASSERT_TRUE(created) << created.problem().text();
+    }
     // Track 1 formatted, a damaged record, then an older format of track 1 that is intact.
     auto damaged = pc::FormatLogRecord::of(4, badTrack(2, 0)).bytes();
     damaged[10] ^= 0xFF;
@@ -156,16 +158,17 @@ TEST(DiskImageFile, IntactRecordsBehindADamagedOneAreNeverReplayedAfterNewOnes) 
 TEST(DiskImageFile, AFullLogLeftByAStoppedFoldIsFoldedBeforeItTakesAnotherRecord) {
     TemporaryDirectory directory;
     const std::string path = directory.path() + "/drive.img";
-    pc::Diagnostic problem;
-    ASSERT_TRUE(ImageFile::create(path, SMALL, std::nullopt, problem)) << problem.text();
+    {
+        const auto created = ImageFile::create(path, SMALL, std::nullopt);
+        ASSERT_TRUE(created) << created.problem().text();
+    }
     // A run killed after it wrote the new snapshot and before it emptied the log: the log holds
     // all the records it has room for (4096 on a small drive).
     std::vector<pc::FormatLogRecord> full(4096, pc::FormatLogRecord::of(2, badTrack(1, 0)));
     writeLog(path, full);
     const auto later = pc::TrackFormat::interleaved(1, 1, 17, 4);
     ASSERT_EQ(inChild([&] {
-                  pc::Diagnostic ignored;
-                  auto image = ImageFile::open(path, SMALL, ignored);
+                  auto image = ImageFile::open(path, SMALL).value_or(nullptr);
                   if (!image) return 1;
                   image->setTrack(3, later);
                   return 0;
@@ -182,10 +185,10 @@ TEST(DiskImageFile, AKillInAPassOfFormatsLeavesEachTrackAsItWasOrFormattedWithZe
     constexpr pc::DiskGeometry DRIVE{40, 4, 17};
     TemporaryDirectory directory;
     const std::string path = directory.path() + "/drive.img";
-    pc::Diagnostic problem;
     {
-        auto image = ImageFile::create(path, DRIVE, 3, problem);
-        ASSERT_TRUE(image) << problem.text();
+        auto created = ImageFile::create(path, DRIVE, 3);
+        ASSERT_TRUE(created) << created.problem().text();
+        auto image = std::move(*created);
         const std::vector<std::uint8_t> data(DRIVE.imageBytes(), 0xE5);
         image->writeData(0, data);
     }
@@ -198,8 +201,7 @@ TEST(DiskImageFile, AKillInAPassOfFormatsLeavesEachTrackAsItWasOrFormattedWithZe
     };
     // Every track formatted, each one's zeros then its state, and the process ends as a kill would.
     ASSERT_EQ(inChild([&] {
-                  pc::Diagnostic ignored;
-                  auto image = ImageFile::open(path, DRIVE, ignored);
+                  auto image = ImageFile::open(path, DRIVE).value_or(nullptr);
                   if (!image) return 1;
                   formatEveryTrack(*image);
                   _exit(0);
@@ -222,8 +224,7 @@ TEST(DiskImageFile, AKillInAPassOfFormatsLeavesEachTrackAsItWasOrFormattedWithZe
     image.reset();
     // The same pass with a flush before the kill keeps every track.
     ASSERT_EQ(inChild([&] {
-                  pc::Diagnostic ignored;
-                  auto again = ImageFile::open(path, DRIVE, ignored);
+                  auto again = ImageFile::open(path, DRIVE).value_or(nullptr);
                   if (!again) return 1;
                   formatEveryTrack(*again);
                   again->flush();
@@ -239,8 +240,10 @@ TEST(DiskImageFile, AFullFileSystemIsAnErrorNeverASignal) {
     SmallFileSystem small(1 << 20);
     if (!small.mounted()) GTEST_SKIP() << small.skipReason();
     const std::string path = small.path() + "/drive.img";
-    pc::Diagnostic problem;
-    ASSERT_TRUE(ImageFile::create(path, SMALL, 2, problem)) << problem.text();
+    {
+        const auto created = ImageFile::create(path, SMALL, 2);
+        ASSERT_TRUE(created) << created.problem().text();
+    }
     // Records up to the end of a page (128 of them fill three), then the sparse room a log had
     // before: holes that a full tmpfs cannot back, where the replay reads and the next record goes.
     writeLog(path, std::vector(128, pc::FormatLogRecord::of(1, badTrack(0, 1))));
@@ -250,8 +253,7 @@ TEST(DiskImageFile, AFullFileSystemIsAnErrorNeverASignal) {
     {
         SCOPED_TRACE("opening reads the log's records and its holes");
         EXPECT_EQ(inChild([&] {
-                      pc::Diagnostic ignored;
-                      auto image = ImageFile::open(path, SMALL, ignored);
+                      auto image = ImageFile::open(path, SMALL).value_or(nullptr);
                       return image && image->track(1) == badTrack(0, 1) ? 0 : 1;
                   }),
                   "exit 0");
@@ -264,8 +266,7 @@ TEST(DiskImageFile, AFullFileSystemIsAnErrorNeverASignal) {
                 small.fill();
             }
             EXPECT_EQ(inChild([&] {
-                          pc::Diagnostic ignored;
-                          auto image = ImageFile::open(path, SMALL, ignored);
+                          auto image = ImageFile::open(path, SMALL).value_or(nullptr);
                           if (!image) return 1;
                           try {
                               image->setTrack(4, badTrack(2, 0));
@@ -288,23 +289,31 @@ TEST(DiskImageFile, AFullFileSystemIsAnErrorNeverASignal) {
 TEST(DiskImageFile, ProblemsAreReportedAndNothingIsMadeOrResized) {
     TemporaryDirectory directory;
     const std::string path = directory.path() + "/drive.img";
-    pc::Diagnostic problem;
     {
         SCOPED_TRACE("a missing image is not created by opening it");
-        EXPECT_FALSE(ImageFile::open(path, SMALL, problem));
+        const auto refused = ImageFile::open(path, SMALL);
+        ASSERT_FALSE(refused);
+        const pc::Diagnostic& problem = refused.problem();
         EXPECT_EQ(problem.file, path);
         EXPECT_FALSE(fs::exists(path));
     }
-    ASSERT_TRUE(ImageFile::create(path, SMALL, 1, problem)) << problem.text();
+    {
+        const auto created = ImageFile::create(path, SMALL, 1);
+        ASSERT_TRUE(created) << created.problem().text();
+    }
     {
         SCOPED_TRACE("an existing image is not created again");
-        EXPECT_FALSE(ImageFile::create(path, SMALL, 1, problem));
+        const auto refused = ImageFile::create(path, SMALL, 1);
+        ASSERT_FALSE(refused);
+        const pc::Diagnostic& problem = refused.problem();
         EXPECT_NE(problem.problem.find("cannot create"), std::string::npos) << problem.text();
     }
     {
         SCOPED_TRACE("an image shorter than its geometry");
         const pc::DiskGeometry larger{4, 2, 17};
-        EXPECT_FALSE(ImageFile::open(path, larger, problem));
+        const auto refused = ImageFile::open(path, larger);
+        ASSERT_FALSE(refused);
+        const pc::Diagnostic& problem = refused.problem();
         EXPECT_EQ(problem.file, path);
         EXPECT_NE(problem.problem.find("shorter"), std::string::npos) << problem.text();
         EXPECT_EQ(fs::file_size(path), SMALL.imageBytes());
@@ -312,7 +321,9 @@ TEST(DiskImageFile, ProblemsAreReportedAndNothingIsMadeOrResized) {
     {
         SCOPED_TRACE("a second program on the same image");
         auto first = reopen(path);
-        EXPECT_FALSE(ImageFile::open(path, SMALL, problem));
+        const auto refused = ImageFile::open(path, SMALL);
+        ASSERT_FALSE(refused);
+        const pc::Diagnostic& problem = refused.problem();
         EXPECT_NE(problem.problem.find("in use"), std::string::npos) << problem.text();
     }
     {
@@ -321,7 +332,9 @@ TEST(DiskImageFile, ProblemsAreReportedAndNothingIsMadeOrResized) {
         state.seekp(pc::FormatStateHeader::SIZE + 10);
         state.put('\x7F');
         state.close();
-        EXPECT_FALSE(ImageFile::open(path, SMALL, problem));
+        const auto refused = ImageFile::open(path, SMALL);
+        ASSERT_FALSE(refused);
+        const pc::Diagnostic& problem = refused.problem();
         EXPECT_EQ(problem.file, ImageFile::statePath(path));
         EXPECT_NE(problem.problem.find("damaged"), std::string::npos) << problem.text();
     }
@@ -330,9 +343,9 @@ TEST(DiskImageFile, ProblemsAreReportedAndNothingIsMadeOrResized) {
 TEST(DiskImageFile, AFormatOfANewImageKeepsItSparseAndReadsZeros) {
     TemporaryDirectory directory;
     const std::string path = directory.path() + "/drive.img";
-    pc::Diagnostic problem;
-    auto image = ImageFile::create(path, SMALL, std::nullopt, problem);
-    ASSERT_TRUE(image) << problem.text();
+    auto created = ImageFile::create(path, SMALL, std::nullopt);
+    ASSERT_TRUE(created) << created.problem().text();
+    auto image = std::move(*created);
     std::vector<std::uint8_t> track(pc::TRACK_BYTES, 0x33);
     image->writeData(2 * pc::TRACK_BYTES, track);  // track 2 holds data, the others are holes
     image->zeroData(0, pc::TRACK_BYTES);

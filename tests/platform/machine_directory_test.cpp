@@ -25,9 +25,9 @@ struct Running {
     std::unique_ptr<pc::Machine> machine;
 
     explicit Running(const std::string& path) {
-        pc::Diagnostic problem;
-        directory = host::MachineDirectory::load(path, problem);
-        if (!directory) throw std::runtime_error(problem.text());
+        auto loaded = host::MachineDirectory::load(path);
+        if (!loaded) throw std::runtime_error(loaded.problem().text());
+        directory = std::move(*loaded);
         machine = std::make_unique<pc::Machine>(directory->description(), directory->backends(keys, clock, {}));
     }
 };
@@ -46,8 +46,10 @@ std::map<std::string, std::string> contents(const std::string& directory) {
 
 TEST(MachineDirectory, TheDefaultMachineRunsOnItsFiles) {
     TemporaryDirectory temporary;
-    pc::Diagnostic problem;
-    ASSERT_TRUE(host::createDefaultMachine(machinePath(temporary), problem)) << problem.text();
+    {
+        const auto made = host::createDefaultMachine(machinePath(temporary));
+        ASSERT_TRUE(made) << made.problem().text();
+    }
     std::array<std::uint8_t, 34> badTable{};
     for (std::uint8_t s = 0; s < 17; ++s) badTable[2 * s] = 0x80, badTable[2 * s + 1] = static_cast<std::uint8_t>(s + 1);
     {
@@ -77,8 +79,10 @@ TEST(MachineDirectory, TheDefaultMachineRunsOnItsFiles) {
 TEST(MachineDirectory, AMachineOnlyLookedAtIsLeftAsItWas) {
     TemporaryDirectory temporary;
     const std::string dir = machinePath(temporary);
-    pc::Diagnostic problem;
-    ASSERT_TRUE(host::createDefaultMachine(dir, problem)) << problem.text();
+    {
+        const auto made = host::createDefaultMachine(dir);
+        ASSERT_TRUE(made) << made.problem().text();
+    }
     fs::remove(dir + "/drive0.img.format-log");
     const auto before = contents(dir);
     {
@@ -124,11 +128,15 @@ TEST(MachineDirectory, ProblemsNameTheFileLineAndProblemAndWriteNothing) {
         SCOPED_TRACE(c.mistake);
         TemporaryDirectory temporary;
         const std::string dir = machinePath(temporary);
-        pc::Diagnostic problem;
-        ASSERT_TRUE(host::createDefaultMachine(dir, problem)) << problem.text();
+        {
+            const auto made = host::createDefaultMachine(dir);
+            ASSERT_TRUE(made) << made.problem().text();
+        }
         c.damage(dir);
         const auto before = contents(dir);
-        EXPECT_FALSE(host::MachineDirectory::load(dir, problem));
+        const auto refused = host::MachineDirectory::load(dir);
+        ASSERT_FALSE(refused);
+        const pc::Diagnostic& problem = refused.problem();
         EXPECT_EQ(problem.file, dir + "/" + c.file);
         EXPECT_EQ(problem.line, c.line) << problem.text();
         EXPECT_NE(problem.problem.find(c.problem), std::string::npos) << problem.text();

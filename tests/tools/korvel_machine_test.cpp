@@ -65,10 +65,10 @@ std::string machineWithFlaggedTracks(const TemporaryDirectory& temporary) {
                                      "--defects1", defects, "--seed", "99"},
                                     temporary.path());
     EXPECT_EQ(init.exitStatus, 0) << init.standardError;
-    pc::Diagnostic problem;
-    auto directory = host::MachineDirectory::load(dir, problem);
-    EXPECT_TRUE(directory) << problem.text();
-    if (!directory) return dir;
+    auto loaded = host::MachineDirectory::load(dir);
+    EXPECT_TRUE(loaded) << loaded.problem().text();
+    if (!loaded) return dir;
+    const auto directory = std::move(*loaded);
     pc::ScriptedKeys keys;
     pc::ManualClock clock;
     pc::Machine machine(directory->description(), directory->backends(keys, clock, {}));

@@ -116,9 +116,9 @@ TEST(SurfaceMap, RendersEachTracksStateInTheLegendsColours) {
     ASSERT_EQ(tool({"init", dir, "--drive0", "100x4", "--unformatted", "--defects0", defects}, temporary.path()).exitStatus, 0);
     {
         // Cylinders 0 to 49 formatted; 30/2 flagged bad whole, 31/1 at sector 5.
-        pc::Diagnostic problem;
-        auto machine = host::MachineDirectory::load(dir, problem);
-        ASSERT_TRUE(machine) << problem.text();
+        auto loaded = host::MachineDirectory::load(dir);
+        ASSERT_TRUE(loaded) << loaded.problem().text();
+        const auto machine = std::move(*loaded);
         pc::DiskImage& image = machine->image(0);
         for (unsigned cylinder = 0; cylinder < 50; ++cylinder) {
             for (unsigned head = 0; head < 4; ++head) {

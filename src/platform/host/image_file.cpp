@@ -176,12 +176,8 @@ ImageFile::~ImageFile() {
     ::close(imageFd_);
 }
 
-std::unique_ptr<ImageFile> ImageFile::open(const std::string& path, const pc::DiskGeometry& geometry,
-                                           pc::Diagnostic& problem) {
-    const auto fail = [&](const std::string& file, std::string what) {
-        problem = pc::Diagnostic{file, 0, std::move(what)};
-        return nullptr;
-    };
+pc::Outcome<std::unique_ptr<ImageFile>> ImageFile::open(const std::string& path, const pc::DiskGeometry& geometry) {
+    const auto fail = [](const std::string& file, std::string what) { return pc::Diagnostic{file, 0, std::move(what)}; };
     // No O_CREAT: a missing image is reported, never made.
     const int imageFd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (imageFd < 0) return fail(path, "cannot open the drive image: " + describe(errno));
@@ -224,12 +220,9 @@ std::unique_ptr<ImageFile> ImageFile::open(const std::string& path, const pc::Di
     return image;
 }
 
-std::unique_ptr<ImageFile> ImageFile::create(const std::string& path, const pc::DiskGeometry& geometry,
-                                             std::optional<unsigned> factoryInterleave, pc::Diagnostic& problem) {
-    const auto fail = [&](const std::string& file, std::string what) {
-        problem = pc::Diagnostic{file, 0, std::move(what)};
-        return nullptr;
-    };
+pc::Outcome<std::unique_ptr<ImageFile>> ImageFile::create(const std::string& path, const pc::DiskGeometry& geometry,
+                                                          std::optional<unsigned> factoryInterleave) {
+    const auto fail = [](const std::string& file, std::string what) { return pc::Diagnostic{file, 0, std::move(what)}; };
     const int imageFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (imageFd < 0) return fail(path, "cannot create the drive image: " + describe(errno));
     // All zeros without writing them: the file starts sparse.

@@ -22,14 +22,13 @@ namespace korvel::host {
 class ImageFile : public pc::DiskImage {
 public:
     // Opens an existing image of `geometry` and its format state. An image shorter than its
-    // geometry, a missing or damaged state, or an image another program has open: nullptr and
-    // the file and problem in `problem`.
-    static std::unique_ptr<ImageFile> open(const std::string& path, const pc::DiskGeometry& geometry,
-                                           pc::Diagnostic& problem);
+    // geometry, a missing or damaged state, or an image another program has open: the file and
+    // the problem.
+    static pc::Outcome<std::unique_ptr<ImageFile>> open(const std::string& path, const pc::DiskGeometry& geometry);
     // Creates a new image of `geometry` (fails when the file exists): all zeros, every track
     // unformatted, or formatted by the maker at `factoryInterleave`.
-    static std::unique_ptr<ImageFile> create(const std::string& path, const pc::DiskGeometry& geometry,
-                                             std::optional<unsigned> factoryInterleave, pc::Diagnostic& problem);
+    static pc::Outcome<std::unique_ptr<ImageFile>> create(const std::string& path, const pc::DiskGeometry& geometry,
+                                                          std::optional<unsigned> factoryInterleave);
     ~ImageFile() override;
     ImageFile(const ImageFile&) = delete;
     ImageFile& operator=(const ImageFile&) = delete;

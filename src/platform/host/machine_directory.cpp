@@ -50,31 +50,27 @@ std::string imageFileName(unsigned index) { return "drive" + std::to_string(inde
 std::string defectFileName(unsigned index) { return "drive" + std::to_string(index) + "-defects.txt"; }
 std::string labelFileName(unsigned index) { return "drive" + std::to_string(index) + "-label.txt"; }
 
-std::unique_ptr<MachineDirectory> MachineDirectory::load(const std::string& directory, pc::Diagnostic& problem) {
+pc::Outcome<std::unique_ptr<MachineDirectory>> MachineDirectory::load(const std::string& directory) {
     std::error_code code;
     if (!fs::is_directory(directory, code)) {
-        problem = pc::Diagnostic{directory, 0, "is not a machine directory (korvel-machine init makes one)"};
-        return nullptr;
+        return pc::Diagnostic{directory, 0, "is not a machine directory (korvel-machine init makes one)"};
     }
     auto machine = std::unique_ptr<MachineDirectory>(new MachineDirectory());
     machine->path_ = directory;
     const fs::path descriptionPath = fs::path(directory) / DESCRIPTION_FILE;
     std::string error;
     const auto text = readText(descriptionPath, error);
-    if (!text) {
-        problem = pc::Diagnostic{descriptionPath.string(), 0, error};
-        return nullptr;
-    }
+    if (!text) return pc::Diagnostic{descriptionPath.string(), 0, error};
+    pc::Diagnostic problem;
     auto description = pc::parseMachineDescription(*text, descriptionPath.string(), problem);
-    if (!description) return nullptr;
+    if (!description) return problem;
     // The program finds config.txt and its help text on drive C:; a description without it (an
     // empty machine.txt above all) is refused, saying what it lacks.
     if (description->dosDrives[MachineDirectory::DRIVE_C].empty()) {
-        problem = pc::Diagnostic{descriptionPath.string(), 0,
-                                 std::string("drive-c is missing (drive C:, where the program runs and finds config.txt "
-                                             "and its help text; drive-c = current is the directory it is started in)") +
-                                     (description->installedDrives() == 0 ? ", and so is a fixed disk (drive0.geometry)" : "")};
-        return nullptr;
+        return pc::Diagnostic{descriptionPath.string(), 0,
+                              std::string("drive-c is missing (drive C:, where the program runs and finds config.txt "
+                                          "and its help text; drive-c = current is the directory it is started in)") +
+                                  (description->installedDrives() == 0 ? ", and so is a fixed disk (drive0.geometry)" : "")};
     }
     machine->description_ = std::move(*description);
 
@@ -84,18 +80,16 @@ std::unique_ptr<MachineDirectory> MachineDirectory::load(const std::string& dire
         if (drive.defects.empty()) continue;
         const fs::path defectPath = within(directory, drive.defects);
         const auto defectText = readText(defectPath, error);
-        if (!defectText) {
-            problem = pc::Diagnostic{defectPath.string(), 0, error};
-            return nullptr;
-        }
+        if (!defectText) return pc::Diagnostic{defectPath.string(), 0, error};
         auto defects = pc::parseDefectList(*defectText, defectPath.string(), drive.geometry, problem);
-        if (!defects) return nullptr;
+        if (!defects) return problem;
         machine->defects_[index] = std::move(*defects);
     }
     for (unsigned index = 0; index < machine->description_.installedDrives(); ++index) {
         const pc::DriveDescription& drive = *machine->description_.drives[index];
-        machine->images_[index] = ImageFile::open(within(directory, drive.image).string(), drive.geometry, problem);
-        if (!machine->images_[index]) return nullptr;
+        auto image = ImageFile::open(within(directory, drive.image).string(), drive.geometry);
+        if (!image) return image.problem();
+        machine->images_[index] = std::move(*image);
     }
     // A drive whose directory is missing does not answer; that is no error.
     for (std::size_t letter = 0; letter < pc::DOS_DRIVES; ++letter) {
@@ -167,24 +161,23 @@ std::string makerLabel(const pc::DriveDescription& drive, const pc::DefectList& 
     return label.str();
 }
 
-bool createMachineDirectory(const std::string& directory, const MachineSetup& setup, pc::Diagnostic& problem) {
+pc::Outcome<pc::Done> createMachineDirectory(const std::string& directory, const MachineSetup& setup) {
     std::error_code code;
     const bool existed = fs::exists(directory, code);
     if (existed && !(fs::is_directory(directory, code) && fs::is_empty(directory, code))) {
-        problem = pc::Diagnostic{directory, 0, "exists already; a new machine needs a new or empty directory"};
-        return false;
+        return pc::Diagnostic{directory, 0, "exists already; a new machine needs a new or empty directory"};
     }
     if (!existed && !fs::create_directories(directory, code)) {
-        problem = pc::Diagnostic{directory, 0, "cannot create: " + code.message()};
-        return false;
+        return pc::Diagnostic{directory, 0, "cannot create: " + code.message()};
     }
+    pc::Diagnostic problem;
     const auto undo = [&] {
         if (existed) {
             for (const auto& entry : fs::directory_iterator(directory, code)) fs::remove_all(entry.path(), code);
         } else {
             fs::remove_all(directory, code);
         }
-        return false;
+        return problem;
     };
 
     pc::MachineDescription description = setup.description;
@@ -196,7 +189,10 @@ bool createMachineDirectory(const std::string& directory, const MachineSetup& se
         const fs::path imagePath = fs::path(directory) / drive->image;
         std::optional<unsigned> interleave;
         if (drive->factoryInterleave) interleave = *drive->factoryInterleave;
-        if (!ImageFile::create(imagePath.string(), drive->geometry, interleave, problem)) return undo();
+        if (auto image = ImageFile::create(imagePath.string(), drive->geometry, interleave); !image) {
+            problem = image.problem();
+            return undo();
+        }
         const std::string defects = "# Physical defects: CYLINDER HEAD SECTOR KIND [SHARE]\n" +
                                     pc::formatDefectList(setup.defects[index]);
         if (!writeText(fs::path(directory) / drive->defects, defects, problem)) return undo();
@@ -212,11 +208,11 @@ bool createMachineDirectory(const std::string& directory, const MachineSetup& se
         }
     }
     if (!writeText(fs::path(directory) / DESCRIPTION_FILE, pc::formatMachineDescription(description), problem)) return undo();
-    return true;
+    return pc::Done{};
 }
 
-bool createDefaultMachine(const std::string& directory, pc::Diagnostic& problem) {
-    return createMachineDirectory(directory, defaultMachineSetup(), problem);
+pc::Outcome<pc::Done> createDefaultMachine(const std::string& directory) {
+    return createMachineDirectory(directory, defaultMachineSetup());
 }
 
 }  // namespace korvel::host

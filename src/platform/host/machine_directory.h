@@ -24,8 +24,8 @@ inline constexpr const char* CURRENT_DIRECTORY = "current";
 
 class MachineDirectory {
 public:
-    // nullptr on a problem, described in `problem`.
-    static std::unique_ptr<MachineDirectory> load(const std::string& directory, pc::Diagnostic& problem);
+    // The machine, or the problem that keeps it from being used.
+    static pc::Outcome<std::unique_ptr<MachineDirectory>> load(const std::string& directory);
 
     const std::string& path() const { return path_; }
     const pc::MachineDescription& description() const { return description_; }
@@ -64,10 +64,10 @@ struct MachineSetup {
 MachineSetup defaultMachineSetup();
 
 // Makes `directory` (which must not exist, or be empty) into a machine directory. On a problem
-// returns false with it in `problem`, and removes what it made.
-bool createMachineDirectory(const std::string& directory, const MachineSetup& setup, pc::Diagnostic& problem);
+// removes what it made and gives the problem.
+pc::Outcome<pc::Done> createMachineDirectory(const std::string& directory, const MachineSetup& setup);
 // The default machine in `directory`, for a first run.
-bool createDefaultMachine(const std::string& directory, pc::Diagnostic& problem);
+pc::Outcome<pc::Done> createDefaultMachine(const std::string& directory);
 
 // The maker's label of a drive: its geometry and the tracks of its defects as head and cylinder.
 std::string makerLabel(const pc::DriveDescription& drive, const pc::DefectList& defects);
