@@ -106,11 +106,14 @@ std::optional<int> TmuxSession::childProcess() {
 }
 
 KorvelInTmux::KorvelInTmux(const std::string& binary, const std::string& machine,
-                           const std::vector<std::string>& tail, const std::string& terminalType) {
+                           const std::vector<std::string>& tail, const std::string& terminalType,
+                           const std::vector<std::string>& options) {
     const std::string place = directory_.path();
     std::filesystem::create_directories(place + "/c");
     std::string command = "cd " + shellQuoted(place + "/c") + " && LANG=C.UTF-8 " + korvelEnvironment(place) + " " +
-                          shellQuoted(binary) + " --machine " + shellQuoted(machine) + " --";
+                          shellQuoted(binary) + " --machine " + shellQuoted(machine);
+    for (const auto& option : options) command += " " + shellQuoted(option);
+    command += " --";
     for (const auto& word : tail) command += " " + shellQuoted(word);
     // The status file is written last: once it is there, the modes are too.
     command += "; status=$?; stty -a > " + shellQuoted(place + "/stty") + "; echo $status > " +

@@ -45,17 +45,18 @@ private:
     std::string socket_;
 };
 
-// The korvel binary run in a tmux pane on a machine directory; when it ends, the pane's shell
-// records its exit status and `stty -a` of the terminal it left behind.
+// The korvel binary run in a tmux pane on a machine directory, with `options` before the command
+// tail; when it ends, the pane's shell records its exit status and `stty -a` of the terminal it
+// left behind.
 class KorvelInTmux {
 public:
 #ifdef KORVEL_BINARY
     explicit KorvelInTmux(const std::string& machine, const std::vector<std::string>& tail = {},
-                          const std::string& terminalType = "screen")
-        : KorvelInTmux(KORVEL_BINARY, machine, tail, terminalType) {}
+                          const std::string& terminalType = "screen", const std::vector<std::string>& options = {})
+        : KorvelInTmux(KORVEL_BINARY, machine, tail, terminalType, options) {}
 #endif
     KorvelInTmux(const std::string& binary, const std::string& machine, const std::vector<std::string>& tail,
-                 const std::string& terminalType);
+                 const std::string& terminalType, const std::vector<std::string>& options = {});
 
     TmuxSession& pane() { return *session_; }
     // Sends SIGTERM to korvel.
