@@ -64,9 +64,9 @@ struct Rig {
 
     explicit Rig(benchmark::State& state) {
         ::setenv("TERM", "xterm-256color", 0);
-        std::string error;
-        started = screen.start(video, pty.terminal(), guard, error);
-        if (!started) state.SkipWithError(("no terminal: " + error).c_str());
+        const auto outcome = screen.start(video, pty.terminal(), guard);
+        started = static_cast<bool>(outcome);
+        if (!started) state.SkipWithError(("no terminal: " + outcome.problem().text()).c_str());
         framesBefore = screen.frames();
         start = std::chrono::steady_clock::now();
     }

@@ -76,8 +76,9 @@ int runProgram(pc::Machine& machine) {
 
 int runHeadless(const host::CommandLineOptions& options, host::MachineDirectory& directory, const CommandTailBytes& tail) {
     host::HeadlessRun headless;
-    std::string error;
-    if (!headless.prepare(options.keyScript, options.screenFile, error)) return refuse(error);
+    if (const auto prepared = headless.prepare(options.keyScript, options.screenFile); !prepared) {
+        return refuse(prepared.problem().text());
+    }
     host::HostClock clock(options.pace);
     const auto machine = std::make_unique<pc::Machine>(directory.description(),
                                                        directory.backends(headless.keys(), clock, tail));
@@ -99,18 +100,16 @@ int runInTerminal(const host::CommandLineOptions& options, host::MachineDirector
     host::TerminalKeys keys(STDIN_FILENO, screen);
     host::HostClock clock(options.pace);
     const auto machine = std::make_unique<pc::Machine>(directory.description(), directory.backends(keys, clock, tail));
-    std::string error;
-    if (!screen.start(machine->video(), STDOUT_FILENO, guard, error)) {
+    if (const auto started = screen.start(machine->video(), STDOUT_FILENO, guard); !started) {
         host::restoreTerminal();
-        return refuse(error);
+        return refuse(started.problem().text());
     }
     return runProgram(*machine);
 }
 
 int run(int argc, char** argv) {
-    std::string error;
-    const auto options = host::parseCommandLine(std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)), error);
-    if (!options) return refuse(error);
+    const auto options = host::parseCommandLine(std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
+    if (!options) return refuse(options.problem().text());
     if (options->help) {
         std::fputs(host::usageText().c_str(), stdout);
         return 0;

@@ -10,8 +10,8 @@
 namespace korvel::host {
 namespace {
 
-std::optional<CommandLineOptions> parse(const std::vector<const char*>& arguments, std::string& error) {
-    return parseCommandLine(std::span(arguments.data(), arguments.size()), error);
+pc::Outcome<CommandLineOptions> parse(const std::vector<const char*>& arguments) {
+    return parseCommandLine(std::span(arguments.data(), arguments.size()));
 }
 
 std::string joined(const std::vector<const char*>& arguments) {
@@ -38,9 +38,8 @@ TEST(HostCommandLine, OptionsAndTailWords) {
         {{"--", "/x", "-", "--"}, {}, {}, {}, false, {"/x", "-", "--"}},
     };
     for (const auto& c : cases) {
-        std::string error;
-        const auto options = parse(c.arguments, error);
-        ASSERT_TRUE(options) << joined(c.arguments) << ": " << error;
+        const auto options = parse(c.arguments);
+        ASSERT_TRUE(options) << joined(c.arguments) << ": " << options.problem().text();
         EXPECT_EQ(options->machineDirectory, c.machine) << joined(c.arguments);
         EXPECT_EQ(options->keyScript, c.keys) << joined(c.arguments);
         EXPECT_EQ(options->screenFile, c.screen) << joined(c.arguments);
@@ -49,9 +48,8 @@ TEST(HostCommandLine, OptionsAndTailWords) {
         EXPECT_FALSE(options->help || options->version) << joined(c.arguments);
     }
     for (const auto& arguments : {std::vector<const char*>{"--version", "--help"}, {"-V", "-h"}}) {
-        std::string error;
-        const auto helpAndVersion = parse(arguments, error);
-        ASSERT_TRUE(helpAndVersion) << joined(arguments) << ": " << error;
+        const auto helpAndVersion = parse(arguments);
+        ASSERT_TRUE(helpAndVersion) << joined(arguments) << ": " << helpAndVersion.problem().text();
         EXPECT_TRUE(helpAndVersion->help && helpAndVersion->version) << joined(arguments);
     }
 }
@@ -69,9 +67,8 @@ TEST(HostCommandLine, PaceIsFastUnlessGivenRealOrATimesFaster) {
         {{"--pace", "1000000"}, 1000000},
     };
     for (const auto& c : cases) {
-        std::string error;
-        const auto options = parse(c.arguments, error);
-        ASSERT_TRUE(options) << joined(c.arguments) << ": " << error;
+        const auto options = parse(c.arguments);
+        ASSERT_TRUE(options) << joined(c.arguments) << ": " << options.problem().text();
         EXPECT_EQ(options->pace.times, c.times) << joined(c.arguments);
     }
 }
@@ -102,8 +99,9 @@ TEST(HostCommandLine, RefusedLinesSayWhy) {
         {{"--pace", "99999999999"}, "--pace takes fast, real or N"},
     };
     for (const auto& c : cases) {
-        std::string error;
-        EXPECT_FALSE(parse(c.arguments, error)) << joined(c.arguments);
+        const auto refused = parse(c.arguments);
+        ASSERT_FALSE(refused) << joined(c.arguments);
+        const std::string error = refused.problem().text();
         EXPECT_TRUE(error.starts_with(c.message)) << joined(c.arguments) << ": " << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
     }

@@ -35,8 +35,8 @@ std::string recordedScreens(const std::string& script, int waits) {
     std::string cells;
     {
         HeadlessRun run;
-        std::string error;
-        EXPECT_TRUE(run.prepare((folder / "keys.txt").string(), (folder / "screens.txt").string(), error)) << error;
+        const auto prepared = run.prepare((folder / "keys.txt").string(), (folder / "screens.txt").string());
+        EXPECT_TRUE(prepared) << prepared.problem().text();
         pc::VideoAdapter video(pc::AdapterKind::COLOUR);
         run.watch(video);
         try {
@@ -50,9 +50,8 @@ std::string recordedScreens(const std::string& script, int waits) {
         }
         run.finish();
     }
-    std::string error;
-    const auto records = parseScreenRecords(readFile(folder / "screens.txt"), error);
-    EXPECT_TRUE(records) << error;
+    const auto records = parseScreenRecords(readFile(folder / "screens.txt"));
+    EXPECT_TRUE(records) << records.problem().text();
     if (records) {
         for (const ScreenRecord& record : *records) cells += record.text(0, 0, 1);
     }

@@ -50,9 +50,8 @@ TEST(ScreenRecord, WrittenRecordsReadBackUnchanged) {
     const ScreenRecord first = recordScreen(page, CursorPosition{3, 20});
     auto blank = std::array<std::uint8_t, pc::PAGE_BYTES>{};
     const ScreenRecord second = recordScreen(blank, CursorPosition{24, 79});
-    std::string error;
-    const auto parsed = parseScreenRecords(formatScreenRecord(first) + formatScreenRecord(second), error);
-    ASSERT_TRUE(parsed) << error;
+    const auto parsed = parseScreenRecords(formatScreenRecord(first) + formatScreenRecord(second));
+    ASSERT_TRUE(parsed) << parsed.problem().text();
     ASSERT_EQ(parsed->size(), 2u);
     EXPECT_EQ((*parsed)[0], first);
     EXPECT_EQ((*parsed)[1], second);
@@ -87,8 +86,9 @@ TEST(ScreenRecord, MalformedRecordsNameTheLine) {
         {"cut short", joined({lines.begin(), lines.begin() + 30}), "line 30:"},
     };
     for (const auto& c : cases) {
-        std::string error;
-        EXPECT_FALSE(parseScreenRecords(c.text, error)) << c.what;
+        const auto refused = parseScreenRecords(c.text);
+        ASSERT_FALSE(refused) << c.what;
+        const std::string error = refused.problem().text();
         EXPECT_TRUE(error.starts_with(c.line)) << c.what << ": " << error;
     }
 }

@@ -18,9 +18,9 @@ namespace {
 struct Rig {
     Rig() {
         ::setenv("TERM", "xterm-256color", 1);
-        std::string error;
-        started = screen.start(video, pty.terminal(), guard, error);
-        EXPECT_TRUE(started) << error;
+        const auto outcome = screen.start(video, pty.terminal(), guard);
+        started = static_cast<bool>(outcome);
+        EXPECT_TRUE(started) << outcome.problem().text();
         pty.takeOutput();
     }
     PseudoTerminal pty;

@@ -19,9 +19,9 @@ struct Rig {
         : video(adapter) {
         ::setenv("TERM", terminalType, 1);
         std::setlocale(LC_CTYPE, locale);
-        std::string error;
-        started = screen.start(video, pty.terminal(), guard, error);
-        EXPECT_TRUE(started) << error;
+        const auto outcome = screen.start(video, pty.terminal(), guard);
+        started = static_cast<bool>(outcome);
+        EXPECT_TRUE(started) << outcome.problem().text();
     }
     void put(unsigned row, unsigned column, std::uint8_t character, std::uint8_t attribute) {
         video.storeWord(video.segment(), static_cast<std::uint16_t>(2 * (row * 80 + column)),

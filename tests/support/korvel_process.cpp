@@ -147,7 +147,11 @@ KorvelRun runKorvelBinary(const std::string& binary, const KorvelCall& call) {
     environment.insert(environment.end(), call.environment.begin(), call.environment.end());
     static_cast<ProcessResult&>(run) = runProcess(command, driveC, environment);
     const std::string recorded = scratch.read("screens.txt");
-    if (auto parsed = host::parseScreenRecords(recorded, run.screenError)) run.screens = std::move(*parsed);
+    if (auto parsed = host::parseScreenRecords(recorded)) {
+        run.screens = std::move(*parsed);
+    } else {
+        run.screenError = parsed.problem().text();
+    }
     return run;
 }
 

@@ -43,9 +43,7 @@ std::optional<Pace> paceOf(std::string_view value) {
     return Pace{times};
 }
 
-}  // namespace
-
-std::optional<CommandLineOptions> parseCommandLine(std::span<const char* const> arguments, std::string& error) {
+std::optional<CommandLineOptions> parseOptions(std::span<const char* const> arguments, std::string& error) {
     CommandLineOptions options;
     std::size_t index = 0;
     for (; index < arguments.size(); ++index) {
@@ -93,6 +91,14 @@ std::optional<CommandLineOptions> parseCommandLine(std::span<const char* const> 
         return std::nullopt;
     }
     return options;
+}
+
+}  // namespace
+
+pc::Outcome<CommandLineOptions> parseCommandLine(std::span<const char* const> arguments) {
+    std::string error;
+    if (auto options = parseOptions(arguments, error)) return std::move(*options);
+    return pc::Diagnostic{"", 0, error};
 }
 
 std::string usageText() {

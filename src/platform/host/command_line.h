@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/host/host_clock.h"
+#include "platform/pc/machine_diagnostic.h"
 
 namespace korvel::host {
 
@@ -23,8 +24,8 @@ struct CommandLineOptions {
     std::vector<std::string> tailWords;  // handed to the program as its command tail
 };
 
-// `arguments` without the program name. On a bad option: nullopt and a one-line message.
-std::optional<CommandLineOptions> parseCommandLine(std::span<const char* const> arguments, std::string& error);
+// `arguments` without the program name. On a bad option: a one-line message.
+pc::Outcome<CommandLineOptions> parseCommandLine(std::span<const char* const> arguments);
 
 std::string usageText();
 std::string versionText();

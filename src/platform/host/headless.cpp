@@ -60,26 +60,20 @@ HeadlessRun::~HeadlessRun() {
     if (screenFile_ != nullptr) std::fclose(screenFile_);
 }
 
-bool HeadlessRun::prepare(const std::optional<std::string>& keyScript, const std::optional<std::string>& screenFile,
-                          std::string& error) {
+pc::Outcome<pc::Done> HeadlessRun::prepare(const std::optional<std::string>& keyScript,
+                                           const std::optional<std::string>& screenFile) {
     if (keyScript) {
         std::string text;
-        if (!readKeyScript(*keyScript, text, error)) return false;
+        if (std::string error; !readKeyScript(*keyScript, text, error)) return pc::Diagnostic{"", 0, error};
         std::string problem;
-        if (!pc::parseKeyScript(text, keys_, problem)) {
-            error = *keyScript + ": " + problem;
-            return false;
-        }
+        if (!pc::parseKeyScript(text, keys_, problem)) return pc::Diagnostic{*keyScript, 0, problem};
     }
     if (screenFile) {
         screenFile_ = std::fopen(screenFile->c_str(), "wb");
-        if (screenFile_ == nullptr) {
-            error = *screenFile + ": cannot create it: " + std::strerror(errno);
-            return false;
-        }
+        if (screenFile_ == nullptr) return pc::Diagnostic{*screenFile, 0, std::string("cannot create it: ") + std::strerror(errno)};
         screenFileName_ = *screenFile;
     }
-    return true;
+    return pc::Done{};
 }
 
 void HeadlessRun::watch(const pc::VideoAdapter& video) {

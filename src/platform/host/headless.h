@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/pc/machine_diagnostic.h"
 #include "platform/pc/scripted_keys.h"
 #include "platform/pc/video_adapter.h"
 
@@ -18,10 +19,9 @@ public:
     HeadlessRun(const HeadlessRun&) = delete;
     HeadlessRun& operator=(const HeadlessRun&) = delete;
 
-    // Reads the key script into keys() and creates the screen file (each when given). False, with
-    // a message naming the file (and the line of a bad token), when either cannot be used.
-    bool prepare(const std::optional<std::string>& keyScript, const std::optional<std::string>& screenFile,
-                 std::string& error);
+    // Reads the key script into keys() and creates the screen file (each when given); when either
+    // cannot be used, a message naming the file (and the line of a bad token).
+    pc::Outcome<pc::Done> prepare(const std::optional<std::string>& keyScript, const std::optional<std::string>& screenFile);
 
     pc::ScriptedKeys& keys() { return keys_; }
 

@@ -155,12 +155,12 @@ std::string formatScreenRecord(const ScreenRecord& record) {
     return out;
 }
 
-std::optional<std::vector<ScreenRecord>> parseScreenRecords(std::string_view text, std::string& error) {
+pc::Outcome<std::vector<ScreenRecord>> parseScreenRecords(std::string_view text) {
     std::vector<ScreenRecord> records;
     LineReader lines(text);
     while (!lines.atEnd()) {
         ScreenRecord record;
-        if (!parseRecord(lines, record, error)) return std::nullopt;
+        if (std::string error; !parseRecord(lines, record, error)) return pc::Diagnostic{"", 0, error};
         records.push_back(record);
     }
     return records;

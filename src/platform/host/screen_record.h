@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/pc/machine_diagnostic.h"
 #include "platform/pc/video_adapter.h"
 #include "platform/video.h"
 
@@ -36,7 +37,7 @@ ScreenRecord recordScreen(std::span<const std::uint8_t, pc::PAGE_BYTES> page, Cu
 
 std::string formatScreenRecord(const ScreenRecord& record);
 
-// Every record of a screen file; on a malformed one, nullopt and a message naming the line.
-std::optional<std::vector<ScreenRecord>> parseScreenRecords(std::string_view text, std::string& error);
+// Every record of a screen file, or on a malformed one a message naming the line.
+pc::Outcome<std::vector<ScreenRecord>> parseScreenRecords(std::string_view text);
 
 }  // namespace korvel::host

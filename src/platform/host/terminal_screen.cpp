@@ -181,13 +181,10 @@ bool TerminalScreen::loadCapabilities(std::string& error) {
     return true;
 }
 
-bool TerminalScreen::start(pc::VideoAdapter& video, int fd, TerminalRestoreGuard& guard, std::string& error) {
+pc::Outcome<pc::Done> TerminalScreen::start(pc::VideoAdapter& video, int fd, TerminalRestoreGuard& guard) {
     fd_ = fd;
-    if (!loadCapabilities(error)) return false;
-    if (::pipe2(resizePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
-        error = "cannot watch the terminal's size";
-        return false;
-    }
+    if (std::string error; !loadCapabilities(error)) return pc::Diagnostic{"", 0, error};
+    if (::pipe2(resizePipe, O_NONBLOCK | O_CLOEXEC) != 0) return pc::Diagnostic{"", 0, "cannot watch the terminal's size"};
     struct sigaction action {};
     action.sa_handler = noteResize;
     sigemptyset(&action.sa_mask);
@@ -210,10 +207,7 @@ bool TerminalScreen::start(pc::VideoAdapter& video, int fd, TerminalRestoreGuard
         reset += "\r\n";
     }
     guard.setResetBytes(reset);
-    if (!enterKeyMode(fd)) {
-        error = "cannot set the terminal's modes";
-        return false;
-    }
+    if (!enterKeyMode(fd)) return pc::Diagnostic{"", 0, "cannot set the terminal's modes"};
     frame_.reserve(64 * 1024);
     appendCapability(frame_, capabilities_.enterScreen);
     appendCapability(frame_, capabilities_.enableLines);
@@ -224,7 +218,7 @@ bool TerminalScreen::start(pc::VideoAdapter& video, int fd, TerminalRestoreGuard
     video.setDisplaySink(this);
     changed_ = true;
     flush();
-    return true;
+    return pc::Done{};
 }
 
 void TerminalScreen::pageChanged() { changed_ = true; }

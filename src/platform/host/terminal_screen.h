@@ -19,6 +19,7 @@
 #include "platform/host/terminal_attributes.h"
 #include "platform/host/terminal_restore.h"
 #include "platform/pc/display_sink.h"
+#include "platform/pc/machine_diagnostic.h"
 #include "platform/pc/video_adapter.h"
 
 struct term;  // ncurses' TERMINAL, kept out of this header with the macros of <term.h>
@@ -36,9 +37,9 @@ public:
     TerminalScreen& operator=(const TerminalScreen&) = delete;
 
     // Takes the terminal on `fd` (modes saved by `guard` beforehand) and shows `video`'s page 0
-    // from now on; the guard gets the bytes that undo the screen set-up. False, with the reason,
-    // when the terminal cannot be used. The adapter must not change once the screen is gone.
-    bool start(pc::VideoAdapter& video, int fd, TerminalRestoreGuard& guard, std::string& error);
+    // from now on; the guard gets the bytes that undo the screen set-up. The reason when the
+    // terminal cannot be used. The adapter must not change once the screen is gone.
+    pc::Outcome<pc::Done> start(pc::VideoAdapter& video, int fd, TerminalRestoreGuard& guard);
 
     // A change of page 0, the cursor or the picture: noted only, for it comes once per character
     // written; the key reader's next poll or wait shows it.
