@@ -14,8 +14,10 @@
 // - A sector the controller cannot read costs a revolution a try.
 // - A format waits for the index and holds the track for the controller's format revolutions.
 // - Recalibrate seeks to cylinder 0; park and seek commands cost their seeks.
-// Gaps: no head or cylinder skew (period formats had none), and the controller's search for an
-// ID that is not on the track is taken as one revolution a try, like any other failing sector.
+// Gaps: no head or cylinder skew (period formats had none); the controller's search for an ID
+// that is not on the track is taken as one revolution a try, like any other failing sector; a
+// drive that does not answer, or a time-out defect, costs the command time, not the BIOS's wait
+// for its time-out.
 #pragma once
 
 #include <array>
