@@ -1,4 +1,5 @@
-// The built program on a full file system (a small tmpfs the test mounts, so it needs root): a
+// The built program on a full file system (a small tmpfs, or ext4 on a loop device, that the test
+// mounts, so it needs root): a
 // format, a surface test, SAVE, the drive log's creation and write-back and the archive each end
 // with a message and exit status 1, or with the screen's own error text, never with a signal; and
 // no file that was there before (image, format state, data files, log, archive) is shorter,
@@ -10,6 +11,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/korvel_process.h"
@@ -54,14 +56,15 @@ struct FullCase {
 
 void PrintTo(const FullCase& c, std::ostream* out) { *out << c.name; }
 
-class FullFileSystem : public ::testing::TestWithParam<FullCase> {};
+class FullFileSystem : public ::testing::TestWithParam<std::tuple<FileSystemKind, FullCase>> {};
 
 TEST_P(FullFileSystem, EndsWithAMessageAndLeavesEveryFileAsItWas) {
-    const FullCase& c = GetParam();
+    const auto& [kind, c] = GetParam();
     // The machine on one file system, drive C: on another.
-    SmallFileSystem small(24 << 20);
-    SmallFileSystem data(1 << 20);
+    SmallFileSystem small(24 << 20, kind);
+    SmallFileSystem data(4 << 20, kind);
     if (!small.mounted()) GTEST_SKIP() << small.skipReason();
+    if (!data.mounted()) GTEST_SKIP() << data.skipReason();
     const std::string machine = small.path() + "/machine";
     const std::string driveC = data.path();
     const ProcessResult made = runProcess({KORVEL_MACHINE_BINARY, "init", machine, "--drive0", "1"}, small.path());
@@ -115,7 +118,7 @@ constexpr Trouble FULL = Trouble::FULL;
 
 INSTANTIATE_TEST_SUITE_P(
     , FullFileSystem,
-    ::testing::Values(
+    ::testing::Combine(::testing::Values(FileSystemKind::TMPFS, FileSystemKind::EXT4), ::testing::Values(
         FullCase{"fm", FULL, {"fm"}, "F8", false, 1, "No space left on device", {}},
         FullCase{"dt", FULL, {"dt"}, "F8", false, 1, "No space left on device", {}},
         FullCase{"ft", FULL, {"ft"}, "F8", false, 1, "No space left on device", {}},
@@ -128,8 +131,10 @@ INSTANTIATE_TEST_SUITE_P(
         FullCase{"drive_log_creation", FULL, {"lb", "keep", "ea"}, "RET RET SNAP SPACE F8", true, 0, "", {NO_STORAGE}},
         FullCase{"archive", FULL, {}, "RET ALT-S SNAP SPACE F8", false, 0, "", {{20, 15, "INSUFFICENT DISK SPACE FOR SAVE."}}},
         FullCase{"save_over_a_file_read_only", Trouble::READ_ONLY, {}, "RET F4 F4 \"keep\" RET F2 SNAP SPACE ESC F8", false, 0,
-                 "", {{15, 20, "DRIVE ACCESS ERROR"}}}),
-    [](const ::testing::TestParamInfo<FullCase>& info) { return std::string(info.param.name); });
+                 "", {{15, 20, "DRIVE ACCESS ERROR"}}})),
+    [](const ::testing::TestParamInfo<std::tuple<FileSystemKind, FullCase>>& info) {
+        return std::string(std::get<0>(info.param) == FileSystemKind::TMPFS ? "tmpfs_" : "ext4_") + std::get<1>(info.param).name;
+    });
 
 }  // namespace
 }  // namespace korvel

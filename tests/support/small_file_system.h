@@ -1,5 +1,7 @@
-// A small tmpfs mounted for one test, so that a full file system can be made on purpose. It needs
-// root; without it (or where mounting is not allowed) there is none, and `skipReason()` says why.
+// A small file system mounted for one test, so that a full file system can be made on purpose: a
+// tmpfs, or ext4 on a loop device (an image file made with mkfs.ext4). It needs root; without it
+// (or where mounting is not allowed, or mkfs.ext4 is missing) there is none, and `skipReason()`
+// says why.
 //
 //   SmallFileSystem small(1 << 20);
 //   if (!small.mounted()) GTEST_SKIP() << small.skipReason();
@@ -14,9 +16,11 @@
 
 namespace korvel {
 
+enum class FileSystemKind { TMPFS, EXT4 };
+
 class SmallFileSystem {
 public:
-    explicit SmallFileSystem(std::size_t bytes);
+    explicit SmallFileSystem(std::size_t bytes, FileSystemKind kind = FileSystemKind::TMPFS);
     ~SmallFileSystem();
     SmallFileSystem(const SmallFileSystem&) = delete;
     SmallFileSystem& operator=(const SmallFileSystem&) = delete;
