@@ -12,11 +12,7 @@ namespace korvel::testing {
 namespace {
 
 // Runs the screen as the main menu does, with the key script; the script must end the screen.
-void run(DataRig& rig, const std::string& script) {
-    rig.p.core.activeFunction = functionNumber(MainMenuItem::BAD_TRACK_DATA);
-    rig.machine.type(script);
-    runBadTrackScreen(rig.p);
-}
+void run(DataRig& rig, const std::string& script) { rig.runScreen(MainMenuItem::BAD_TRACK_DATA, runBadTrackScreen, script); }
 
 TEST(BadTrackScreen, LayoutShowsIdentificationNameHeadingsAndList) {
     DataRig rig;

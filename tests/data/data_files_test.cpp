@@ -17,18 +17,8 @@
 namespace korvel::testing {
 namespace {
 
-
-void runLoad(DataRig& rig, const std::string& script) {
-    rig.p.core.activeFunction = functionNumber(MainMenuItem::LOAD_FILES);
-    rig.machine.type(script);
-    runLoadMenu(rig.p);
-}
-
-void runSave(DataRig& rig, const std::string& script) {
-    rig.p.core.activeFunction = functionNumber(MainMenuItem::SAVE_FILES);
-    rig.machine.type(script);
-    runSaveMenu(rig.p);
-}
+void runLoad(DataRig& rig, const std::string& script) { rig.runScreen(MainMenuItem::LOAD_FILES, runLoadMenu, script); }
+void runSave(DataRig& rig, const std::string& script) { rig.runScreen(MainMenuItem::SAVE_FILES, runSaveMenu, script); }
 
 std::string emptyList() {
     const auto image = BadTrackImage::startupImage();

@@ -24,6 +24,12 @@ DataRig::DataRig(TestMachineOptions options)
     });
 }
 
+void DataRig::runScreen(MainMenuItem function, void (*screen)(Program&), std::string_view script) {
+    p.core.activeFunction = functionNumber(function);
+    machine.type(script);
+    screen(p);
+}
+
 std::string DataRig::list() const {
     const ConstTrackList bytes = p.data.badTrackList();
     return std::string(bytes.begin(), bytes.end());

@@ -73,6 +73,9 @@ public:
     // Writes entries straight into the list image ("3,120" style), bypassing the screen.
     void setEntries(std::initializer_list<std::pair<std::string_view, std::string_view>> entries);
 
+    // Runs a screen as the main menu does, under its main-menu function, on the keys of the script.
+    void runScreen(MainMenuItem function, void (*screen)(Program&), std::string_view script);
+
     // A file's bytes in a drive directory, or nullopt when it is missing.
     std::optional<std::string> file(char drive, std::string_view path);
     void addFile(char drive, std::string_view path, std::string_view bytes);
