@@ -92,7 +92,7 @@ std::string machineReportJson(host::MachineDirectory& machine) {
         }
         json.beginObject();
         json.key("drive").value(index);
-        json.key("bios_drive").value(0x80 + index);
+        json.key("bios_drive").value(unsigned{biosDriveNumber(index)});
         json.key("geometry")
             .beginObject()
             .key("cylinders").value(unsigned{drive->geometry.cylinders})
