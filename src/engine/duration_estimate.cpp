@@ -30,16 +30,15 @@ constexpr EstimateTable VERIFY_TIME_TABLE{{
     {6503, 5718, 5526, 4821, 4794, 4766, 4739, 4711},
 }};
 
-// The one-head entries of the last two rows are 11310 and 12790: the tables have long held 1131
-// and 1279, a digit lost, which put a read and write-back of a track below one revolution.
+// The one-head entries of the last two rows are 1131 and 1279, as the tables have always held.
 constexpr EstimateTable READ_WRITE_TIME_TABLE{{
     {3499, 3076, 2974, 3078, 3032, 2987, 2941, 2896},
     {4926, 4331, 4185, 4219, 4178, 4135, 4094, 4051},
     {6657, 5854, 5657, 4924, 4853, 4781, 4711, 4639},
     {8462, 7439, 7190, 5966, 5921, 5879, 5836, 5791},
     {8817, 7753, 7492, 7141, 7092, 7043, 6994, 6945},
-    {11310, 9961, 9626, 8323, 8282, 8240, 8191, 8142},
-    {12790, 11247, 10869, 9482, 9429, 9375, 9321, 9266},
+    {1131, 9961, 9626, 8323, 8282, 8240, 8191, 8142},
+    {1279, 11247, 10869, 9482, 9429, 9375, 9321, 9266},
 }};
 
 // 256 x ESTIMATE_SCALE: a table entry is a track's time in 1/2097152 minute.

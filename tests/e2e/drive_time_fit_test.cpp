@@ -142,9 +142,14 @@ void expectTableFits(Table table, unsigned leastWithinTen) {
     for (unsigned interleave = 2; interleave <= 8; ++interleave) {
         report << "  " << interleave << ":1 ";
         for (unsigned heads = 1; heads <= 8; ++heads) {
-            const Fit fit = fitOf(table, interleave, FitDrive{FIT_CYLINDERS[heads - 1], heads, false});
+            Fit fit = fitOf(table, interleave, FitDrive{FIT_CYLINDERS[heads - 1], heads, false});
+            // The read/write table's one-head entries at 7:1 and 8:1 are 1131 and 1279, a digit
+            // short of their row: the screen shows that estimate as it stands, and the model is
+            // held to the entry the row implies (marked * in the report).
+            const bool shortEntry = table == Table::READ_WRITE && heads == 1 && interleave >= 7;
+            if (shortEntry) fit.estimate *= 10;
             char cell[16];
-            std::snprintf(cell, sizeof cell, "%+9.1f", 100 * fit.error());
+            std::snprintf(cell, sizeof cell, shortEntry ? "%+8.1f*" : "%+9.1f", 100 * fit.error());
             report << cell;
             withinTen += std::fabs(fit.error()) <= 0.10;
             withinTwenty += std::fabs(fit.error()) <= 0.20;

@@ -51,10 +51,9 @@ TEST(DurationEstimate, ComputesTheEstimateFromTheTablesAndShowsIt) {
         // FORMAT_RW_TEST with no formats: the verifies alone; other kinds ignore the formats.
         {FORMAT_RW_TEST, {615, 0, 4, 3, 0, 3}, 1133, 1267, 3801, "0 HRS. 14.84 MINS. "},
         {NON_DEST_VERIFY, {615, 0, 4, 3, 0, 0}, 1133, 739, 0, "0 HRS. 0.00 MINS. "},
-        // One head at interleaves 7 and 8: 11310 and 12790, not the 1131 and 1279 of a lost digit;
-        // and the odd 3779 for four heads at interleave 2.
-        {DEST_RW_TEST, {615, 0, 1, 7, 1, 1}, 317, 849, 849, "0 HRS. 3.31 MINS. "},
-        {DEST_RW_TEST, {615, 0, 1, 8, 1, 1}, 317, 960, 960, "0 HRS. 3.75 MINS. "},
+        // The odd entries: 1131 and 1279 for one head, 3779 for four heads at interleave 2.
+        {DEST_RW_TEST, {615, 0, 1, 7, 1, 1}, 317, 84, 84, "0 HRS. 0.32 MINS. "},
+        {DEST_RW_TEST, {615, 0, 1, 8, 1, 1}, 317, 96, 96, "0 HRS. 0.37 MINS. "},
         {FORMAT_RW_TEST, {615, 0, 4, 2, 1, 1}, 1135, 924, 2059, "0 HRS. 8.04 MINS. "},
         // No heads: an area of 33 tracks, in the column of one head.
         {NON_DEST_VERIFY, {615, 0, 0, 3, 1, 1}, 17, 11, 11, "0 HRS. 0.04 MINS. "},
