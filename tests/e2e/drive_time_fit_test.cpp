@@ -144,10 +144,14 @@ void expectTableFits(Table table, unsigned leastWithinTen) {
         for (unsigned heads = 1; heads <= 8; ++heads) {
             Fit fit = fitOf(table, interleave, FitDrive{FIT_CYLINDERS[heads - 1], heads, false});
             // The read/write table's one-head entries at 7:1 and 8:1 are 1131 and 1279, a digit
-            // short of their row: the screen shows that estimate as it stands, and the model is
-            // held to the entry the row implies (marked * in the report).
-            const bool shortEntry = table == Table::READ_WRITE && heads == 1 && interleave >= 7;
-            if (shortEntry) fit.estimate *= 10;
+            // short of their row: the screen shows the estimate as it stands, and the model is held
+            // to the entry the row implies, 10 times it, in the read/write pass of the format run
+            // too (marked * in the report). An entry is a track's time in 1/2097152 minute.
+            const bool shortEntry = table != Table::VERIFY && heads == 1 && interleave >= 7;
+            if (shortEntry) {
+                const double entry = interleave == 7 ? 1131 : 1279;
+                fit.estimate += 9 * entry * FIT_CYLINDERS[0] / 2097152;
+            }
             char cell[16];
             std::snprintf(cell, sizeof cell, shortEntry ? "%+8.1f*" : "%+9.1f", 100 * fit.error());
             report << cell;
