@@ -126,10 +126,9 @@ std::optional<InitRequest> readInitOptions(const std::vector<std::string>& words
         }
         std::ostringstream text;
         text << in.rdbuf();
-        pc::Diagnostic wrong;
-        auto defects = pc::parseDefectList(text.str(), defectFiles[index], drive->geometry, wrong);
+        auto defects = pc::parseDefectList(text.str(), defectFiles[index], drive->geometry);
         if (!defects) {
-            problem = wrong.text();
+            problem = defects.problem().text();
             return std::nullopt;
         }
         request.setup.defects[index] = std::move(*defects);

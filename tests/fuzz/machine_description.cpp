@@ -20,24 +20,23 @@ using namespace korvel;
 using namespace korvel::pc;
 
 void description(std::string_view text) {
-    Diagnostic problem;
-    const auto read = parseMachineDescription(text, "machine.txt", problem);
+    const auto read = parseMachineDescription(text, "machine.txt");
     if (!read) {
-        if (problem.file != "machine.txt" || problem.problem.empty()) __builtin_trap();
+        if (read.problem().file != "machine.txt" || read.problem().problem.empty()) __builtin_trap();
         return;
     }
-    const auto again = parseMachineDescription(formatMachineDescription(*read), "machine.txt", problem);
+    const auto again = parseMachineDescription(formatMachineDescription(*read), "machine.txt");
     if (!again || !(*again == *read)) __builtin_trap();
 }
 
 void defects(std::string_view text, const DiskGeometry& geometry, std::uint8_t control) {
-    Diagnostic problem;
-    const auto read = parseDefectList(text, "defects.txt", geometry, problem);
+    const auto read = parseDefectList(text, "defects.txt", geometry);
     if (!read) {
+        const Diagnostic& problem = read.problem();
         if (problem.file != "defects.txt" || problem.line == 0 || problem.problem.empty()) __builtin_trap();
         return;
     }
-    const auto again = parseDefectList(formatDefectList(*read), "defects.txt", geometry, problem);
+    const auto again = parseDefectList(formatDefectList(*read), "defects.txt", geometry);
     if (!again || !(*again == *read)) __builtin_trap();
 
     MemoryMap memory;

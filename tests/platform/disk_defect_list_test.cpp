@@ -24,9 +24,8 @@ TEST(DefectList, ReadsEveryKind) {
         "503 0 17 status bb\n"
         "530 1 * intermittent 0.25\n"
         "614 3 1 intermittent 1\n";
-    Diagnostic problem;
-    const auto defects = parseDefectList(text, "d.txt", DRIVE, problem);
-    ASSERT_TRUE(defects) << problem.text();
+    const auto defects = parseDefectList(text, "d.txt", DRIVE);
+    ASSERT_TRUE(defects) << defects.problem().text();
     const DefectList expected{
         {102, 1, 9, DefectKind::ECC},
         {217, 0, WHOLE_TRACK, DefectKind::ECC},
@@ -42,8 +41,8 @@ TEST(DefectList, ReadsEveryKind) {
     };
     EXPECT_EQ(*defects, expected);
     // Written out, the list reads back the same.
-    const auto again = parseDefectList(formatDefectList(*defects), "d.txt", DRIVE, problem);
-    ASSERT_TRUE(again) << problem.text();
+    const auto again = parseDefectList(formatDefectList(*defects), "d.txt", DRIVE);
+    ASSERT_TRUE(again) << again.problem().text();
     EXPECT_EQ(*again, expected);
 }
 
@@ -75,9 +74,10 @@ TEST(DefectList, MistakesNameTheFileLineAndProblem) {
         {"99999999999 1 5 ecc", "malformed cylinder"},
     };
     for (const Case& c : cases) {
-        Diagnostic problem;
         const std::string text = "# list\n100 0 1 ecc\n" + std::string(c.line) + "\n";
-        EXPECT_FALSE(parseDefectList(text, "drive0-defects.txt", DRIVE, problem)) << c.line;
+        const auto refused = parseDefectList(text, "drive0-defects.txt", DRIVE);
+        ASSERT_FALSE(refused) << c.line;
+        const Diagnostic& problem = refused.problem();
         EXPECT_EQ(problem.file, "drive0-defects.txt") << c.line;
         EXPECT_EQ(problem.line, 3u) << c.line;
         EXPECT_NE(problem.text().find(c.problem), std::string::npos) << c.line << " gave: " << problem.text();

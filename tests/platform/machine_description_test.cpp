@@ -16,17 +16,15 @@ TEST(MachineDescription, ReadsWhatTheWriterWrites) {
     DriveTimingParameters slow{3000, 12500, 70001, 150000, 3, 2050, 1, 2500, 2};
     description.drives[1] = DriveDescription{{306, 4, 16}, 15, std::nullopt, false, "second.img", "", slow};
     description.dosDrives = {"a", "", "current", "/tmp/d"};
-    Diagnostic problem;
-    const auto read = parseMachineDescription(formatMachineDescription(description), "machine.txt", problem);
-    ASSERT_TRUE(read) << problem.text();
+    const auto read = parseMachineDescription(formatMachineDescription(description), "machine.txt");
+    ASSERT_TRUE(read) << read.problem().text();
     EXPECT_EQ(*read, description);
     EXPECT_EQ(read->cmosFixedDiskTypes(), 0x1F);
 }
 
 TEST(MachineDescription, HandWrittenDefaults) {
-    Diagnostic problem;
-    const auto read = parseMachineDescription("drive0.geometry = 615x4   # type 2\ndrive0.image = d.img\n", "m", problem);
-    ASSERT_TRUE(read) << problem.text();
+    const auto read = parseMachineDescription("drive0.geometry = 615x4   # type 2\ndrive0.image = d.img\n", "m");
+    ASSERT_TRUE(read) << read.problem().text();
     EXPECT_EQ(read->adapter, AdapterKind::COLOUR);
     EXPECT_EQ(read->drives[0]->geometry, (DiskGeometry{615, 4, 17}));
     EXPECT_EQ(read->drives[0]->cmosType, 1);
@@ -37,12 +35,11 @@ TEST(MachineDescription, HandWrittenDefaults) {
 }
 
 TEST(MachineDescription, TimingKeysReadTimesInMsOrUs) {
-    Diagnostic problem;
     const auto read = parseMachineDescription(
         "drive0.geometry = 615x4\ndrive0.image = d.img\ndrive0.head-switch = 1.25 ms\ndrive0.sector-transfer = 800 us\n"
         "drive0.seek-settle = 0 ms\ndrive0.spindle-rpm = 3000\n",
-        "m", problem);
-    ASSERT_TRUE(read) << problem.text();
+        "m");
+    ASSERT_TRUE(read) << read.problem().text();
     DriveTimingParameters expected;
     expected.headSwitch = 1250;
     expected.sectorTransfer = 800;
@@ -89,8 +86,9 @@ TEST(MachineDescription, MistakesNameTheFileLineAndProblem) {
         {"drive0.format-revolutions = many\n", 1, "malformed format-revolutions"},
     };
     for (const Case& c : cases) {
-        Diagnostic problem;
-        EXPECT_FALSE(parseMachineDescription(c.text, "/m/machine.txt", problem)) << c.text;
+        const auto refused = parseMachineDescription(c.text, "/m/machine.txt");
+        ASSERT_FALSE(refused) << c.text;
+        const Diagnostic& problem = refused.problem();
         EXPECT_EQ(problem.file, "/m/machine.txt") << c.text;
         EXPECT_EQ(problem.line, c.line) << c.text << " gave: " << problem.text();
         EXPECT_NE(problem.text().find(c.problem), std::string::npos) << c.text << " gave: " << problem.text();

@@ -61,9 +61,8 @@ pc::Outcome<std::unique_ptr<MachineDirectory>> MachineDirectory::load(const std:
     std::string error;
     const auto text = readText(descriptionPath, error);
     if (!text) return pc::Diagnostic{descriptionPath.string(), 0, error};
-    pc::Diagnostic problem;
-    auto description = pc::parseMachineDescription(*text, descriptionPath.string(), problem);
-    if (!description) return problem;
+    auto description = pc::parseMachineDescription(*text, descriptionPath.string());
+    if (!description) return description.problem();
     // The program finds config.txt and its help text on drive C:; a description without it (an
     // empty machine.txt above all) is refused, saying what it lacks.
     if (description->dosDrives[MachineDirectory::DRIVE_C].empty()) {
@@ -81,8 +80,8 @@ pc::Outcome<std::unique_ptr<MachineDirectory>> MachineDirectory::load(const std:
         const fs::path defectPath = within(directory, drive.defects);
         const auto defectText = readText(defectPath, error);
         if (!defectText) return pc::Diagnostic{defectPath.string(), 0, error};
-        auto defects = pc::parseDefectList(*defectText, defectPath.string(), drive.geometry, problem);
-        if (!defects) return problem;
+        auto defects = pc::parseDefectList(*defectText, defectPath.string(), drive.geometry);
+        if (!defects) return defects.problem();
         machine->defects_[index] = std::move(*defects);
     }
     for (unsigned index = 0; index < machine->description_.installedDrives(); ++index) {

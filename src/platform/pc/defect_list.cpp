@@ -136,16 +136,14 @@ std::uint8_t defectStatus(const Defect& defect) {
     return disk_status::UNDEFINED_ERROR;
 }
 
-std::optional<DefectList> parseDefectList(std::string_view text, std::string_view fileName,
-                                          const DiskGeometry& geometry, Diagnostic& problem) {
+Outcome<DefectList> parseDefectList(std::string_view text, std::string_view fileName, const DiskGeometry& geometry) {
     DefectList defects;
     for (const TextLine& line : contentLines(text)) {
         const auto fields = words(line.content);
         if (fields.empty()) continue;
         Defect defect;
         if (std::string wrong = readDefect(fields, geometry, defect); !wrong.empty()) {
-            problem = Diagnostic{std::string(fileName), line.number, std::move(wrong)};
-            return std::nullopt;
+            return Diagnostic{std::string(fileName), line.number, std::move(wrong)};
         }
         defects.push_back(defect);
     }

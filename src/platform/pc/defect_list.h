@@ -46,10 +46,9 @@ std::string_view defectKindName(DefectKind kind);
 // The status a defect of this kind gives when it strikes.
 std::uint8_t defectStatus(const Defect& defect);
 
-// Parses a defect list. Defects must lie on a drive of `geometry`. On a problem, returns nullopt and
-// fills `problem` with the file (`fileName`), the line and what is wrong.
-std::optional<DefectList> parseDefectList(std::string_view text, std::string_view fileName,
-                                          const DiskGeometry& geometry, Diagnostic& problem);
+// Parses a defect list. Defects must lie on a drive of `geometry`. On a problem: the file
+// (`fileName`), the line and what is wrong.
+Outcome<DefectList> parseDefectList(std::string_view text, std::string_view fileName, const DiskGeometry& geometry);
 
 // The list in its text form, one defect a line, as parseDefectList reads it back.
 std::string formatDefectList(const DefectList& defects);

@@ -136,16 +136,12 @@ std::string geometryText(const DiskGeometry& geometry) {
            std::to_string(geometry.sectorsPerTrack);
 }
 
-std::optional<MachineDescription> parseMachineDescription(std::string_view text, std::string_view fileName,
-                                                          Diagnostic& problem) {
+Outcome<MachineDescription> parseMachineDescription(std::string_view text, std::string_view fileName) {
     MachineDescription description;
     std::map<std::string, unsigned, std::less<>> seen;  // key -> its line
     std::array<unsigned, 2> driveLine{};                 // the first line naming each drive
     std::array<unsigned, 2> interleaveLine{};
-    const auto fail = [&](unsigned line, std::string what) {
-        problem = Diagnostic{std::string(fileName), line, std::move(what)};
-        return std::nullopt;
-    };
+    const auto fail = [&](unsigned line, std::string what) { return Diagnostic{std::string(fileName), line, std::move(what)}; };
     for (const TextLine& line : contentLines(text)) {
         if (trimmed(line.content).empty()) continue;
         const std::size_t equals = line.content.find('=');

@@ -59,8 +59,8 @@ struct MachineDescription {
 std::optional<DiskGeometry> parseGeometry(std::string_view text, std::string& problem);
 std::string geometryText(const DiskGeometry& geometry);
 
-std::optional<MachineDescription> parseMachineDescription(std::string_view text, std::string_view fileName,
-                                                          Diagnostic& problem);
+// The description, or the line of `fileName` that is wrong and what is wrong with it.
+Outcome<MachineDescription> parseMachineDescription(std::string_view text, std::string_view fileName);
 std::string formatMachineDescription(const MachineDescription& description);
 
 }  // namespace korvel::pc
