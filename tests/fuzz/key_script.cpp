@@ -15,9 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace korvel::pc;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     ScriptedKeys keys;
-    std::string error;
-    if (!parseKeyScript(text, keys, error)) {
-        if (error.empty()) __builtin_trap();  // a rejected script always says why
+    if (const auto parsed = parseKeyScript(text, keys); !parsed) {
+        if (parsed.problem().problem.empty()) __builtin_trap();  // a rejected script always says why
         return 0;
     }
     VideoAdapter video(AdapterKind::COLOUR);

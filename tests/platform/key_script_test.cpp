@@ -50,8 +50,8 @@ TEST(KeyScript, TokensBecomeKeysInOrder) {
     };
     for (const Case& c : cases) {
         ScriptedKeys keys;
-        std::string error;
-        EXPECT_TRUE(parseKeyScript(c.script, keys, error)) << c.script << ": " << error;
+        const auto parsed = parseKeyScript(c.script, keys);
+        EXPECT_TRUE(parsed) << c.script << ": " << parsed.problem().text();
         EXPECT_EQ(keysOf(keys), c.keys) << c.script;
     }
 }
@@ -73,8 +73,9 @@ TEST(KeyScript, ABadTokenIsNamedWithItsLineAndNothingIsAdded) {
     };
     for (const Case& c : cases) {
         ScriptedKeys keys;
-        std::string error;
-        EXPECT_FALSE(parseKeyScript(c.script, keys, error)) << c.script;
+        const auto refused = parseKeyScript(c.script, keys);
+        ASSERT_FALSE(refused) << c.script;
+        const std::string error = refused.problem().text();
         EXPECT_NE(error.find(c.line), std::string::npos) << c.script << ": " << error;
         EXPECT_NE(error.find(c.token), std::string::npos) << c.script << ": " << error;
         EXPECT_TRUE(keys.exhausted()) << c.script << ": the keys before the bad token were added";

@@ -27,8 +27,8 @@ std::string run(std::string_view script, std::string_view operations) {
     ScriptedKeys keys;
     int snapshots = 0;
     keys.setSnapshotHandler([&] { ++snapshots; });
-    std::string error;
-    EXPECT_TRUE(parseKeyScript(script, keys, error)) << error;
+    const auto parsed = parseKeyScript(script, keys);
+    EXPECT_TRUE(parsed) << parsed.problem().text();
     VideoAdapter video(AdapterKind::COLOUR);
     KeyboardBuffer keyboard(keys, video);
     std::string results;

@@ -39,8 +39,9 @@ TestMachine::TestMachine(TestMachineOptions options) {
 }
 
 void TestMachine::type(std::string_view keyScript) {
-    std::string error;
-    if (!pc::parseKeyScript(keyScript, keys_, error)) ADD_FAILURE() << "bad key script: " << error;
+    if (const auto parsed = pc::parseKeyScript(keyScript, keys_); !parsed) {
+        ADD_FAILURE() << "bad key script: " << parsed.problem().text();
+    }
 }
 
 pc::MemoryFileStore* TestMachine::drive(char letter) {

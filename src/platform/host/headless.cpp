@@ -65,8 +65,9 @@ pc::Outcome<pc::Done> HeadlessRun::prepare(const std::optional<std::string>& key
     if (keyScript) {
         std::string text;
         if (std::string error; !readKeyScript(*keyScript, text, error)) return pc::Diagnostic{"", 0, error};
-        std::string problem;
-        if (!pc::parseKeyScript(text, keys_, problem)) return pc::Diagnostic{*keyScript, 0, problem};
+        if (const auto parsed = pc::parseKeyScript(text, keys_); !parsed) {
+            return pc::Diagnostic{*keyScript, 0, parsed.problem().problem};
+        }
     }
     if (screenFile) {
         screenFile_ = std::fopen(screenFile->c_str(), "wb");

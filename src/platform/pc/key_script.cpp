@@ -84,10 +84,11 @@ bool scan(std::string_view text, ScriptedKeys* into, std::string& error) {
 
 }  // namespace
 
-bool parseKeyScript(std::string_view text, ScriptedKeys& into, std::string& error) {
+Outcome<Done> parseKeyScript(std::string_view text, ScriptedKeys& into) {
     // A first pass checks every token, so that a bad script adds nothing.
-    if (!scan(text, nullptr, error)) return false;
-    return scan(text, &into, error);
+    std::string error;
+    if (!scan(text, nullptr, error) || !scan(text, &into, error)) return Diagnostic{"", 0, error};
+    return Done{};
 }
 
 }  // namespace korvel::pc

@@ -5,12 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/pc/machine_diagnostic.h"
 #include "platform/pc/scripted_keys.h"
 
 namespace korvel::pc {
 
-// Appends the script's keys to `into`; on a bad token returns false, leaves `into` as it was and
-// puts a message naming the token and its line into `error`.
-bool parseKeyScript(std::string_view text, ScriptedKeys& into, std::string& error);
+// Appends the script's keys to `into`; on a bad token leaves `into` as it was and gives a message
+// naming the token and its line.
+Outcome<Done> parseKeyScript(std::string_view text, ScriptedKeys& into);
 
 }  // namespace korvel::pc
