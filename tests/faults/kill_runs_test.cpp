@@ -196,6 +196,7 @@ TEST_P(KillRuns, EveryTrackIsAsBeforeOrAfterAndTheNextRunIsClean) {
     const std::string temporary = ImageFile::statePath(image_) + ".tmp";
     while (kills < wanted && runs < 4 * wanted) {
         ++runs;
+        const auto trialStarted = Clock::now();
         const pid_t child = start(kind.tail);
         bool signalled = false;
         if (kind.moment == Moment::RANDOM) {
@@ -219,6 +220,8 @@ TEST_P(KillRuns, EveryTrackIsAsBeforeOrAfterAndTheNextRunIsClean) {
         const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == kind.signal;
         if (!killed) {
             ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "run " << runs << ": status " << status;
+            // A run that beat its kill shows the runs are quicker now: aim the next kills within it.
+            window = std::min<Clock::duration>(window, Clock::now() - trialStarted);
         }
         kills += killed;
         if (killed && (std::filesystem::exists(temporary) || loggedRecords(image_, geometry) >= 4 * geometry.tracks())) {
