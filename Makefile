@@ -11,8 +11,9 @@ PREFIX ?= /usr/local
 # packages that bring what is missing, otherwise it names them and stops. `make run` needs the
 # compiler, CMake and ncursesw; `make test` also GoogleTest, Google Benchmark, tmux,
 # nlohmann-json (the tests read korvel-machine's JSON with it), libxml2, libpng and rsvg-convert
-# (they parse, render and look at its surface map), and groff, man and dpkg-dev for the tests of
-# the installation and the Debian package.
+# (they parse, render and look at its surface map), groff, man and dpkg-dev for the tests of
+# the installation and the Debian package, and strace and mkfs.ext4 (e2fsprogs) for the fault
+# tests that stop a run at a chosen call and fill an ext4 file system.
 deps-run deps-test:
 	@missing=""; \
 	need() { package=$$1; shift; "$$@" >/dev/null 2>&1 || missing="$$missing $$package"; }; \
@@ -34,6 +35,8 @@ deps-run deps-test:
 	  need groff-base command -v groff; \
 	  need man-db command -v man; \
 	  need dpkg-dev command -v dpkg-shlibdeps; \
+	  need strace command -v strace; \
+	  need e2fsprogs test -x /sbin/mkfs.ext4 -o -x /usr/sbin/mkfs.ext4; \
 	fi; \
 	if [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" = 0 ] && command -v apt-get >/dev/null; then \

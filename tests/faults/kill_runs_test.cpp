@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <string>
 #include <thread>
@@ -106,12 +107,13 @@ std::size_t loggedRecords(const std::string& imagePath, const pc::DiskGeometry& 
     return pc::replayFormatLog(bytes, tracks);
 }
 
-class KillRuns : public ::testing::TestWithParam<KillCase> {
+// A machine with the drive's three defects, drive C: with config.txt, and runs on it.
+class KillMachine : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void make(const Drive& drive) {
         const std::string defects = scratch_.write("defects.txt", DEFECTS);
         machine_ = std::make_unique<TemporaryMachine>(
-            std::vector<std::string>{"--drive0", GetParam().drive.type, "--defects0", defects});
+            std::vector<std::string>{"--drive0", drive.type, "--defects0", defects});
         image_ = machine_->path() + "/drive0.img";
         driveC_ = scratch_.path() + "/c";
         // Five formats of one verify each for ft, the built-in values for the rest.
@@ -124,10 +126,15 @@ protected:
         scratch_.write("keys.txt", "F8");
     }
 
-    // Starts `korvel --headless --machine M --keys F8 -- TAIL` in drive C:, its output discarded.
-    pid_t start(const std::vector<std::string>& tail) const {
-        std::vector<std::string> arguments{KORVEL_BINARY, "--headless", "--machine", machine_->path(),
-                                           "--keys",      scratch_.path() + "/keys.txt", "--"};
+    // Starts `korvel --headless --machine M --keys F8 -- TAIL` in drive C:, its output discarded,
+    // under the command `under` when one is given (its program first).
+    pid_t start(const std::vector<std::string>& tail, const std::vector<std::string>& under = {}) const {
+        std::vector<std::string> arguments = under;
+        for (const std::string& word : {std::string(KORVEL_BINARY), std::string("--headless"), std::string("--machine"),
+                                        machine_->path(), std::string("--keys"), scratch_.path() + "/keys.txt",
+                                        std::string("--")}) {
+            arguments.push_back(word);
+        }
         arguments.insert(arguments.end(), tail.begin(), tail.end());
         std::vector<char*> argv;
         for (auto& argument : arguments) argv.push_back(argument.data());
@@ -161,10 +168,35 @@ protected:
         return {};
     }
 
+    // After a kill: korvel-machine show reads the machine, every track is as `before` or as
+    // `after`, and the next run formats and verifies cleanly, leaving the tracks as `before`.
+    // Empty when all holds, else what did not.
+    std::string checkAfterKill(const pc::DiskGeometry& geometry, const std::vector<pc::TrackFormat>& before,
+                               const std::vector<pc::TrackFormat>& after) const {
+        const ProcessResult shown = runProcess({KORVEL_MACHINE_BINARY, "show", machine_->path()}, machine_->path());
+        if (shown.exitStatus != 0) return "korvel-machine show: " + shown.standardError;
+        std::string problem;
+        const auto tracks = tracksOf(image_, geometry, problem);
+        if (tracks.size() != geometry.tracks()) return problem;
+        for (std::uint32_t t = 0; t < geometry.tracks(); ++t) {
+            if (tracks[t] != before[t] && tracks[t] != after[t] && tracks[t] != withoutBadFlags(after[t])) {
+                return "track " + std::to_string(t) + " is neither as before nor as after";
+            }
+        }
+        if (std::string failed = recover(); !failed.empty()) return failed;
+        if (tracksOf(image_, geometry, problem) != before) return "the next format left other tracks";
+        return {};
+    }
+
     TemporaryDirectory scratch_;
     std::unique_ptr<TemporaryMachine> machine_;
     std::string image_;
     std::string driveC_;
+};
+
+class KillRuns : public KillMachine, public ::testing::WithParamInterface<KillCase> {
+protected:
+    void SetUp() override { make(GetParam().drive); }
 };
 
 TEST_P(KillRuns, EveryTrackIsAsBeforeOrAfterAndTheNextRunIsClean) {
@@ -228,16 +260,7 @@ TEST_P(KillRuns, EveryTrackIsAsBeforeOrAfterAndTheNextRunIsClean) {
             ++insideRewrite;
         }
 
-        const ProcessResult shown = runProcess({KORVEL_MACHINE_BINARY, "show", machine_->path()}, machine_->path());
-        ASSERT_EQ(shown.exitStatus, 0) << "run " << runs << ": korvel-machine show: " << shown.standardError;
-        const auto tracks = tracksOf(image_, geometry, problem);
-        ASSERT_EQ(tracks.size(), geometry.tracks()) << "run " << runs << ": " << problem;
-        for (std::uint32_t t = 0; t < geometry.tracks(); ++t) {
-            ASSERT_TRUE(tracks[t] == before[t] || tracks[t] == after[t] || tracks[t] == withoutBadFlags(after[t]))
-                << "run " << runs << ": track " << t << " is neither as before nor as after";
-        }
-        ASSERT_EQ(recover(), "") << "run " << runs;
-        ASSERT_EQ(tracksOf(image_, geometry, problem), before) << "run " << runs << ": the next format left other tracks";
+        ASSERT_EQ(checkAfterKill(geometry, before, after), "") << "run " << runs;
     }
     std::printf("%s: %u kills by %s in %u runs (%u inside the snapshot rewrite), 0 failures\n", kind.name, kills,
                 strsignal(kind.signal), runs, insideRewrite);
@@ -261,6 +284,82 @@ INSTANTIATE_TEST_SUITE_P(, KillRuns,
                                            KillCase{"ft_kill_in_rewrite", TYPE_4, FT, SIGKILL, Moment::SNAPSHOT_REWRITE},
                                            KillCase{"ft_term_in_rewrite", TYPE_4, FT, SIGTERM, Moment::SNAPSHOT_REWRITE}),
                          [](const ::testing::TestParamInfo<KillCase>& info) { return std::string(info.param.name); });
+
+// The rewrite of the snapshot step by step: a run of five formats, stopped by the signal at each
+// fsync, rename and ftruncate it makes, in turn (strace injects the signal as the call is made).
+// Each run starts from the same format state and log, so that it makes the same calls.
+class KillAtEachStep : public KillMachine, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override { make(TYPE_4); }
+};
+
+TEST_P(KillAtEachStep, OfTheSnapshotRewriteLeavesAMachineThatRuns) {
+    const int signal = GetParam();
+    const std::string strace = "/usr/bin/strace";
+    if (::access(strace.c_str(), X_OK) != 0) GTEST_SKIP() << "no strace to stop a run at a chosen call";
+    const pc::DiskGeometry& geometry = TYPE_4.geometry;
+    std::string problem;
+    ASSERT_EQ(recover(), "");
+    const auto before = tracksOf(image_, geometry, problem);
+    ASSERT_EQ(before.size(), geometry.tracks()) << problem;
+    const std::string state = ImageFile::statePath(image_);
+    const std::string log = ImageFile::logPath(image_);
+    const std::string saved = scratch_.path() + "/saved";
+    std::filesystem::create_directory(saved);
+    std::filesystem::copy_file(state, saved + "/state");
+    const bool logged = std::filesystem::exists(log);
+    if (logged) std::filesystem::copy_file(log, saved + "/log");
+    const auto restore = [&] {
+        std::filesystem::copy_file(saved + "/state", state, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(log);
+        if (logged) std::filesystem::copy_file(saved + "/log", log);
+    };
+    // The steps, in the order the run uncut makes them.
+    const std::string trace = scratch_.path() + "/trace.txt";
+    const std::vector<std::string> traced{strace, "-f", "-qq", "--seccomp-bpf", "-o", trace, "-e", "trace=fsync,rename,ftruncate"};
+    int status = 0;
+    ASSERT_GT(::waitpid(start(FT, traced), &status, 0), 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) GTEST_SKIP() << "strace cannot trace a run here (status " << status << ")";
+    const auto after = tracksOf(image_, geometry, problem);
+    ASSERT_EQ(after.size(), geometry.tracks()) << problem;
+    std::vector<std::string> steps;
+    std::ifstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t name = line.find(' ') + 1;
+        const std::size_t call = line.find('(', name);
+        if (name > 0 && call != std::string::npos) steps.push_back(line.substr(name, call - name));
+    }
+    ASSERT_GE(steps.size(), 3u) << "the run folded no log: no fsync, rename and ftruncate";
+
+    std::map<std::string, int> seen;
+    for (const std::string& step : steps) {
+        const int nth = ++seen[step];
+        SCOPED_TRACE(step + " number " + std::to_string(nth));
+        const std::string injected = "inject=" + step + ":signal=" + (signal == SIGKILL ? "SIGKILL" : "SIGTERM") +
+                                     ":when=" + std::to_string(nth);
+        // A run that ends before the call (a busy machine can change how a pass batches its
+        // writes) is no trial: it is made again, a few times at most.
+        bool killed = false;
+        for (int attempt = 0; attempt < 3 && !killed; ++attempt) {
+            restore();
+            ASSERT_GT(::waitpid(start(FT, {strace, "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + step, "-e", injected}),
+                                &status, 0),
+                      0);
+            killed = WIFSIGNALED(status) && WTERMSIG(status) == signal;
+            if (!killed) {
+                ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+            }
+        }
+        ASSERT_TRUE(killed) << "no run reached the call";
+        ASSERT_EQ(checkAfterKill(geometry, before, after), "");
+    }
+    std::printf("%s at each of the %zu steps of the rewrite, 0 failures\n", strsignal(signal), steps.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(, KillAtEachStep, ::testing::Values(SIGKILL, SIGTERM),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGKILL ? "kill" : "term");
+                         });
 
 }  // namespace
 }  // namespace korvel
