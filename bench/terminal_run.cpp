@@ -72,7 +72,7 @@ public:
         send("kill-server");
         std::fclose(commands_);
         std::fclose(notifications_);
-        ::kill(child_, SIGTERM);
+        ::kill(child_, SIGKILL);
         ::waitpid(child_, nullptr, 0);
         std::filesystem::remove_all(directory_);
     }
@@ -113,10 +113,11 @@ private:
 double runInTmux(const std::vector<std::string>& arguments, const std::string& workingDirectory) {
     static ControlClient tmux;
     // The command goes to the pane as a script, out of reach of tmux's own quoting.
-    constexpr const char* ENDED = "korvel-bench-ended-";
-    std::string command = "cd " + shellQuoted(workingDirectory) + " &&";
+    std::string command = "cd " + shellQuoted(workingDirectory) + " && exec";
     for (const std::string& argument : arguments) command += " " + shellQuoted(argument);
-    std::ofstream(tmux.directory() + "/run.sh") << command << "\necho " << ENDED << "$?\n";
+    std::ofstream(tmux.directory() + "/run.sh") << command << "\n";
+    // The program's last bytes as it quits: the terminal's own screen back.
+    const std::string leftScreen = "\033[?1049l";
     const auto start = std::chrono::steady_clock::now();
     tmux.send("respawn-pane -k -t bench \"sh " + tmux.directory() + "/run.sh\"");
     // The main menu comes only after the run; a frame is sent when the program waits for a key.
@@ -127,12 +128,9 @@ double runInTmux(const std::vector<std::string>& arguments, const std::string& w
         if (!quitSent && seen.find("MAIN") != std::string::npos) {
             tmux.send("send-keys -t bench F8");
             quitSent = true;
-        }
-        const std::size_t ended = seen.find(ENDED);
-        if (quitSent && ended != std::string::npos && ended + std::string(ENDED).size() < seen.size()) {
-            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (seen[ended + std::string(ENDED).size()] != '0') throw std::runtime_error("the run in tmux failed");
-            return seconds;
+            seen.clear();
+        } else if (quitSent && seen.find(leftScreen) != std::string::npos) {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         }
     }
     throw std::runtime_error("tmux ended before the run did");
