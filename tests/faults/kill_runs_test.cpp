@@ -325,9 +325,10 @@ TEST_P(KillAtEachStep, OfTheSnapshotRewriteLeavesAMachineThatRuns) {
     std::vector<std::string> steps;
     std::ifstream lines(trace);
     for (std::string line; std::getline(lines, line);) {
-        const std::size_t name = line.find(' ') + 1;
+        // "PID NAME(ARGUMENTS) = RESULT", the PID padded with blanks to a width of its own.
+        const std::size_t name = line.find_first_not_of("0123456789 ");
         const std::size_t call = line.find('(', name);
-        if (name > 0 && call != std::string::npos) steps.push_back(line.substr(name, call - name));
+        if (name != std::string::npos && call != std::string::npos) steps.push_back(line.substr(name, call - name));
     }
     ASSERT_GE(steps.size(), 3u) << "the run folded no log: no fsync, rename and ftruncate";
 
@@ -337,20 +338,11 @@ TEST_P(KillAtEachStep, OfTheSnapshotRewriteLeavesAMachineThatRuns) {
         SCOPED_TRACE(step + " number " + std::to_string(nth));
         const std::string injected = "inject=" + step + ":signal=" + (signal == SIGKILL ? "SIGKILL" : "SIGTERM") +
                                      ":when=" + std::to_string(nth);
-        // A run that ends before the call (a busy machine can change how a pass batches its
-        // writes) is no trial: it is made again, a few times at most.
-        bool killed = false;
-        for (int attempt = 0; attempt < 3 && !killed; ++attempt) {
-            restore();
-            ASSERT_GT(::waitpid(start(FT, {strace, "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + step, "-e", injected}),
-                                &status, 0),
-                      0);
-            killed = WIFSIGNALED(status) && WTERMSIG(status) == signal;
-            if (!killed) {
-                ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-            }
-        }
-        ASSERT_TRUE(killed) << "no run reached the call";
+        restore();
+        ASSERT_GT(::waitpid(start(FT, {strace, "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + step, "-e", injected}),
+                            &status, 0),
+                  0);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
         ASSERT_EQ(checkAfterKill(geometry, before, after), "");
     }
     std::printf("%s at each of the %zu steps of the rewrite, 0 failures\n", strsignal(signal), steps.size());
