@@ -279,15 +279,20 @@ void ImageFile::markHoles() {
 }
 
 bool ImageFile::knownZero(std::uint64_t offset, std::uint64_t length) const {
-    for (std::uint64_t slot = offset / SECTOR_BYTES; slot < (offset + length) / SECTOR_BYTES; ++slot) {
-        if (slot >= zeroSlots_.size() || !zeroSlots_[slot]) return false;
-    }
-    return true;
+    const std::uint64_t first = offset / SECTOR_BYTES;
+    const std::uint64_t last = (offset + length) / SECTOR_BYTES;
+    if (first >= last) return true;
+    if (last > zeroSlots_.size()) return false;
+    const auto end = zeroSlots_.begin() + static_cast<std::ptrdiff_t>(last);
+    return std::find(zeroSlots_.begin() + static_cast<std::ptrdiff_t>(first), end, false) == end;
 }
 
 void ImageFile::markZero(std::uint64_t offset, std::uint64_t length, bool zero) {
-    for (std::uint64_t slot = offset / SECTOR_BYTES; slot < (offset + length + SECTOR_BYTES - 1) / SECTOR_BYTES; ++slot) {
-        if (slot < zeroSlots_.size()) zeroSlots_[slot] = zero;
+    // A word of slots at a time: start-up marks every hole of a sparse image.
+    const std::uint64_t first = std::min<std::uint64_t>(offset / SECTOR_BYTES, zeroSlots_.size());
+    const std::uint64_t last = std::min<std::uint64_t>((offset + length + SECTOR_BYTES - 1) / SECTOR_BYTES, zeroSlots_.size());
+    if (first < last) {
+        std::fill(zeroSlots_.begin() + static_cast<std::ptrdiff_t>(first), zeroSlots_.begin() + static_cast<std::ptrdiff_t>(last), zero);
     }
 }
 
