@@ -52,6 +52,21 @@ TEST(FormatState, BothVersionsOfTheSnapshotReadTheSameAndADamagedOneIsRefused) {
     }
 }
 
+// The snapshots and records written so far carry these values: a faster checksum must give the
+// same ones, or every machine's format state would read as damaged. Lengths cover the empty
+// input, a tail of bytes only, a log record's checked bytes and the four-lane body.
+TEST(FormatState, TheWordChecksumKeepsTheValuesItHasWritten) {
+    const struct {
+        std::size_t length;
+        std::uint32_t checksum;
+    } cases[] = {{0, 0x6E91ED59u}, {7, 0x1BF881B8u}, {92, 0x40D00D82u}, {1000, 0xA0D4CC1Bu}};
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> bytes(c.length);
+        for (std::size_t i = 0; i < c.length; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
+        EXPECT_EQ(wordChecksum(bytes), c.checksum) << c.length << " bytes";
+    }
+}
+
 TEST(FormatState, LogRecordsOfEitherChecksumReplayAndZerosOrACutOneEndTheLog) {
     const auto written = FormatLogRecord::of(4, TrackFormat::interleaved(2, 0, 17, 2));
     // The same record as the first version wrote it.

@@ -43,12 +43,15 @@ std::uint32_t formatChecksum(std::span<const std::uint8_t> bytes, std::uint32_t 
 std::uint32_t wordChecksum(std::span<const std::uint8_t> bytes) {
     const std::uint8_t* at = bytes.data();
     std::size_t left = bytes.size();
-    std::uint64_t lanes[4] = {PRIME_1 + PRIME_2, PRIME_2, 0, 0 - PRIME_1};
+    // Four lanes in four registers: their multiplies overlap.
+    std::uint64_t lane0 = PRIME_1 + PRIME_2, lane1 = PRIME_2, lane2 = 0, lane3 = 0 - PRIME_1;
     for (; left >= 32; left -= 32, at += 32) {
-        for (std::size_t lane = 0; lane < 4; ++lane) lanes[lane] = mixWord(lanes[lane], littleEndianWord(at + 8 * lane));
+        lane0 = mixWord(lane0, littleEndianWord(at));
+        lane1 = mixWord(lane1, littleEndianWord(at + 8));
+        lane2 = mixWord(lane2, littleEndianWord(at + 16));
+        lane3 = mixWord(lane3, littleEndianWord(at + 24));
     }
-    std::uint64_t hash = std::rotl(lanes[0], 1) + std::rotl(lanes[1], 7) + std::rotl(lanes[2], 12) +
-                         std::rotl(lanes[3], 18) + bytes.size();
+    std::uint64_t hash = std::rotl(lane0, 1) + std::rotl(lane1, 7) + std::rotl(lane2, 12) + std::rotl(lane3, 18) + bytes.size();
     for (; left >= 8; left -= 8, at += 8) hash = std::rotl(hash ^ mixWord(0, littleEndianWord(at)), 27) * PRIME_1 + PRIME_3;
     for (; left > 0; --left, ++at) hash = std::rotl(hash ^ (*at * PRIME_3), 11) * PRIME_1;
     // Every bit of the input reaches every bit of the result.
