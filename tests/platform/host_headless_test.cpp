@@ -4,38 +4,27 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
-
-#include <stdlib.h>
 
 #include "platform/host/screen_record.h"
 #include "platform/pc/program_exit.h"
+#include "support/korvel_process.h"
 
 namespace korvel::host {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Runs a program that waits for `waits` keys and writes one letter on the screen before each,
 // then ends (or ends with status 3 when the script runs out); gives the top-left cell of each record.
 std::string recordedScreens(const std::string& script, int waits) {
-    std::string pattern = (fs::temp_directory_path() / "korvel-headless-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        ADD_FAILURE() << "no temporary directory";
-        return {};
-    }
-    const fs::path folder = pattern;
-    std::ofstream(folder / "keys.txt", std::ios::binary) << script;
+    const TemporaryDirectory folder;
+    const std::string keys = folder.write("keys.txt", script);
+    const std::string screens = fs::path(folder.path()) / "screens.txt";
     std::string cells;
     {
         HeadlessRun run;
-        const auto prepared = run.prepare((folder / "keys.txt").string(), (folder / "screens.txt").string());
+        const auto prepared = run.prepare(keys, screens);
         EXPECT_TRUE(prepared) << prepared.problem().text();
         pc::VideoAdapter video(pc::AdapterKind::COLOUR);
         run.watch(video);
@@ -50,12 +39,11 @@ std::string recordedScreens(const std::string& script, int waits) {
         }
         run.finish();
     }
-    const auto records = parseScreenRecords(readFile(folder / "screens.txt"));
+    const auto records = parseScreenRecords(folder.read("screens.txt"));
     EXPECT_TRUE(records) << records.problem().text();
     if (records) {
         for (const ScreenRecord& record : *records) cells += record.text(0, 0, 1);
     }
-    fs::remove_all(folder);
     return cells;
 }
 
