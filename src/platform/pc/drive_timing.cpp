@@ -35,11 +35,13 @@ void DriveTiming::begin(std::uint64_t now) {
     pass(nanoseconds(parameters_.commandTime));
 }
 
-void DriveTiming::pass(std::uint64_t time) {
-    at_ += time;
-    angle_ = time < revolution_ ? angle_ + time : (angle_ + time) % revolution_;
-    if (angle_ >= revolution_) angle_ -= revolution_;
+void DriveTiming::pass(std::uint64_t& at, std::uint64_t& angle, std::uint64_t time) const {
+    at += time;
+    angle = time < revolution_ ? angle + time : (angle + time) % revolution_;
+    if (angle >= revolution_) angle -= revolution_;
 }
+
+void DriveTiming::pass(std::uint64_t time) { pass(at_, angle_, time); }
 
 std::uint64_t DriveTiming::seekNanoseconds(unsigned distance) const {
     if (distance == 0) return 0;
@@ -71,23 +73,36 @@ void DriveTiming::recalibrate() { moveTo(0, head_); }
 
 void DriveTiming::fillBuffer() { pass(nanoseconds(parameters_.sectorTransfer)); }
 
-void DriveTiming::waitFor(std::uint64_t angle) {
-    at_ += angle >= angle_ ? angle - angle_ : angle + revolution_ - angle_;
-    angle_ = angle;
+void DriveTiming::waitFor(std::uint64_t& at, std::uint64_t& angle, std::uint64_t target) const {
+    at += target >= angle ? target - angle : target + revolution_ - angle;
+    angle = target;
 }
 
-void DriveTiming::sector(unsigned position, bool moved) {
+void DriveTiming::passSector(std::uint64_t& at, std::uint64_t& angle, unsigned position, bool moved) const {
     const unsigned slot = position % TIMING_SECTOR_SLOTS;
-    waitFor(slotStart_[slot]);
-    at_ += slotStart_[slot + 1] - slotStart_[slot];
-    angle_ = slot + 1 < TIMING_SECTOR_SLOTS ? slotStart_[slot + 1] : 0;
-    if (moved) pass(nanoseconds(parameters_.sectorTransfer));
+    waitFor(at, angle, slotStart_[slot]);
+    at += slotStart_[slot + 1] - slotStart_[slot];
+    angle = slot + 1 < TIMING_SECTOR_SLOTS ? slotStart_[slot + 1] : 0;
+    if (moved) pass(at, angle, nanoseconds(parameters_.sectorTransfer));
+}
+
+void DriveTiming::sector(unsigned position, bool moved) { passSector(at_, angle_, position, moved); }
+
+void DriveTiming::sectors(std::span<const std::int8_t> positions, std::size_t moved) {
+    // The time and the spindle's angle stay in registers over the run.
+    std::uint64_t at = at_;
+    std::uint64_t angle = angle_;
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        passSector(at, angle, static_cast<unsigned>(positions[i]), i < moved);
+    }
+    at_ = at;
+    angle_ = angle;
 }
 
 void DriveTiming::failedSector(unsigned tries) { at_ += std::uint64_t{tries} * revolution_; }
 
 void DriveTiming::format() {
-    waitFor(0);  // the index
+    waitFor(at_, angle_, 0);  // the index
     at_ += std::uint64_t{parameters_.formatRevolutions} * revolution_;
 }
 

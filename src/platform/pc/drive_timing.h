@@ -22,6 +22,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace korvel::pc {
 
@@ -58,6 +59,9 @@ public:
     // One sector at rotational position `position`: wait for its slot and pass it; `moved`
     // when it then goes through the CPU (every sector of a read; a write's but its last).
     void sector(unsigned position, bool moved);
+    // Sectors at these rotational positions one after another, each as sector() takes it; the
+    // first `moved` of them go through the CPU. The same time as one sector() call each.
+    void sectors(std::span<const std::int8_t> positions, std::size_t moved);
     // A sector the controller tried and could not read or find: a revolution each try.
     void failedSector(unsigned tries);
     // A format: wait for the index, then the format revolutions.
@@ -70,8 +74,12 @@ public:
     std::uint64_t revolutionNanoseconds() const { return revolution_; }
 
 private:
+    // Each on a time and a spindle angle the caller holds (the command's own, or copies of them
+    // kept in registers over a run of sectors).
+    void pass(std::uint64_t& at, std::uint64_t& angle, std::uint64_t nanoseconds) const;
+    void waitFor(std::uint64_t& at, std::uint64_t& angle, std::uint64_t target) const;
+    void passSector(std::uint64_t& at, std::uint64_t& angle, unsigned position, bool moved) const;
     void pass(std::uint64_t nanoseconds);
-    void waitFor(std::uint64_t angle);
 
     DriveTimingParameters parameters_;
     unsigned cylinders_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <stdexcept>
 #include <tuple>
 
@@ -176,6 +177,9 @@ struct FixedDiskBios::TrackView {
     std::array<std::int8_t, 64> positions;  // sector number -> rotational position, or -1
     std::size_t firstDefect = 0;            // the track's defects in the sorted list
     std::size_t endDefect = 0;
+    // Bit s: sector s is found, not formatted bad and free of defects, so every transfer of it
+    // succeeds whatever the kind and the retries.
+    std::uint64_t clean = 0;
 };
 
 FixedDiskBios::TrackView FixedDiskBios::viewOf(const Unit& unit, unsigned cylinder, unsigned head) const {
@@ -195,7 +199,18 @@ FixedDiskBios::TrackView FixedDiskBios::viewOf(const Unit& unit, unsigned cylind
         defects.begin(), defects.end(), Defect{static_cast<std::uint16_t>(cylinder), static_cast<std::uint8_t>(head)}, byTrack);
     view.firstDefect = static_cast<std::size_t>(first - defects.begin());
     view.endDefect = static_cast<std::size_t>(last - defects.begin());
+    if (view.seekFails || view.firstDefect != view.endDefect) return view;
+    for (unsigned sector = 1; sector <= image.geometry().sectorsPerTrack; ++sector) {
+        const int position = view.positions[sector];
+        if (position >= 0 && !view.format->id(static_cast<unsigned>(position)).bad()) view.clean |= std::uint64_t{1} << sector;
+    }
     return view;
+}
+
+std::size_t FixedDiskBios::cleanRun(const TrackView& track, unsigned sector, unsigned last, std::size_t most) {
+    if (sector >= 64) return 0;
+    const auto clean = static_cast<std::size_t>(std::countr_one(track.clean >> sector));
+    return std::min({clean, std::size_t{last - sector + 1}, most});
 }
 
 std::uint8_t FixedDiskBios::sectorStatus(Unit& unit, const TrackView& track, Transfer kind, unsigned sector,
@@ -287,21 +302,30 @@ std::uint8_t FixedDiskBios::transfer(Transfer kind, std::uint8_t drive, DiskAddr
     if (kind == Transfer::WRITE) timing.fillBuffer();
     timing.moveTo(cylinder, head);
     TrackView track = viewOf(*unit, cylinder, head);
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < count;) {
         if (track.cylinder != cylinder || track.head != head) {
             timing.moveTo(cylinder, head);
             track = viewOf(*unit, cylinder, head);
         }
-        const std::uint8_t status = sectorStatus(*unit, track, kind, sector, retries);
-        if (status != disk_status::OK) {
-            timing.failedSector(retries ? RETRY_TRIES : 1);
-            flush();
-            call.status = status;
-            return log(call);
+        // Sectors handled at this step: a run of clean ones up to the programmed last sector,
+        // timed together, or one sector the controller looks at on its own.
+        std::size_t run = sectorRuns_ ? cleanRun(track, sector, std::max(lastSector, sector), count - i) : 0;
+        if (run != 0) {
+            // Reads move every sector through the CPU, writes every one before the last; verifies none.
+            const std::size_t moved = kind == Transfer::READ ? run : kind == Transfer::WRITE ? std::min(run, count - i - 1) : 0;
+            timing.sectors(std::span(track.positions).subspan(sector, run), moved);
+        } else {
+            const std::uint8_t status = sectorStatus(*unit, track, kind, sector, retries);
+            if (status != disk_status::OK) {
+                timing.failedSector(retries ? RETRY_TRIES : 1);
+                flush();
+                call.status = status;
+                return log(call);
+            }
+            const bool moved = kind == Transfer::READ || (kind == Transfer::WRITE && i + 1 < count);
+            timing.sector(static_cast<unsigned>(track.positions[sector]), moved);
+            run = 1;
         }
-        // Reads move every sector through the CPU, writes every one before the last; verifies none.
-        const bool moved = kind == Transfer::READ || (kind == Transfer::WRITE && i + 1 < count);
-        timing.sector(static_cast<unsigned>(track.positions[sector]), moved);
         if (kind != Transfer::VERIFY) {
             const std::uint64_t offset = track.dataOffset + std::uint64_t{sector - 1} * SECTOR_BYTES;
             if (runBytes != 0 && runOffset + runBytes != offset) flush();
@@ -309,8 +333,10 @@ std::uint8_t FixedDiskBios::transfer(Transfer kind, std::uint8_t drive, DiskAddr
                 runOffset = offset;
                 runStart = i * SECTOR_BYTES;
             }
-            runBytes += SECTOR_BYTES;
+            runBytes += run * SECTOR_BYTES;
         }
+        i += run;
+        sector += static_cast<unsigned>(run) - 1;
         // Past the programmed last sector the controller goes on at sector 1 of the next head.
         if (sector >= lastSector) {
             sector = 1;

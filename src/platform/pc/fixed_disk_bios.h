@@ -86,6 +86,9 @@ public:
     std::uint8_t lastControlByte(unsigned index) const { return units_[index].lastControlByte; }
     const DiskCallLog& calls() const { return calls_; }
     void clearCalls() { calls_.clear(); }
+    // Off: every sector of a transfer is looked at and timed on its own, the way runs of clean
+    // sectors stand for; tests compare the two.
+    void takeCleanRuns(bool on) { sectorRuns_ = on; }
 
 private:
     struct Unit {
@@ -108,6 +111,8 @@ private:
     std::uint8_t transfer(Transfer kind, std::uint8_t drive, DiskAddress at, std::uint8_t count,
                           std::span<std::uint8_t> into, std::span<const std::uint8_t> from);
     TrackView viewOf(const Unit& unit, unsigned cylinder, unsigned head) const;
+    // How many sectors from `sector` (at most `most`, none past `last`) are clean on the track.
+    static std::size_t cleanRun(const TrackView& track, unsigned sector, unsigned last, std::size_t most);
     std::uint8_t sectorStatus(Unit& unit, const TrackView& track, Transfer kind, unsigned sector, bool retries);
     bool intermittentStrikes(Unit& unit, std::size_t defect, unsigned cylinder, unsigned head, unsigned sector);
     std::uint8_t log(DiskCall call);
@@ -119,6 +124,7 @@ private:
     unsigned driveCount_ = 0;
     std::uint64_t seed_;
     DiskCallLog calls_;
+    bool sectorRuns_ = true;
 };
 
 }  // namespace korvel::pc
