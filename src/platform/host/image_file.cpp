@@ -47,10 +47,12 @@ bool whole(Transfer transfer, std::size_t length, int& error) {
 
 using korvel::SECTOR_BYTES;
 constexpr std::uint64_t PAGE_BYTES = 4096;
-// A format's zeros wait until this many have gathered, then go out in page-aligned pieces: a
-// page is never written in two parts, so none has to be read first on a cold cache. Pieces of a
-// megabyte would be no quicker, and would leave the page cache in folios so large that every
-// later track-sized write into them costs more.
+// A format's zeros wait until this many have gathered, then go out up to the last multiple of it
+// in the file: a page is never written in two parts, so none has to be read first on a cold
+// cache, and each write fills aligned folios of this size, which the page cache makes more
+// cheaply than the mixed sizes of writes ending anywhere (a cylinder's zeros cost about a third
+// more). Pieces of a megabyte would leave folios so large that every later track-sized write into
+// them costs more.
 constexpr std::uint64_t ZERO_BATCH_BYTES = std::uint64_t{128} << 10;
 // Log records go out this many at a time, each batch behind the zeros of its tracks.
 constexpr std::size_t RECORD_BATCH = 128;
@@ -133,11 +135,43 @@ bool replaceFile(const std::string& path, std::span<const std::uint8_t> head, st
     return true;
 }
 
+// Makes the pages of `bytes` private and writable in one call, where a replay would otherwise
+// take a copy-on-write fault for each page of the mapped snapshot it writes to. Only a hint: a
+// kernel without it leaves the faults to come one at a time.
+void prepareForWrites(std::span<pc::TrackFormat> tracks) {
+    const auto first = reinterpret_cast<std::uintptr_t>(tracks.data()) / PAGE_BYTES * PAGE_BYTES;
+    const auto end = reinterpret_cast<std::uintptr_t>(tracks.data() + tracks.size());
+#ifdef MADV_POPULATE_WRITE
+    ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+    (void)first;
+    (void)end;
+#endif
+}
+
 // Applies the log's records from `fd` in order, up to the first one that is not intact; the
-// number applied, or nothing and the reason in `error`. The log is read a piece at a time, so that
-// only its records are touched and not the zeros of the room behind them, and never through a
-// mapping: a hole read that way on a full file system ends the process (SIGBUS).
+// number applied, or nothing and the reason in `error`. A log with no hole is mapped, which costs
+// no copy; one with holes is read a piece at a time, never through a mapping: a hole read that
+// way on a full file system ends the process (SIGBUS).
 std::optional<std::uint32_t> replayLogFile(int fd, std::span<pc::TrackFormat> tracks, int& error) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        error = errno;
+        return std::nullopt;
+    }
+    const auto size = static_cast<std::size_t>(status.st_size);
+    if (size < pc::FormatLogRecord::SIZE) return 0;
+    // A pass over the drive writes to every page of the tracks: they are made writable at once.
+    if (size / pc::FormatLogRecord::SIZE >= tracks.size_bytes() / PAGE_BYTES) prepareForWrites(tracks);
+    if (::lseek(fd, 0, SEEK_HOLE) >= status.st_size) {
+        void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (map != MAP_FAILED) {
+            ::madvise(map, size, MADV_SEQUENTIAL);
+            const std::size_t applied = pc::replayFormatLog(std::span(static_cast<const std::uint8_t*>(map), size), tracks);
+            ::munmap(map, size);
+            return static_cast<std::uint32_t>(applied);
+        }
+    }
     std::vector<std::uint8_t> piece(LOG_READ_RECORDS * pc::FormatLogRecord::SIZE);
     std::uint32_t applied = 0;
     for (off_t at = 0;;) {
@@ -307,7 +341,7 @@ void ImageFile::zeroData(std::uint64_t offset, std::uint64_t length) {
     if (zerosTo_ == zerosFrom_) zerosFrom_ = zerosTo_ = offset;
     zerosTo_ = offset + length;
     markZero(offset, length, true);
-    if (zerosTo_ - zerosFrom_ >= ZERO_BATCH_BYTES) writePending(zerosTo_ / PAGE_BYTES * PAGE_BYTES, RECORD_BATCH);
+    if (zerosTo_ - zerosFrom_ >= ZERO_BATCH_BYTES) writePending(zerosTo_ / ZERO_BATCH_BYTES * ZERO_BATCH_BYTES, RECORD_BATCH);
 }
 
 void ImageFile::writeZeros(std::uint64_t from, std::uint64_t to) {

@@ -29,6 +29,13 @@ std::uint64_t littleEndianWord(const std::uint8_t* at) {
 
 std::uint64_t mixWord(std::uint64_t lane, std::uint64_t word) { return std::rotl(lane + word * PRIME_2, 31) * PRIME_1; }
 
+// Whether a log record's bytes carry the checksum of either kind a record has been written with.
+bool recordIntact(std::span<const std::uint8_t, FormatLogRecord::SIZE> record) {
+    const std::uint32_t stored = readLittleEndian32(record.subspan<CHECKSUM_AT>());
+    const auto checked = record.first<CHECKSUM_AT>();
+    return stored == wordChecksum(checked) || stored == formatChecksum(checked);
+}
+
 std::uint32_t checksumOf(std::uint16_t version, std::span<const std::uint8_t> bytes) {
     return version == FormatStateHeader::FIRST_VERSION ? formatChecksum(bytes) : wordChecksum(bytes);
 }
@@ -106,11 +113,7 @@ FormatLogRecord FormatLogRecord::fromBytes(std::span<const std::uint8_t, SIZE> b
     return record;
 }
 
-bool FormatLogRecord::intact() const {
-    const std::uint32_t stored = readLittleEndian32(std::span(bytes_).subspan(CHECKSUM_AT));
-    const auto checked = std::span(bytes_).first(CHECKSUM_AT);
-    return stored == wordChecksum(checked) || stored == formatChecksum(checked);
-}
+bool FormatLogRecord::intact() const { return recordIntact(bytes_); }
 
 std::uint32_t FormatLogRecord::track() const {
     return readLittleEndian32(bytes_);
@@ -189,13 +192,13 @@ bool decodeFormatState(std::span<const std::uint8_t> bytes, const DiskGeometry& 
 }
 
 std::size_t replayFormatLog(std::span<const std::uint8_t> bytes, std::span<TrackFormat> tracks) {
+    // Checked and applied where the records lie, with no copy of them.
     std::size_t applied = 0;
-    while (bytes.size() >= FormatLogRecord::SIZE) {
-        const auto record = FormatLogRecord::fromBytes(bytes.first<FormatLogRecord::SIZE>());
-        if (!record.intact() || record.track() >= tracks.size()) break;
-        tracks[record.track()] = record.format();
-        bytes = bytes.subspan(FormatLogRecord::SIZE);
-        ++applied;
+    for (; bytes.size() >= FormatLogRecord::SIZE; bytes = bytes.subspan(FormatLogRecord::SIZE), ++applied) {
+        const auto record = bytes.first<FormatLogRecord::SIZE>();
+        const std::uint32_t track = readLittleEndian32(record);
+        if (!recordIntact(record) || track >= tracks.size()) break;
+        std::memcpy(static_cast<void*>(&tracks[track]), record.data() + TRACK_AT, TrackFormat::SIZE);
     }
     return applied;
 }
