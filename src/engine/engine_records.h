@@ -86,7 +86,7 @@ struct EngineRecords {
     ErrorTrackList errorTrackList = emptyErrorTrackList();
     ElapsedClock elapsedClock;
     SavedRetrySettings savedRetrySettings;
-    TrackBuffer trackBuffer{};
+    alignas(64) TrackBuffer trackBuffer{};
 };
 
 }  // namespace korvel

@@ -1,6 +1,7 @@
 // Runs of clean sectors, which the controller looks at and times together, against the same calls
-// taken a sector at a time: on every drive and call of the tables both give the same status, the
-// same data in the buffer and the image, and the same time on the machine's clock.
+// taken a sector at a time and each track worked out afresh: on every drive and call of the
+// tables both give the same status, the same data in the buffer and the image, and the same time
+// on the machine's clock.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,7 +30,7 @@ struct DriveCase {
     std::function<void(TestMachine&)> prepare;
 };
 
-enum class Kind { READ, WRITE, VERIFY };
+enum class Kind { READ, WRITE, VERIFY, FORMAT };
 
 struct CallCase {
     Kind kind;
@@ -69,9 +70,17 @@ std::uint8_t call(TestMachine& m, const CallCase& c, std::vector<std::uint8_t>& 
     switch (c.kind) {
         case Kind::READ: return disk.readSectors(DRIVE0, at, count, buffer);
         case Kind::WRITE: return disk.writeSectors(DRIVE0, at, count, buffer);
-        case Kind::VERIFY: break;
+        case Kind::VERIFY: return disk.verifySectors(DRIVE0, at, count);
+        case Kind::FORMAT: break;
     }
-    return disk.verifySectors(DRIVE0, at, count);
+    // The track laid down again at interleave 2, sector `count` flagged bad.
+    std::array<std::uint8_t, 34> table{};
+    const auto order = interleaveOrder(17, 2);
+    for (std::size_t i = 0; i < 17; ++i) {
+        table[2 * i] = order[i] == c.count ? format_flag::BAD : format_flag::GOOD;
+        table[2 * i + 1] = order[i];
+    }
+    return disk.formatTrack(DRIVE0, at, 2, table);
 }
 
 TEST(FixedDiskSectorRuns, GiveWhatTheSectorsOneByOneGive) {
@@ -109,6 +118,9 @@ TEST(FixedDiskSectorRuns, GiveWhatTheSectorsOneByOneGive) {
         {Kind::VERIFY, 1, 1, 18, 2, 60},     {Kind::READ, 0, 2, 10, 60, 12345},  {Kind::WRITE, 3, 0, 1, 17, 8000},
         {Kind::READ, 4, 2, 16, 4, 100},      {Kind::WRITE, 1, 0, 11, 30, 2500},  {Kind::VERIFY, 1, 0, 1, 17, 0},
         {Kind::WRITE, 1, 1, 1, 1, 15000},    {Kind::READ, 1, 2, 3, 17, 333},     {Kind::VERIFY, 2, 0, 1, 17, 44},
+        // Formats change a track between calls on it.
+        {Kind::READ, 1, 1, 1, 17, 0},        {Kind::FORMAT, 1, 1, 0, 4, 10},     {Kind::READ, 1, 1, 1, 17, 0},
+        {Kind::FORMAT, 1, 1, 0, 18, 70},     {Kind::WRITE, 1, 1, 2, 17, 5},      {Kind::VERIFY, 1, 1, 1, 17, 900},
     };
     std::size_t succeeded = 0, failed = 0;
     for (const DriveCase& drive : drives) {
@@ -117,7 +129,7 @@ TEST(FixedDiskSectorRuns, GiveWhatTheSectorsOneByOneGive) {
         options.drives[0] = TestDrive{GEOMETRY, 1, drive.interleave, drive.defects, true, {}};
         TestMachine runs(options);
         TestMachine single(options);
-        single.disks().takeCleanRuns(false);
+        single.disks().takeShortcuts(false);
         for (TestMachine* m : {&runs, &single}) {
             auto image = m->disk(0).data();
             for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 131 + i / 509);

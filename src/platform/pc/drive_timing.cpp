@@ -26,6 +26,17 @@ DriveTiming::DriveTiming(const DriveTimingParameters& parameters, unsigned cylin
       cylinders_(cylinders),
       revolution_(NANOSECONDS_PER_MINUTE / std::max<std::uint32_t>(parameters.spindleRpm, 1)) {
     for (unsigned slot = 0; slot <= TIMING_SECTOR_SLOTS; ++slot) slotStart_[slot] = slot * revolution_ / TIMING_SECTOR_SLOTS;
+    for (const bool moved : {false, true}) {
+        for (unsigned slot = 0; slot < TIMING_SECTOR_SLOTS; ++slot) {
+            std::uint64_t at = 0;
+            std::uint64_t& angle = angleAfter_[moved][slot];
+            passSector(at, angle, slot, moved);
+            for (unsigned next = 0; next < TIMING_SECTOR_SLOTS; ++next) {
+                std::uint64_t nextAngle = angle;
+                passSector(next_[moved][slot][next], nextAngle, next, false);
+            }
+        }
+    }
 }
 
 void DriveTiming::begin(std::uint64_t now) {
@@ -89,14 +100,20 @@ void DriveTiming::passSector(std::uint64_t& at, std::uint64_t& angle, unsigned p
 void DriveTiming::sector(unsigned position, bool moved) { passSector(at_, angle_, position, moved); }
 
 void DriveTiming::sectors(std::span<const std::int8_t> positions, std::size_t moved) {
-    // The time and the spindle's angle stay in registers over the run.
+    if (positions.empty()) return;
+    // The first sector waits from wherever the spindle stands; each later one from where the one
+    // before it left the spindle, which the tables hold.
+    unsigned slot = static_cast<unsigned>(positions[0]) % TIMING_SECTOR_SLOTS;
+    passSector(at_, angle_, slot, moved > 0);
+    const std::uint64_t transfer = nanoseconds(parameters_.sectorTransfer);
     std::uint64_t at = at_;
-    std::uint64_t angle = angle_;
-    for (std::size_t i = 0; i < positions.size(); ++i) {
-        passSector(at, angle, static_cast<unsigned>(positions[i]), i < moved);
+    for (std::size_t i = 1; i < positions.size(); ++i) {
+        const unsigned next = static_cast<unsigned>(positions[i]) % TIMING_SECTOR_SLOTS;
+        at += next_[i - 1 < moved][slot][next] + (i < moved ? transfer : 0);
+        slot = next;
     }
     at_ = at;
-    angle_ = angle;
+    angle_ = angleAfter_[positions.size() - 1 < moved][slot];
 }
 
 void DriveTiming::failedSector(unsigned tries) { at_ += std::uint64_t{tries} * revolution_; }

@@ -85,6 +85,11 @@ private:
     unsigned cylinders_;
     std::uint64_t revolution_;
     std::array<std::uint64_t, TIMING_SECTOR_SLOTS + 1> slotStart_{};  // from the index; the last is the revolution
+    // Where the spindle stands after a sector in a slot, [moved][slot]: the same whatever it
+    // waited for; and the time the next sector takes from there, wait and pass,
+    // [moved][slot][next slot]. A run's sectors after its first cost a look-up each.
+    std::array<std::array<std::uint64_t, TIMING_SECTOR_SLOTS>, 2> angleAfter_{};
+    std::array<std::array<std::array<std::uint64_t, TIMING_SECTOR_SLOTS>, TIMING_SECTOR_SLOTS>, 2> next_{};
     unsigned cylinder_ = 0;
     unsigned head_ = 0;
     std::uint64_t at_ = 0;     // nanoseconds of the machine's time within the command

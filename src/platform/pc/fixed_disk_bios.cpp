@@ -166,24 +166,14 @@ bool FixedDiskBios::intermittentStrikes(Unit& unit, std::size_t defect, unsigned
     return chance < unit.drive.defects[defect].share;
 }
 
-// What the controller finds on one track, worked out once for all the sectors of a call on it.
-struct FixedDiskBios::TrackView {
-    unsigned cylinder = 0;
-    unsigned head = 0;
-    std::optional<std::uint32_t> index;     // nullopt: a cylinder or head the drive lacks
-    std::uint64_t dataOffset = 0;           // where sector 1's slot lies in the image
-    bool seekFails = false;
-    const TrackFormat* format = nullptr;
-    std::array<std::int8_t, 64> positions;  // sector number -> rotational position, or -1
-    std::size_t firstDefect = 0;            // the track's defects in the sorted list
-    std::size_t endDefect = 0;
-    // Bit s: sector s is found, not formatted bad and free of defects, so every transfer of it
-    // succeeds whatever the kind and the retries.
-    std::uint64_t clean = 0;
-};
-
-FixedDiskBios::TrackView FixedDiskBios::viewOf(const Unit& unit, unsigned cylinder, unsigned head) const {
-    TrackView view;
+const FixedDiskBios::TrackView& FixedDiskBios::viewOf(Unit& unit, unsigned cylinder, unsigned head) {
+    TrackView& view = unit.view;
+    if (shortcuts_ && view.known && view.cylinder == cylinder && view.head == head &&
+        (!view.index || *view.format == view.formatSeen)) {
+        return view;
+    }
+    view = TrackView{};
+    view.known = true;
     view.cylinder = cylinder;
     view.head = head;
     const DiskImage& image = *unit.drive.image;
@@ -193,6 +183,7 @@ FixedDiskBios::TrackView FixedDiskBios::viewOf(const Unit& unit, unsigned cylind
     view.seekFails = std::binary_search(defects.begin(), defects.end(),
                                         Defect{static_cast<std::uint16_t>(cylinder), ALL_HEADS}, byTrack);
     view.format = &image.track(*view.index);
+    view.formatSeen = *view.format;
     view.dataOffset = sectorOffset(image.geometry(), cylinder, head, 1).value_or(0);
     view.positions = view.format->positions(cylinder, head);
     const auto [first, last] = std::equal_range(
@@ -301,15 +292,16 @@ std::uint8_t FixedDiskBios::transfer(Transfer kind, std::uint8_t drive, DiskAddr
     // A write's controller looks for its first sector once the CPU has filled its buffer.
     if (kind == Transfer::WRITE) timing.fillBuffer();
     timing.moveTo(cylinder, head);
-    TrackView track = viewOf(*unit, cylinder, head);
+    const TrackView* view = &viewOf(*unit, cylinder, head);
     for (std::size_t i = 0; i < count;) {
-        if (track.cylinder != cylinder || track.head != head) {
+        if (view->cylinder != cylinder || view->head != head) {
             timing.moveTo(cylinder, head);
-            track = viewOf(*unit, cylinder, head);
+            view = &viewOf(*unit, cylinder, head);
         }
+        const TrackView& track = *view;
         // Sectors handled at this step: a run of clean ones up to the programmed last sector,
         // timed together, or one sector the controller looks at on its own.
-        std::size_t run = sectorRuns_ ? cleanRun(track, sector, std::max(lastSector, sector), count - i) : 0;
+        std::size_t run = shortcuts_ ? cleanRun(track, sector, std::max(lastSector, sector), count - i) : 0;
         if (run != 0) {
             // Reads move every sector through the CPU, writes every one before the last; verifies none.
             const std::size_t moved = kind == Transfer::READ ? run : kind == Transfer::WRITE ? std::min(run, count - i - 1) : 0;
@@ -370,7 +362,7 @@ std::uint8_t FixedDiskBios::formatTrack(std::uint8_t drive, DiskAddress at, std:
     const DiskGeometry& geometry = image.geometry();
     const unsigned cylinder = call.cylinder;
     const unsigned head = at.head;
-    const TrackView track = viewOf(*unit, cylinder, head);
+    const TrackView& track = viewOf(*unit, cylinder, head);
     if (!track.index) {
         call.status = disk_status::RECORD_NOT_FOUND;
         return log(call);

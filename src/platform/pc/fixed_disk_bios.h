@@ -86,21 +86,39 @@ public:
     std::uint8_t lastControlByte(unsigned index) const { return units_[index].lastControlByte; }
     const DiskCallLog& calls() const { return calls_; }
     void clearCalls() { calls_.clear(); }
-    // Off: every sector of a transfer is looked at and timed on its own, the way runs of clean
-    // sectors stand for; tests compare the two.
-    void takeCleanRuns(bool on) { sectorRuns_ = on; }
+    // Off: each call works out its tracks afresh and looks at and times every sector on its own,
+    // the way the shortcuts (the last track's view kept, runs of clean sectors taken together)
+    // stand for; tests compare the two.
+    void takeShortcuts(bool on) { shortcuts_ = on; }
 
 private:
+    // What the controller finds on one track, worked out once for all the sectors of a call on it.
+    struct TrackView {
+        bool known = false;  // worked out at all
+        unsigned cylinder = 0;
+        unsigned head = 0;
+        std::optional<std::uint32_t> index;     // nullopt: a cylinder or head the drive lacks
+        std::uint64_t dataOffset = 0;           // where sector 1's slot lies in the image
+        bool seekFails = false;
+        const TrackFormat* format = nullptr;
+        TrackFormat formatSeen;                 // the format it was worked out from
+        std::array<std::int8_t, 64> positions;  // sector number -> rotational position, or -1
+        std::size_t firstDefect = 0;            // the track's defects in the sorted list
+        std::size_t endDefect = 0;
+        // Bit s: sector s is found, not formatted bad and free of defects, so every transfer of
+        // it succeeds whatever the kind and the retries.
+        std::uint64_t clean = 0;
+    };
     struct Unit {
         FixedDiskDrive drive;
         std::vector<std::uint32_t> tries;  // per defect: the tries it has seen (intermittent faults)
         ControllerGeometry geometry;
         std::uint8_t lastControlByte = 0;
         DriveTiming timing;
+        TrackView view;  // of the track last called on
     };
     enum class Transfer : std::uint8_t { READ, WRITE, VERIFY };
     using Table = FixedDiskParameterTable;
-    struct TrackView;
 
     Unit* unitOf(std::uint8_t drive);
     std::optional<std::uint8_t> refusal(std::uint8_t drive, Unit*& unit);
@@ -110,7 +128,9 @@ private:
     std::uint8_t program(std::uint8_t drive, Unit& unit);
     std::uint8_t transfer(Transfer kind, std::uint8_t drive, DiskAddress at, std::uint8_t count,
                           std::span<std::uint8_t> into, std::span<const std::uint8_t> from);
-    TrackView viewOf(const Unit& unit, unsigned cylinder, unsigned head) const;
+    // The unit's view of a track, worked out again unless it is the one it holds and its format
+    // is still the same (the drive's defects never change).
+    const TrackView& viewOf(Unit& unit, unsigned cylinder, unsigned head);
     // How many sectors from `sector` (at most `most`, none past `last`) are clean on the track.
     static std::size_t cleanRun(const TrackView& track, unsigned sector, unsigned last, std::size_t most);
     std::uint8_t sectorStatus(Unit& unit, const TrackView& track, Transfer kind, unsigned sector, bool retries);
@@ -124,7 +144,7 @@ private:
     unsigned driveCount_ = 0;
     std::uint64_t seed_;
     DiskCallLog calls_;
-    bool sectorRuns_ = true;
+    bool shortcuts_ = true;
 };
 
 }  // namespace korvel::pc
