@@ -84,11 +84,13 @@ std::uint8_t call(TestMachine& m, const CallCase& c, std::vector<std::uint8_t>& 
 }
 
 TEST(FixedDiskSectorRuns, GiveWhatTheSectorsOneByOneGive) {
+    // Interleave 3 lays sectors 1 7 13 2 8 14 3 9 15 4 10 16 5 11 17 6 12 down in this order.
     std::vector<pc::SectorId> irregular = interleaved(3);
-    irregular[2].sector = 4;     // sector 4 twice (the first one counts), 11 missing
-    irregular[5].cylinder = 2;   // an ID of another cylinder: its sector is not found here
-    irregular[8].head = 0;       // and one of another head
-    irregular.pop_back();        // 16 IDs laid down
+    irregular[2].sector = 4;     // sector 4 twice (the first one counts), 13 missing
+    irregular[3].sector = 18;    // one past the drive's sectors, 2 missing
+    irregular[5].cylinder = 2;   // an ID of another cylinder: 14 is not found here
+    irregular[8].head = 0;       // and one of another head: 15
+    irregular.pop_back();        // 16 IDs laid down: 12 missing
     const DriveCase drives[] = {
         {"interleave 1", 1, {}, [](TestMachine&) {}},
         {"interleave 3", 3, {}, [](TestMachine&) {}},

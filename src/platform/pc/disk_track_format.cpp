@@ -1,6 +1,7 @@
 #include "platform/pc/disk_track_format.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace korvel::pc {
 
@@ -36,18 +37,23 @@ TrackFormat TrackFormat::fromBytes(std::span<const std::uint8_t, SIZE> bytes) {
     return track;
 }
 
-std::array<std::int8_t, 64> TrackFormat::positions(unsigned cylinder, unsigned head) const {
-    std::array<std::int8_t, 64> found;
-    found.fill(-1);
+TrackFormat::SectorPlaces TrackFormat::places(unsigned cylinder, unsigned head) const {
+    SectorPlaces found;
+    std::memset(found.positions.data(), -1, found.positions.size());  // in a few wide stores
     if (!isFormatted()) return found;
-    for (unsigned position = 0; position < sectorCount(); ++position) {
-        const SectorId sectorId = id(position);
+    // Straight from the ID bytes: this runs for every track a run reads or writes.
+    const std::uint8_t* at = bytes_.data() + HEADER_BYTES;
+    std::uint64_t good = 0;
+    for (unsigned position = 0, count = sectorCount(); position < count; ++position, at += ID_BYTES) {
+        const unsigned sector = at[3];
         // The controller takes the first ID that matches as the head passes over it.
-        if (sectorId.sector < found.size() && found[sectorId.sector] < 0 && sectorId.head == head &&
-            sectorId.cylinder == cylinder) {
-            found[sectorId.sector] = static_cast<std::int8_t>(position);
+        if (sector < found.positions.size() && found.positions[sector] < 0 && at[2] == head &&
+            readLittleEndian16(std::span(at, 2)) == cylinder) {
+            found.positions[sector] = static_cast<std::int8_t>(position);
+            if (!format_flag::isBad(at[4])) good |= std::uint64_t{1} << sector;
         }
     }
+    found.good = good;
     return found;
 }
 

@@ -45,9 +45,13 @@ public:
         const std::uint8_t* at = bytes_.data() + HEADER_BYTES + position * ID_BYTES;
         return SectorId{readLittleEndian16(std::span(at, ID_BYTES)), at[2], at[3], at[4]};
     }
-    // For each sector number (0 to 63, the 6 bits of a call's sector field) the rotational
-    // position of the first ID that names it with this cylinder and head, or -1.
-    std::array<std::int8_t, 64> positions(unsigned cylinder, unsigned head) const;
+    // Where a call on this cylinder and head finds each sector number (0 to 63, the 6 bits of a
+    // call's sector field): the first ID that names it with them.
+    struct SectorPlaces {
+        std::array<std::int8_t, 64> positions;  // that ID's rotational position, or -1
+        std::uint64_t good = 0;                 // bit s: sector s's ID is not flagged bad
+    };
+    SectorPlaces places(unsigned cylinder, unsigned head) const;
     const std::array<std::uint8_t, SIZE>& bytes() const { return bytes_; }
     friend bool operator==(const TrackFormat&, const TrackFormat&) = default;
 

@@ -99,21 +99,37 @@ void DriveTiming::passSector(std::uint64_t& at, std::uint64_t& angle, unsigned p
 
 void DriveTiming::sector(unsigned position, bool moved) { passSector(at_, angle_, position, moved); }
 
-void DriveTiming::sectors(std::span<const std::int8_t> positions, std::size_t moved) {
-    if (positions.empty()) return;
-    // The first sector waits from wherever the spindle stands; each later one from where the one
-    // before it left the spindle, which the tables hold.
-    unsigned slot = static_cast<unsigned>(positions[0]) % TIMING_SECTOR_SLOTS;
-    passSector(at_, angle_, slot, moved > 0);
+DriveTiming::RunTimes DriveTiming::runTimes(std::span<const std::int8_t> positions) const {
+    RunTimes times;
     const std::uint64_t transfer = nanoseconds(parameters_.sectorTransfer);
-    std::uint64_t at = at_;
-    for (std::size_t i = 1; i < positions.size(); ++i) {
-        const unsigned next = static_cast<unsigned>(positions[i]) % TIMING_SECTOR_SLOTS;
-        at += next_[i - 1 < moved][slot][next] + (i < moved ? transfer : 0);
-        slot = next;
+    const std::size_t sectors = std::min(RunTimes::SECTORS, positions.size());
+    unsigned before = 0;
+    std::uint64_t moved = 0;
+    std::uint64_t still = 0;
+    for (std::size_t sector = 1; sector < sectors; ++sector) {
+        const auto slot = static_cast<unsigned>(positions[sector]) % TIMING_SECTOR_SLOTS;
+        moved += next_[true][before][slot] + transfer;
+        still += next_[false][before][slot];
+        times.slot[sector] = static_cast<std::uint8_t>(slot);
+        times.moved[sector] = moved;
+        times.still[sector] = still;
+        before = slot;
     }
-    at_ = at;
-    angle_ = angleAfter_[positions.size() - 1 < moved][slot];
+    return times;
+}
+
+void DriveTiming::sectors(const RunTimes& track, unsigned first, unsigned last, Moved moved) {
+    const bool lastMoved = moved == Moved::ALL;
+    // The first sector waits from wherever the spindle stands; each later one from where the one
+    // before it left the spindle, which the sums hold.
+    passSector(at_, angle_, track.slot[first], first == last ? lastMoved : moved != Moved::NONE);
+    if (first == last) return;
+    if (moved == Moved::NONE) {
+        at_ += track.still[last] - track.still[first];
+    } else {
+        at_ += track.moved[last] - track.moved[first] - (lastMoved ? 0 : nanoseconds(parameters_.sectorTransfer));
+    }
+    angle_ = angleAfter_[lastMoved][track.slot[last]];
 }
 
 void DriveTiming::failedSector(unsigned tries) { at_ += std::uint64_t{tries} * revolution_; }

@@ -59,9 +59,21 @@ public:
     // One sector at rotational position `position`: wait for its slot and pass it; `moved`
     // when it then goes through the CPU (every sector of a read; a write's but its last).
     void sector(unsigned position, bool moved);
-    // Sectors at these rotational positions one after another, each as sector() takes it; the
-    // first `moved` of them go through the CPU. The same time as one sector() call each.
-    void sectors(std::span<const std::int8_t> positions, std::size_t moved);
+    // What runs of a track's sectors cost after their first: sums over the sectors in the order the
+    // calls take them (by sector number), worked out once for a track.
+    struct RunTimes {
+        static constexpr std::size_t SECTORS = TIMING_SECTOR_SLOTS + 1;  // sector numbers 0 to 17
+        std::array<std::uint8_t, SECTORS> slot{};
+        std::array<std::uint64_t, SECTORS> moved{};  // up to each sector from the first, every one moved
+        std::array<std::uint64_t, SECTORS> still{};  // and none moved
+    };
+    // `positions`: the rotational position of each sector number (those not on the track, -1, are
+    // never part of a run).
+    RunTimes runTimes(std::span<const std::int8_t> positions) const;
+    // Which sectors of a run go through the CPU.
+    enum class Moved : std::uint8_t { NONE, ALL, ALL_BUT_LAST };
+    // Sectors `first` to `last` of a track one after another: the same time as one sector() call each.
+    void sectors(const RunTimes& track, unsigned first, unsigned last, Moved moved);
     // A sector the controller tried and could not read or find: a revolution each try.
     void failedSector(unsigned tries);
     // A format: wait for the index, then the format revolutions.
@@ -87,7 +99,7 @@ private:
     std::array<std::uint64_t, TIMING_SECTOR_SLOTS + 1> slotStart_{};  // from the index; the last is the revolution
     // Where the spindle stands after a sector in a slot, [moved][slot]: the same whatever it
     // waited for; and the time the next sector takes from there, wait and pass,
-    // [moved][slot][next slot]. A run's sectors after its first cost a look-up each.
+    // [moved][slot][next slot].
     std::array<std::array<std::uint64_t, TIMING_SECTOR_SLOTS>, 2> angleAfter_{};
     std::array<std::array<std::array<std::uint64_t, TIMING_SECTOR_SLOTS>, TIMING_SECTOR_SLOTS>, 2> next_{};
     unsigned cylinder_ = 0;

@@ -22,6 +22,9 @@ bool byTrack(const Defect& a, const Defect& b) {
     return std::tie(a.cylinder, a.head) < std::tie(b.cylinder, b.head);
 }
 
+// Every sector a track can hold has its place in the run times.
+static_assert(IMAGE_SECTOR_SLOTS < DriveTiming::RunTimes::SECTORS);
+
 }  // namespace
 
 FixedDiskBios::FixedDiskBios(MemoryService& memory, Clock& clock, std::vector<FixedDiskDrive> drives, std::uint64_t seed)
@@ -185,15 +188,19 @@ const FixedDiskBios::TrackView& FixedDiskBios::viewOf(Unit& unit, unsigned cylin
     view.format = &image.track(*view.index);
     view.formatSeen = *view.format;
     view.dataOffset = sectorOffset(image.geometry(), cylinder, head, 1).value_or(0);
-    view.positions = view.format->positions(cylinder, head);
+    const TrackFormat::SectorPlaces places = view.format->places(cylinder, head);
+    view.positions = places.positions;
     const auto [first, last] = std::equal_range(
         defects.begin(), defects.end(), Defect{static_cast<std::uint16_t>(cylinder), static_cast<std::uint8_t>(head)}, byTrack);
     view.firstDefect = static_cast<std::size_t>(first - defects.begin());
     view.endDefect = static_cast<std::size_t>(last - defects.begin());
     if (view.seekFails || view.firstDefect != view.endDefect) return view;
-    for (unsigned sector = 1; sector <= image.geometry().sectorsPerTrack; ++sector) {
-        const int position = view.positions[sector];
-        if (position >= 0 && !view.format->id(static_cast<unsigned>(position)).bad()) view.clean |= std::uint64_t{1} << sector;
+    // Sectors 1 to the drive's last.
+    const std::uint64_t onTrack = ((std::uint64_t{1} << image.geometry().sectorsPerTrack) - 1) << 1;
+    view.clean = places.good & onTrack;
+    if (shortcuts_ && view.clean != 0 && unit.timedPositions != view.positions) {
+        unit.runTimes = unit.timing.runTimes(view.positions);
+        unit.timedPositions = view.positions;
     }
     return view;
 }
@@ -304,8 +311,11 @@ std::uint8_t FixedDiskBios::transfer(Transfer kind, std::uint8_t drive, DiskAddr
         std::size_t run = shortcuts_ ? cleanRun(track, sector, std::max(lastSector, sector), count - i) : 0;
         if (run != 0) {
             // Reads move every sector through the CPU, writes every one before the last; verifies none.
-            const std::size_t moved = kind == Transfer::READ ? run : kind == Transfer::WRITE ? std::min(run, count - i - 1) : 0;
-            timing.sectors(std::span(track.positions).subspan(sector, run), moved);
+            using Moved = DriveTiming::Moved;
+            const Moved moved = kind == Transfer::VERIFY                        ? Moved::NONE
+                                : kind == Transfer::READ || i + run < count ? Moved::ALL
+                                                                              : Moved::ALL_BUT_LAST;
+            timing.sectors(unit->runTimes, sector, sector + static_cast<unsigned>(run) - 1, moved);
         } else {
             const std::uint8_t status = sectorStatus(*unit, track, kind, sector, retries);
             if (status != disk_status::OK) {

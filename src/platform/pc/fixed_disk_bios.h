@@ -116,6 +116,10 @@ private:
         std::uint8_t lastControlByte = 0;
         DriveTiming timing;
         TrackView view;  // of the track last called on
+        // The run times of the last track with clean sectors, and where its sectors lie: tracks
+        // laid out alike (a drive formatted at one interleave) share them.
+        DriveTiming::RunTimes runTimes;
+        std::optional<std::array<std::int8_t, 64>> timedPositions;
     };
     enum class Transfer : std::uint8_t { READ, WRITE, VERIFY };
     using Table = FixedDiskParameterTable;

@@ -57,8 +57,9 @@ void MemoryMap::read(FarPointer from, std::span<std::uint8_t> out) {
 void MemoryMap::readPiece(std::uint32_t start, std::span<std::uint8_t> out) const {
     const auto space = space_.bytes().subspan(start, out.size());
     std::copy(space.begin(), space.end(), out.begin());
-    // The program's blocks are read live, over whatever the address space holds there.
-    for (std::size_t b = 0; b < blockCount_; ++b) {
+    // The program's blocks are read live, over whatever the address space holds there. They lie
+    // in the order they were made addressable: none after one that starts past the range.
+    for (std::size_t b = 0; b < blockCount_ && blocks_[b].linear < start + out.size(); ++b) {
         const ProgramBlock& block = blocks_[b];
         const std::uint64_t from = std::max<std::uint64_t>(start, block.linear);
         const std::uint64_t to = std::min<std::uint64_t>(start + out.size(), block.linear + block.bytes.size());
