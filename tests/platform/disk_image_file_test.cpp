@@ -82,6 +82,43 @@ TEST(DiskImageFile, DataAndFormatStateSurviveAReopen) {
     EXPECT_EQ(image->track(0), pc::TrackFormat::interleaved(0, 0, 17, 2));
 }
 
+// On a large drive the snapshot is read one way with no log or a short one (mapped) and another
+// with a pass's log (copied whole, into memory the records then go into): both give every track.
+TEST(DiskImageFile, ALargeDriveComesBackWithAFewFormatsLoggedOrAWholePass) {
+    constexpr pc::DiskGeometry LARGE{1024, 16, 17};
+    TemporaryDirectory directory;
+    const std::string path = directory.path() + "/drive.img";
+    std::vector<pc::TrackFormat> expected;
+    {
+        auto created = ImageFile::create(path, LARGE, 3);
+        ASSERT_TRUE(created) << created.problem().text();
+        for (std::uint32_t t = 0; t < LARGE.tracks(); ++t) expected.push_back((*created)->track(t));
+    }
+    const auto formatAndReopen = [&](const std::vector<std::uint32_t>& tracks) {
+        {
+            auto image = reopen(path, LARGE);
+            ASSERT_TRUE(image);
+            for (const std::uint32_t t : tracks) {
+                expected[t] = badTrack(t / 16, t % 16);
+                image->setTrack(t, expected[t]);
+            }
+        }
+        auto image = reopen(path, LARGE);
+        ASSERT_TRUE(image);
+        for (std::uint32_t t = 0; t < LARGE.tracks(); ++t) ASSERT_EQ(image->track(t), expected[t]) << "track " << t;
+    };
+    {
+        SCOPED_TRACE("a few formats logged");
+        formatAndReopen({0, 4097, LARGE.tracks() - 1});
+    }
+    std::vector<std::uint32_t> pass(LARGE.tracks());
+    for (std::uint32_t t = 0; t < LARGE.tracks(); ++t) pass[t] = (t * 7) % LARGE.tracks();
+    {
+        SCOPED_TRACE("a whole pass logged");
+        formatAndReopen(pass);
+    }
+}
+
 TEST(DiskImageFile, AKilledRunLosesNoFormatAndACutOffRecordIsDropped) {
     TemporaryDirectory directory;
     const std::string path = directory.path() + "/drive.img";

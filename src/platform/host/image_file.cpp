@@ -135,43 +135,23 @@ bool replaceFile(const std::string& path, std::span<const std::uint8_t> head, st
     return true;
 }
 
-// Makes the pages of `bytes` private and writable in one call, where a replay would otherwise
-// take a copy-on-write fault for each page of the mapped snapshot it writes to. Only a hint: a
-// kernel without it leaves the faults to come one at a time.
+// Makes the pages that `tracks` span private and writable in one call, where writing to them one by
+// one would take a copy-on-write fault for each page of the mapped snapshot (some 350 for a large
+// drive's pass). Only a hint: a kernel without it leaves the faults to come one at a time.
 void prepareForWrites(std::span<pc::TrackFormat> tracks) {
     const auto first = reinterpret_cast<std::uintptr_t>(tracks.data()) / PAGE_BYTES * PAGE_BYTES;
     const auto end = reinterpret_cast<std::uintptr_t>(tracks.data() + tracks.size());
+    if (end - first <= PAGE_BYTES) return;
 #ifdef MADV_POPULATE_WRITE
     ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
-#else
-    (void)first;
-    (void)end;
 #endif
 }
 
 // Applies the log's records from `fd` in order, up to the first one that is not intact; the
-// number applied, or nothing and the reason in `error`. A log with no hole is mapped, which costs
-// no copy; one with holes is read a piece at a time, never through a mapping: a hole read that
-// way on a full file system ends the process (SIGBUS).
+// number applied, or nothing and the reason in `error`. The log is read a piece at a time, never
+// mapped: a hole read that way on a full file system ends the process (SIGBUS), and the pages of a
+// long log would all count in the process's memory.
 std::optional<std::uint32_t> replayLogFile(int fd, std::span<pc::TrackFormat> tracks, int& error) {
-    struct stat status {};
-    if (::fstat(fd, &status) != 0) {
-        error = errno;
-        return std::nullopt;
-    }
-    const auto size = static_cast<std::size_t>(status.st_size);
-    if (size < pc::FormatLogRecord::SIZE) return 0;
-    // A pass over the drive writes to every page of the tracks: they are made writable at once.
-    if (size / pc::FormatLogRecord::SIZE >= tracks.size_bytes() / PAGE_BYTES) prepareForWrites(tracks);
-    if (::lseek(fd, 0, SEEK_HOLE) >= status.st_size) {
-        void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (map != MAP_FAILED) {
-            ::madvise(map, size, MADV_SEQUENTIAL);
-            const std::size_t applied = pc::replayFormatLog(std::span(static_cast<const std::uint8_t*>(map), size), tracks);
-            ::munmap(map, size);
-            return static_cast<std::uint32_t>(applied);
-        }
-    }
     std::vector<std::uint8_t> piece(LOG_READ_RECORDS * pc::FormatLogRecord::SIZE);
     std::uint32_t applied = 0;
     for (off_t at = 0;;) {
@@ -183,9 +163,13 @@ std::optional<std::uint32_t> replayLogFile(int fd, std::span<pc::TrackFormat> tr
             error = errno;
             return std::nullopt;
         }
-        const std::size_t records = pc::replayFormatLog(std::span(piece).first(static_cast<std::size_t>(got)), tracks);
+        const auto bytes = std::span(piece).first(static_cast<std::size_t>(got));
+        const std::size_t records = pc::intactFormatRecords(bytes, tracks.size());
+        const auto intact = bytes.first(records * pc::FormatLogRecord::SIZE);
+        prepareForWrites(pc::tracksChangedBy(intact, tracks));
+        pc::applyFormatRecords(intact, tracks);
         applied += static_cast<std::uint32_t>(records);
-        if (got == 0 || records * pc::FormatLogRecord::SIZE < static_cast<std::size_t>(got)) return applied;
+        if (got == 0 || intact.size() < bytes.size()) return applied;
         at += got;
     }
 }

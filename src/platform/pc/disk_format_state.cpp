@@ -29,11 +29,37 @@ std::uint64_t littleEndianWord(const std::uint8_t* at) {
 
 std::uint64_t mixWord(std::uint64_t lane, std::uint64_t word) { return std::rotl(lane + word * PRIME_2, 31) * PRIME_1; }
 
-// Whether a log record's bytes carry the checksum of either kind a record has been written with.
+// A checksum's last step: every bit of `hash` reaches every bit of the result.
+std::uint32_t finalMix(std::uint64_t hash) {
+    hash ^= hash >> 33;
+    hash *= PRIME_2;
+    hash ^= hash >> 29;
+    hash *= PRIME_3;
+    hash ^= hash >> 32;
+    return static_cast<std::uint32_t>(hash);
+}
+
+// The record checksum's keys, one odd multiplier for each word of a record's checked bytes: the
+// outputs of splitmix64 from the first xxHash multiplier, made odd.
+constexpr std::size_t RECORD_WORDS = (FormatLogRecord::SIZE - 4 + 7) / 8;
+constexpr std::array<std::uint64_t, RECORD_WORDS> RECORD_KEYS = [] {
+    std::array<std::uint64_t, RECORD_WORDS> keys{};
+    std::uint64_t state = PRIME_1;
+    for (std::uint64_t& key : keys) {
+        state += 0x9E3779B97F4A7C15u;
+        std::uint64_t mixed = (state ^ (state >> 30)) * 0xBF58476D1CE4E5B9u;
+        mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EBu;
+        key = (mixed ^ (mixed >> 31)) | 1;
+    }
+    return keys;
+}();
+
+// Whether a log record's bytes carry the checksum of any kind a record has been written with, the
+// kind written now tried first.
 bool recordIntact(std::span<const std::uint8_t, FormatLogRecord::SIZE> record) {
     const std::uint32_t stored = readLittleEndian32(record.subspan<CHECKSUM_AT>());
     const auto checked = record.first<CHECKSUM_AT>();
-    return stored == wordChecksum(checked) || stored == formatChecksum(checked);
+    return stored == recordChecksum(checked) || stored == wordChecksum(checked) || stored == formatChecksum(checked);
 }
 
 std::uint32_t checksumOf(std::uint16_t version, std::span<const std::uint8_t> bytes) {
@@ -61,13 +87,16 @@ std::uint32_t wordChecksum(std::span<const std::uint8_t> bytes) {
     std::uint64_t hash = std::rotl(lane0, 1) + std::rotl(lane1, 7) + std::rotl(lane2, 12) + std::rotl(lane3, 18) + bytes.size();
     for (; left >= 8; left -= 8, at += 8) hash = std::rotl(hash ^ mixWord(0, littleEndianWord(at)), 27) * PRIME_1 + PRIME_3;
     for (; left > 0; --left, ++at) hash = std::rotl(hash ^ (*at * PRIME_3), 11) * PRIME_1;
-    // Every bit of the input reaches every bit of the result.
-    hash ^= hash >> 33;
-    hash *= PRIME_2;
-    hash ^= hash >> 29;
-    hash *= PRIME_3;
-    hash ^= hash >> 32;
-    return static_cast<std::uint32_t>(hash);
+    return finalMix(hash);
+}
+
+std::uint32_t recordChecksum(std::span<const std::uint8_t, FormatLogRecord::SIZE - 4> bytes) {
+    // Every product is independent of the others, so that they overlap; a change to any one word
+    // changes the sum, for each key is odd.
+    std::uint64_t sum = PRIME_3;
+    for (std::size_t word = 0; word + 1 < RECORD_WORDS; ++word) sum += littleEndianWord(bytes.data() + 8 * word) * RECORD_KEYS[word];
+    sum += std::uint64_t{readLittleEndian32(bytes.subspan<8 * (RECORD_WORDS - 1)>())} * RECORD_KEYS.back();
+    return finalMix(sum);
 }
 
 void FormatStateHeader::write16(std::size_t at, std::uint16_t value) {
@@ -102,7 +131,7 @@ FormatLogRecord FormatLogRecord::of(std::uint32_t track, const TrackFormat& form
     FormatLogRecord record;
     writeLittleEndian32(record.bytes_, track);
     std::copy(format.bytes().begin(), format.bytes().end(), record.bytes_.begin() + TRACK_AT);
-    const std::uint32_t checksum = wordChecksum(std::span(record.bytes_).first(CHECKSUM_AT));
+    const std::uint32_t checksum = recordChecksum(std::span(record.bytes_).first<CHECKSUM_AT>());
     writeLittleEndian32(std::span(record.bytes_).subspan(CHECKSUM_AT), checksum);
     return record;
 }
@@ -191,16 +220,48 @@ bool decodeFormatState(std::span<const std::uint8_t> bytes, const DiskGeometry& 
     return true;
 }
 
-std::size_t replayFormatLog(std::span<const std::uint8_t> bytes, std::span<TrackFormat> tracks) {
-    // Checked and applied where the records lie, with no copy of them.
-    std::size_t applied = 0;
-    for (; bytes.size() >= FormatLogRecord::SIZE; bytes = bytes.subspan(FormatLogRecord::SIZE), ++applied) {
+std::size_t intactFormatRecords(std::span<const std::uint8_t> bytes, std::size_t trackCount) {
+    std::size_t intact = 0;
+    for (; bytes.size() >= FormatLogRecord::SIZE; bytes = bytes.subspan(FormatLogRecord::SIZE), ++intact) {
         const auto record = bytes.first<FormatLogRecord::SIZE>();
-        const std::uint32_t track = readLittleEndian32(record);
-        if (!recordIntact(record) || track >= tracks.size()) break;
-        std::memcpy(static_cast<void*>(&tracks[track]), record.data() + TRACK_AT, TrackFormat::SIZE);
+        if (!recordIntact(record) || readLittleEndian32(record) >= trackCount) break;
     }
-    return applied;
+    return intact;
+}
+
+namespace {
+// Calls `changed` with the track and the format of each record that changes its track.
+template <typename Changed>
+void forEachChange(std::span<const std::uint8_t> records, std::span<const TrackFormat> tracks, Changed changed) {
+    for (; records.size() >= FormatLogRecord::SIZE; records = records.subspan(FormatLogRecord::SIZE)) {
+        const std::uint32_t track = readLittleEndian32(records);
+        if (std::memcmp(&tracks[track], records.data() + TRACK_AT, TrackFormat::SIZE) != 0) changed(track, records.data() + TRACK_AT);
+    }
+}
+}  // namespace
+
+std::span<TrackFormat> tracksChangedBy(std::span<const std::uint8_t> records, std::span<TrackFormat> tracks) {
+    std::size_t first = tracks.size();
+    std::size_t last = 0;
+    forEachChange(records, tracks, [&](std::uint32_t track, const std::uint8_t*) {
+        first = std::min<std::size_t>(first, track);
+        last = std::max<std::size_t>(last, track + 1);
+    });
+    return first < last ? tracks.subspan(first, last - first) : std::span<TrackFormat>{};
+}
+
+void applyFormatRecords(std::span<const std::uint8_t> records, std::span<TrackFormat> tracks) {
+    // Where the record holds what the track holds already, nothing is written: a page of a mapped
+    // snapshot that no record changes is never copied.
+    forEachChange(records, tracks, [&](std::uint32_t track, const std::uint8_t* format) {
+        std::memcpy(static_cast<void*>(&tracks[track]), format, TrackFormat::SIZE);
+    });
+}
+
+std::size_t replayFormatLog(std::span<const std::uint8_t> bytes, std::span<TrackFormat> tracks) {
+    const std::size_t intact = intactFormatRecords(bytes, tracks.size());
+    applyFormatRecords(bytes.first(intact * FormatLogRecord::SIZE), tracks);
+    return intact;
 }
 
 }  // namespace korvel::pc

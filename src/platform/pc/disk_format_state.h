@@ -48,7 +48,7 @@ private:
 static_assert(sizeof(FormatStateHeader) == FormatStateHeader::SIZE);
 
 // Bytes 0-3 the track's number, 4-91 its TrackFormat, 92-95 the checksum of bytes 0-91: a
-// wordChecksum, or the formatChecksum of records written before it.
+// recordChecksum, or the wordChecksum or formatChecksum of records written before it.
 class FormatLogRecord {
 public:
     static constexpr std::size_t SIZE = 96;
@@ -72,6 +72,10 @@ std::uint32_t formatChecksum(std::span<const std::uint8_t> bytes, std::uint32_t 
 // speed; the bytes are read as little-endian words on any host.
 std::uint32_t wordChecksum(std::span<const std::uint8_t> bytes);
 
+// The checksum of a log record's bytes 0-91: a few nanoseconds, where wordChecksum, made for long
+// inputs, takes about 25 (a pass over a large drive logs 16,384 records, and start-up checks them).
+std::uint32_t recordChecksum(std::span<const std::uint8_t, FormatLogRecord::SIZE - 4> bytes);
+
 // The snapshot's track records: the tracks' own bytes, in order.
 std::span<const std::uint8_t> formatStateRecords(std::span<const TrackFormat> tracks);
 // The header of a snapshot of these tracks; the records follow it.
@@ -90,6 +94,14 @@ bool checkFormatStateRecords(const FormatStateHeader& header, std::span<const st
 // false with what is wrong in `problem`, `tracks` unchanged.
 bool decodeFormatState(std::span<const std::uint8_t> bytes, const DiskGeometry& geometry,
                        std::vector<TrackFormat>& tracks, std::string& problem);
+// How many of the log's records, from the first, are intact and name one of `trackCount` tracks:
+// those a replay applies, up to the first that is not (a cut-off tail).
+std::size_t intactFormatRecords(std::span<const std::uint8_t> bytes, std::size_t trackCount);
+// The tracks from the first to the last of those whose format intact `records` change (empty if
+// none): what applying them writes to.
+std::span<TrackFormat> tracksChangedBy(std::span<const std::uint8_t> records, std::span<TrackFormat> tracks);
+// Applies intact `records` in order, writing only the tracks whose format they change.
+void applyFormatRecords(std::span<const std::uint8_t> records, std::span<TrackFormat> tracks);
 // Applies the log's intact records in order, up to the first one that is not (a cut-off tail);
 // returns how many were applied.
 std::size_t replayFormatLog(std::span<const std::uint8_t> bytes, std::span<TrackFormat> tracks);
