@@ -55,14 +55,24 @@ void MemoryMap::read(FarPointer from, std::span<std::uint8_t> out) {
 }
 
 void MemoryMap::readPiece(std::uint32_t start, std::span<std::uint8_t> out) const {
+    const std::uint64_t end = std::uint64_t{start} + out.size();
+    // The program's blocks lie in the order they were made addressable: none after one that
+    // starts past the piece. A piece inside one block (a table the BIOS reads) comes from it alone.
+    std::size_t reaching = 0;
+    for (; reaching < blockCount_ && blocks_[reaching].linear < end; ++reaching) {
+        const ProgramBlock& block = blocks_[reaching];
+        if (block.linear <= start && end <= block.linear + block.bytes.size()) {
+            std::copy_n(block.bytes.begin() + static_cast<std::ptrdiff_t>(start - block.linear), out.size(), out.begin());
+            return;
+        }
+    }
     const auto space = space_.bytes().subspan(start, out.size());
     std::copy(space.begin(), space.end(), out.begin());
-    // The program's blocks are read live, over whatever the address space holds there. They lie
-    // in the order they were made addressable: none after one that starts past the range.
-    for (std::size_t b = 0; b < blockCount_ && blocks_[b].linear < start + out.size(); ++b) {
+    // The program's blocks are read live, over whatever the address space holds there.
+    for (std::size_t b = 0; b < reaching; ++b) {
         const ProgramBlock& block = blocks_[b];
         const std::uint64_t from = std::max<std::uint64_t>(start, block.linear);
-        const std::uint64_t to = std::min<std::uint64_t>(start + out.size(), block.linear + block.bytes.size());
+        const std::uint64_t to = std::min<std::uint64_t>(end, block.linear + block.bytes.size());
         if (from >= to) continue;
         std::copy_n(block.bytes.begin() + static_cast<std::ptrdiff_t>(from - block.linear), to - from,
                     out.begin() + static_cast<std::ptrdiff_t>(from - start));
