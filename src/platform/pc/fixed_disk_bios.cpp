@@ -186,6 +186,13 @@ const FixedDiskBios::TrackView& FixedDiskBios::viewOf(Unit& unit, unsigned cylin
     view.seekFails = std::binary_search(defects.begin(), defects.end(),
                                         Defect{static_cast<std::uint16_t>(cylinder), ALL_HEADS}, byTrack);
     view.format = &image.track(*view.index);
+    // Runs take the tracks in turn: the next one's format comes into the cache while this one is
+    // worked on (the image's reads and writes in between would leave it to be fetched).
+    if (*view.index + 1 < image.geometry().tracks()) {
+        const auto* next = reinterpret_cast<const char*>(&image.track(*view.index + 1));
+        __builtin_prefetch(next);
+        __builtin_prefetch(next + TrackFormat::SIZE - 1);
+    }
     view.formatSeen = *view.format;
     view.dataOffset = sectorOffset(image.geometry(), cylinder, head, 1).value_or(0);
     const TrackFormat::SectorPlaces places = view.format->places(cylinder, head);

@@ -34,9 +34,10 @@ MemoryMap::MemoryMap() : space_(ADDRESS_SPACE_BYTES) {
 }
 
 FarPointer MemoryMap::getVector(std::uint8_t number) {
-    std::array<std::uint8_t, 4> entry{};
-    read(FarPointer{0, static_cast<std::uint16_t>(number * 4)}, entry);
-    return FarPointer{readLittleEndian16(std::span(entry).subspan(2)), readLittleEndian16(entry)};
+    // The vector table lies below every program block (their segment starts at 64 KiB).
+    static_assert(std::uint32_t{PROGRAM_DATA_SEGMENT} << 4 >= 256 * 4);
+    const auto entry = space_.bytes().subspan(std::size_t{number} * 4, 4);
+    return FarPointer{readLittleEndian16(entry.subspan(2)), readLittleEndian16(entry)};
 }
 
 void MemoryMap::setVector(std::uint8_t number, FarPointer target) {
