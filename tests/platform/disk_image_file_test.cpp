@@ -218,8 +218,8 @@ TEST(DiskImageFile, AFullLogLeftByAStoppedFoldIsFoldedBeforeItTakesAnotherRecord
 }
 
 TEST(DiskImageFile, AKillInAPassOfFormatsLeavesEachTrackAsItWasOrFormattedWithZeros) {
-    // 160 tracks, 1.4 MB: more than one batch of zeros goes out during the pass.
-    constexpr pc::DiskGeometry DRIVE{40, 4, 17};
+    // 1280 tracks, 11 MB: more than one batch of zeros and of records goes out during the pass.
+    constexpr pc::DiskGeometry DRIVE{320, 4, 17};
     TemporaryDirectory directory;
     const std::string path = directory.path() + "/drive.img";
     {

@@ -50,14 +50,14 @@ constexpr std::uint64_t PAGE_BYTES = 4096;
 // A format's zeros wait until this many have gathered, then go out up to the last multiple of it
 // in the file: a page is never written in two parts, so none has to be read first on a cold
 // cache, and each write fills aligned folios of this size, which the page cache makes more
-// cheaply than the mixed sizes of writes ending anywhere (a cylinder's zeros cost about a third
-// more). Pieces of a megabyte would leave folios so large that every later track-sized write into
-// them costs more.
-constexpr std::uint64_t ZERO_BATCH_BYTES = std::uint64_t{128} << 10;
-// Log records go out this many at a time, each batch behind the zeros of its tracks.
-constexpr std::size_t RECORD_BATCH = 128;
-// The zeros are written from one small block, given to pwritev many times over.
-constexpr std::size_t ZERO_BLOCK_BYTES = 64 * 1024;
+// cheaply than small ones or the mixed sizes of writes ending anywhere (a cylinder a call costs
+// about a fifth more). Pieces of a megabyte would leave folios so large that every later
+// track-sized write into them costs more (a test pass after the format a third more).
+constexpr std::uint64_t ZERO_BATCH_BYTES = std::uint64_t{512} << 10;
+// Log records go out this many at a time (96 KiB), each batch behind the zeros of its tracks: every
+// write that lengthens the log costs much besides its bytes, and a pass's records written 128 at a
+// time took two to three times as long.
+constexpr std::size_t RECORD_BATCH = 1024;
 // The format log is read at open this many records at a time.
 constexpr std::size_t LOG_READ_RECORDS = 512;
 
@@ -329,20 +329,15 @@ void ImageFile::zeroData(std::uint64_t offset, std::uint64_t length) {
 }
 
 void ImageFile::writeZeros(std::uint64_t from, std::uint64_t to) {
-    static const std::array<std::uint8_t, ZERO_BLOCK_BYTES> ZEROS{};
-    constexpr std::size_t PIECES = ZERO_BATCH_BYTES / ZERO_BLOCK_BYTES + 1;
+    // A piece a call, from one block: the kernel copies a piece given in smaller parts more slowly
+    // (by about a tenth for parts of 64 KiB). The block is never written, so that each of its
+    // pages is the page of zeros the kernel shares: it takes none of the process's memory, where
+    // a constant would be half a megabyte of the program.
+    static std::array<std::uint8_t, ZERO_BATCH_BYTES> zeros{};
     while (from < to) {
-        std::array<iovec, PIECES> pieces{};
-        std::size_t count = 0;
-        std::size_t bytes = 0;
-        for (; count < PIECES && from + bytes < to; ++count) {
-            const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(ZEROS.size(), to - from - bytes));
-            pieces[count] = iovec{const_cast<std::uint8_t*>(ZEROS.data()), piece};
-            bytes += piece;
-        }
+        const std::size_t bytes = static_cast<std::size_t>(std::min<std::uint64_t>(zeros.size(), to - from));
         int error = 0;
-        if (!whole([&] { return ::pwritev(imageFd_, pieces.data(), static_cast<int>(count), static_cast<off_t>(from)); },
-                   bytes, error)) {
+        if (!whole([&] { return ::pwrite(imageFd_, zeros.data(), bytes, static_cast<off_t>(from)); }, bytes, error)) {
             throw pc::DiskImageError(path_ + ": " + transferProblem("write", from, bytes, error));
         }
         from += bytes;
