@@ -13,17 +13,12 @@ namespace {
 }  // namespace
 
 DecimalDigits decimalDigits(std::uint16_t value) {
-    // The remainders of repeated division by 10, emitted in reverse order.
-    std::array<std::uint8_t, 5> reversed{};
-    std::size_t count = 0;
-    do {
-        reversed[count++] = static_cast<std::uint8_t>('0' + value % 10);
-        value = static_cast<std::uint16_t>(value / 10);
-    } while (value != 0);
     DecimalDigits result;
-    result.count = count;
-    std::reverse_copy(reversed.begin(), reversed.begin() + static_cast<std::ptrdiff_t>(count),
-                      result.digits.begin());
+    result.count = value >= 10000 ? 5 : value >= 1000 ? 4 : value >= 100 ? 3 : value >= 10 ? 2 : 1;
+    // The remainders of repeated division by 10, from the last digit back.
+    for (std::size_t i = result.count; i-- > 0; value = static_cast<std::uint16_t>(value / 10)) {
+        result.digits[i] = static_cast<std::uint8_t>('0' + value % 10);
+    }
     return result;
 }
 

@@ -22,6 +22,18 @@ void clearRow(Program& p, CursorPosition from, std::uint8_t last) {
     video(p).scrollUp(0, p.ui.colours.blank, from, CursorPosition{from.row, last});
 }
 
+// advanceCursor from `at`, where the cursor stands; returns where it stands then (read again
+// only where a new line moved it).
+CursorPosition advanceCursorFrom(Program& p, CursorPosition at) {
+    if (at.column + 1 > LAST_COLUMN) {
+        newLine(p);
+        return video(p).getCursor(DISPLAY_PAGE);
+    }
+    ++at.column;
+    video(p).setCursor(DISPLAY_PAGE, at);
+    return at;
+}
+
 }  // namespace
 
 void setCursor(Program& p) {
@@ -37,14 +49,7 @@ void setCursorIndented(Program& p) {
     setCursor(p);
 }
 
-void advanceCursor(Program& p) {
-    const CursorPosition at = video(p).getCursor(DISPLAY_PAGE);
-    if (at.column + 1 > LAST_COLUMN) {
-        newLine(p);
-    } else {
-        video(p).setCursor(DISPLAY_PAGE, {at.row, static_cast<std::uint8_t>(at.column + 1)});
-    }
-}
+void advanceCursor(Program& p) { advanceCursorFrom(p, video(p).getCursor(DISPLAY_PAGE)); }
 
 void newLine(Program& p) {
     p.platform.dos.displayOutput(0x0D);
@@ -52,11 +57,12 @@ void newLine(Program& p) {
 }
 
 void printString(Program& p, std::string_view text, std::uint8_t attribute) {
+    CursorPosition at = video(p).getCursor(DISPLAY_PAGE);
     for (const char c : text) {
         const auto character = static_cast<std::uint8_t>(c);
         if (endsText(character)) return;
         video(p).writeCharacter(DISPLAY_PAGE, character, attribute, 1);
-        advanceCursor(p);
+        at = advanceCursorFrom(p, at);
     }
 }
 
@@ -83,9 +89,10 @@ void clearRowFrom(Program& p, std::uint8_t row, std::uint8_t column) {
 
 void printNumber(Program& p, std::uint16_t value) {
     const DecimalDigits digits = decimalDigits(value);
+    CursorPosition at = video(p).getCursor(DISPLAY_PAGE);
     for (const std::uint8_t digit : digits.text()) {
         video(p).writeCharacter(DISPLAY_PAGE, digit, p.ui.colours.normalText, 1);
-        advanceCursor(p);
+        at = advanceCursorFrom(p, at);
     }
 }
 

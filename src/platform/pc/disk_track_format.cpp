@@ -41,17 +41,18 @@ TrackFormat::SectorPlaces TrackFormat::places(unsigned cylinder, unsigned head) 
     SectorPlaces found;
     std::memset(found.positions.data(), -1, found.positions.size());  // in a few wide stores
     if (!isFormatted()) return found;
-    // Straight from the ID bytes: this runs for every track a run reads or writes.
+    // Straight from the ID bytes, the cylinder and head of each compared at once: this runs for
+    // every track a run reads or writes.
+    const std::uint32_t place = (cylinder & 0xFFFF) | (std::uint32_t{head & 0xFF} << 16);
     const std::uint8_t* at = bytes_.data() + HEADER_BYTES;
     std::uint64_t good = 0;
     for (unsigned position = 0, count = sectorCount(); position < count; ++position, at += ID_BYTES) {
         const unsigned sector = at[3];
+        const std::uint32_t idPlace = readLittleEndian32(std::span(at, 4)) & 0xFFFFFF;
         // The controller takes the first ID that matches as the head passes over it.
-        if (sector < found.positions.size() && found.positions[sector] < 0 && at[2] == head &&
-            readLittleEndian16(std::span(at, 2)) == cylinder) {
-            found.positions[sector] = static_cast<std::int8_t>(position);
-            if (!format_flag::isBad(at[4])) good |= std::uint64_t{1} << sector;
-        }
+        if (idPlace != place || sector >= found.positions.size() || found.positions[sector] >= 0) continue;
+        found.positions[sector] = static_cast<std::int8_t>(position);
+        if (!format_flag::isBad(at[4])) good |= std::uint64_t{1} << sector;
     }
     found.good = good;
     return found;
