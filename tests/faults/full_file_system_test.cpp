@@ -1,7 +1,7 @@
 // The built program on a full file system (a small tmpfs, or ext4 on a loop device, that the test
-// mounts, so it needs root): a
-// format, a surface test, SAVE, the drive log's creation and write-back and the archive each end
-// with a message and exit status 1, or with the screen's own error text, never with a signal; and
+// mounts, so it needs root): a format, SAVE, the drive log's creation and write-back and the
+// archive each end with a message and exit status 1, or with the screen's own error text, never
+// with a signal, and a surface test that needs no room runs to its end; and
 // no file that was there before (image, format state, data files, log, archive) is shorter,
 // changed or gone. Drive C: on a tmpfs mounted read-only: SAVE over a file is an access error.
 #include <gtest/gtest.h>
@@ -120,7 +120,9 @@ INSTANTIATE_TEST_SUITE_P(
     , FullFileSystem,
     ::testing::Combine(::testing::Values(FileSystemKind::TMPFS, FileSystemKind::EXT4), ::testing::Values(
         FullCase{"fm", FULL, {"fm"}, "F8", false, 1, "No space left on device", {}},
-        FullCase{"dt", FULL, {"dt"}, "F8", false, 1, "No space left on device", {}},
+        // A surface test writes back what it reads, over the new image's holes their zeros: it needs
+        // no room, and runs to its end.
+        FullCase{"dt", FULL, {"dt"}, "F8", false, 0, "", {}},
         FullCase{"ft", FULL, {"ft"}, "F8", false, 1, "No space left on device", {}},
         FullCase{"save_over_existing_files", FULL, {}, "RET F4 F4 \"keep\" RET F1 SNAP SPACE F2 SPACE F3 SPACE ESC F8", false, 0, "",
                  {NO_STORAGE}},

@@ -377,7 +377,7 @@ TEST(DiskImageFile, ProblemsAreReportedAndNothingIsMadeOrResized) {
     }
 }
 
-TEST(DiskImageFile, AFormatOfANewImageKeepsItSparseAndReadsZeros) {
+TEST(DiskImageFile, AFormatOfANewImageKeepsItSparseAndReadsZerosAndWritingZerosBackWritesNothing) {
     TemporaryDirectory directory;
     const std::string path = directory.path() + "/drive.img";
     auto created = ImageFile::create(path, SMALL, std::nullopt);
@@ -391,10 +391,24 @@ TEST(DiskImageFile, AFormatOfANewImageKeepsItSparseAndReadsZeros) {
     EXPECT_TRUE(std::all_of(track.begin(), track.end(), [](std::uint8_t b) { return b == 0; }));
     image->readData(0, track);
     EXPECT_TRUE(std::all_of(track.begin(), track.end(), [](std::uint8_t b) { return b == 0; }));
-    // Only the three pages track 2's data touched hold blocks: zeroing the hole of track 0 wrote nothing.
+    // A test pass writing back the zeros it read: track 0 is written as it is (nothing to write),
+    // then data over the zeros of track 4 and zeros again over that data.
+    image->writeData(0, track);
+    const std::vector<std::uint8_t> data(pc::TRACK_BYTES, 0x5A);
+    image->zeroData(4 * pc::TRACK_BYTES, pc::TRACK_BYTES);
+    image->writeData(4 * pc::TRACK_BYTES, data);
+    image->readData(4 * pc::TRACK_BYTES, track);
+    EXPECT_EQ(track, data);
+    image->writeData(4 * pc::TRACK_BYTES, std::vector<std::uint8_t>(pc::TRACK_BYTES, 0));
+    image->readData(4 * pc::TRACK_BYTES, track);
+    EXPECT_TRUE(std::all_of(track.begin(), track.end(), [](std::uint8_t b) { return b == 0; }));
+    image->readData(0, track);
+    EXPECT_TRUE(std::all_of(track.begin(), track.end(), [](std::uint8_t b) { return b == 0; }));
+    // Only the pages the data of tracks 2 and 4 touched hold blocks: zeroing the hole of track 0
+    // and writing its zeros back wrote nothing.
     struct stat status {};
     ASSERT_EQ(::stat(path.c_str(), &status), 0);
-    EXPECT_LE(status.st_blocks * 512, 3 * 4096);
+    EXPECT_LE(status.st_blocks * 512, 6 * 4096);
 }
 
 }  // namespace

@@ -61,6 +61,22 @@ constexpr std::size_t RECORD_BATCH = 1024;
 // The format log is read at open this many records at a time.
 constexpr std::size_t LOG_READ_RECORDS = 512;
 
+// A batch's worth of zeros. Never written, so that each of its pages is the page of zeros the
+// kernel shares: it takes none of the process's memory, where a constant would be half a megabyte
+// of the program.
+std::span<const std::uint8_t> zeroBlock() {
+    static std::array<std::uint8_t, ZERO_BATCH_BYTES> zeros{};
+    return zeros;
+}
+
+bool allZeros(std::span<const std::uint8_t> bytes) {
+    const auto zeros = zeroBlock();
+    for (; bytes.size() > zeros.size(); bytes = bytes.subspan(zeros.size())) {
+        if (std::memcmp(bytes.data(), zeros.data(), zeros.size()) != 0) return false;
+    }
+    return std::memcmp(bytes.data(), zeros.data(), bytes.size()) == 0;
+}
+
 std::string transferProblem(const char* what, std::uint64_t offset, std::size_t length, int error) {
     return std::string(what) + " of " + std::to_string(length) + " bytes at offset " + std::to_string(offset) + ": " +
            (error == 0 ? std::string("short transfer") : describe(error));
@@ -330,10 +346,8 @@ void ImageFile::zeroData(std::uint64_t offset, std::uint64_t length) {
 
 void ImageFile::writeZeros(std::uint64_t from, std::uint64_t to) {
     // A piece a call, from one block: the kernel copies a piece given in smaller parts more slowly
-    // (by about a tenth for parts of 64 KiB). The block is never written, so that each of its
-    // pages is the page of zeros the kernel shares: it takes none of the process's memory, where
-    // a constant would be half a megabyte of the program.
-    static std::array<std::uint8_t, ZERO_BATCH_BYTES> zeros{};
+    // (by about a tenth for parts of 64 KiB).
+    const auto zeros = zeroBlock();
     while (from < to) {
         const std::size_t bytes = static_cast<std::size_t>(std::min<std::uint64_t>(zeros.size(), to - from));
         int error = 0;
@@ -432,6 +446,9 @@ void ImageFile::writeSnapshot() {
 
 void ImageFile::writeData(std::uint64_t offset, std::span<const std::uint8_t> from) {
     keepPending();
+    // Zeros over known zeros change no byte (a test pass writing back a track its format has just
+    // zeroed): nothing is written, and the slots stay known.
+    if (knownZero(offset, from.size()) && allZeros(from)) return;
     markZero(offset, from.size(), false);
     writeBytes(offset, from);
 }
