@@ -180,11 +180,13 @@ std::optional<std::uint32_t> replayLogFile(int fd, std::span<pc::TrackFormat> tr
             return std::nullopt;
         }
         const auto bytes = std::span(piece).first(static_cast<std::size_t>(got));
-        const std::size_t records = pc::intactFormatRecords(bytes, tracks.size());
-        const auto intact = bytes.first(records * pc::FormatLogRecord::SIZE);
-        prepareForWrites(pc::tracksChangedBy(intact, tracks));
-        pc::applyFormatRecords(intact, tracks);
-        applied += static_cast<std::uint32_t>(records);
+        const pc::FormatLogScan scan = pc::scanFormatLog(bytes, tracks);
+        const auto intact = bytes.first(scan.intact * pc::FormatLogRecord::SIZE);
+        if (!scan.changed.empty()) {
+            prepareForWrites(scan.changed);
+            pc::applyFormatRecords(intact, tracks);
+        }
+        applied += static_cast<std::uint32_t>(scan.intact);
         if (got == 0 || intact.size() < bytes.size()) return applied;
         at += got;
     }

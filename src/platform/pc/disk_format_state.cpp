@@ -220,46 +220,36 @@ bool decodeFormatState(std::span<const std::uint8_t> bytes, const DiskGeometry& 
     return true;
 }
 
-std::size_t intactFormatRecords(std::span<const std::uint8_t> bytes, std::size_t trackCount) {
+FormatLogScan scanFormatLog(std::span<const std::uint8_t> bytes, std::span<TrackFormat> tracks) {
+    // One pass over the records: the usual log, of formats the tracks already hold, is read once.
     std::size_t intact = 0;
-    for (; bytes.size() >= FormatLogRecord::SIZE; bytes = bytes.subspan(FormatLogRecord::SIZE), ++intact) {
-        const auto record = bytes.first<FormatLogRecord::SIZE>();
-        if (!recordIntact(record) || readLittleEndian32(record) >= trackCount) break;
-    }
-    return intact;
-}
-
-namespace {
-// Calls `changed` with the track and the format of each record that changes its track.
-template <typename Changed>
-void forEachChange(std::span<const std::uint8_t> records, std::span<const TrackFormat> tracks, Changed changed) {
-    for (; records.size() >= FormatLogRecord::SIZE; records = records.subspan(FormatLogRecord::SIZE)) {
-        const std::uint32_t track = readLittleEndian32(records);
-        if (std::memcmp(&tracks[track], records.data() + TRACK_AT, TrackFormat::SIZE) != 0) changed(track, records.data() + TRACK_AT);
-    }
-}
-}  // namespace
-
-std::span<TrackFormat> tracksChangedBy(std::span<const std::uint8_t> records, std::span<TrackFormat> tracks) {
     std::size_t first = tracks.size();
     std::size_t last = 0;
-    forEachChange(records, tracks, [&](std::uint32_t track, const std::uint8_t*) {
-        first = std::min<std::size_t>(first, track);
-        last = std::max<std::size_t>(last, track + 1);
-    });
-    return first < last ? tracks.subspan(first, last - first) : std::span<TrackFormat>{};
+    for (; bytes.size() >= FormatLogRecord::SIZE; bytes = bytes.subspan(FormatLogRecord::SIZE), ++intact) {
+        const auto record = bytes.first<FormatLogRecord::SIZE>();
+        const std::uint32_t track = readLittleEndian32(record);
+        if (!recordIntact(record) || track >= tracks.size()) break;
+        if (std::memcmp(&tracks[track], record.data() + TRACK_AT, TrackFormat::SIZE) != 0) {
+            first = std::min<std::size_t>(first, track);
+            last = std::max<std::size_t>(last, track + 1);
+        }
+    }
+    return {intact, first < last ? tracks.subspan(first, last - first) : std::span<TrackFormat>{}};
 }
 
 void applyFormatRecords(std::span<const std::uint8_t> records, std::span<TrackFormat> tracks) {
-    // Where the record holds what the track holds already, nothing is written: a page of a mapped
-    // snapshot that no record changes is never copied.
-    forEachChange(records, tracks, [&](std::uint32_t track, const std::uint8_t* format) {
-        std::memcpy(static_cast<void*>(&tracks[track]), format, TrackFormat::SIZE);
-    });
+    for (; records.size() >= FormatLogRecord::SIZE; records = records.subspan(FormatLogRecord::SIZE)) {
+        const std::uint32_t track = readLittleEndian32(records);
+        // Where the record holds what the track holds already, nothing is written: a page of a
+        // mapped snapshot that no record changes is never copied.
+        if (std::memcmp(&tracks[track], records.data() + TRACK_AT, TrackFormat::SIZE) != 0) {
+            std::memcpy(static_cast<void*>(&tracks[track]), records.data() + TRACK_AT, TrackFormat::SIZE);
+        }
+    }
 }
 
 std::size_t replayFormatLog(std::span<const std::uint8_t> bytes, std::span<TrackFormat> tracks) {
-    const std::size_t intact = intactFormatRecords(bytes, tracks.size());
+    const std::size_t intact = scanFormatLog(bytes, tracks).intact;
     applyFormatRecords(bytes.first(intact * FormatLogRecord::SIZE), tracks);
     return intact;
 }

@@ -94,12 +94,14 @@ bool checkFormatStateRecords(const FormatStateHeader& header, std::span<const st
 // false with what is wrong in `problem`, `tracks` unchanged.
 bool decodeFormatState(std::span<const std::uint8_t> bytes, const DiskGeometry& geometry,
                        std::vector<TrackFormat>& tracks, std::string& problem);
-// How many of the log's records, from the first, are intact and name one of `trackCount` tracks:
-// those a replay applies, up to the first that is not (a cut-off tail).
-std::size_t intactFormatRecords(std::span<const std::uint8_t> bytes, std::size_t trackCount);
-// The tracks from the first to the last of those whose format intact `records` change (empty if
-// none): what applying them writes to.
-std::span<TrackFormat> tracksChangedBy(std::span<const std::uint8_t> records, std::span<TrackFormat> tracks);
+// What a replay of the log's bytes finds: how many records, from the first, are intact and name a
+// track on the drive (those it applies, up to the first that is not: a cut-off tail), and the
+// tracks from the first to the last of those they change (what applying them writes to).
+struct FormatLogScan {
+    std::size_t intact = 0;
+    std::span<TrackFormat> changed;
+};
+FormatLogScan scanFormatLog(std::span<const std::uint8_t> bytes, std::span<TrackFormat> tracks);
 // Applies intact `records` in order, writing only the tracks whose format they change.
 void applyFormatRecords(std::span<const std::uint8_t> records, std::span<TrackFormat> tracks);
 // Applies the log's intact records in order, up to the first one that is not (a cut-off tail);
