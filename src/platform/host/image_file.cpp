@@ -51,8 +51,8 @@ constexpr std::uint64_t PAGE_BYTES = 4096;
 // in the file: a page is never written in two parts, so none has to be read first on a cold
 // cache, and each write fills aligned folios of this size, which the page cache makes more
 // cheaply than small ones or the mixed sizes of writes ending anywhere (a cylinder a call costs
-// about a fifth more). Pieces of a megabyte would leave folios so large that every later
-// track-sized write into them costs more (a test pass after the format a third more).
+// about a fifth more). Larger pieces are no quicker (those of 2 MiB much slower), and leave folios
+// so large that every later track-sized write into them costs more.
 constexpr std::uint64_t ZERO_BATCH_BYTES = std::uint64_t{512} << 10;
 // Log records go out this many at a time (96 KiB), each batch behind the zeros of its tracks: every
 // write that lengthens the log costs much besides its bytes, and a pass's records written 128 at a
