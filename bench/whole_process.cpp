@@ -245,8 +245,9 @@ std::string shown(double value, Measure measure, double tracks) {
 }
 
 // The rows over `m`; start-up on `fresh`, a machine as korvel-machine init leaves it (no format
-// log), then with the log one format pass leaves.
-std::vector<Row> rows(const BenchMachine& m, const BenchMachine& fresh) {
+// log), then with the log one format pass leaves, and on `reformatted` with the log of a pass at
+// another interleave than the maker's (every track's format changed).
+std::vector<Row> rows(const BenchMachine& m, const BenchMachine& fresh, const BenchMachine& reformatted) {
     const auto program = [&m](std::vector<std::string> tail) {
         return [&m, tail] { return runProcess(m.korvel(tail), m.work()); };
     };
@@ -311,6 +312,10 @@ std::vector<Row> rows(const BenchMachine& m, const BenchMachine& fresh) {
     all.push_back({"start-up", "trivial C++ program", Measure::MILLISECONDS, 1.5, startUp, trivial, freshCached});
     all.push_back({"start-up, a pass logged", "trivial C++ program", Measure::MILLISECONDS, 1.5, startUp, trivial,
                    freshCached, 1, [&fresh] { runProcess(fresh.korvel({"lp", "bench", "fm"}), fresh.work()); }});
+    all.push_back({"start-up, a new interleave logged", "trivial C++ program", Measure::MILLISECONDS, 1.5,
+                   [&reformatted] { return runProcess(reformatted.korvel({}), reformatted.work()); }, trivial,
+                   [&reformatted] { reformatted.settleCache(true); }, 1,
+                   [&reformatted] { runProcess(reformatted.korvel({"lp", "bench", "il", "4", "fm"}), reformatted.work()); }});
     all.push_back({"terminal nt", "the same run headless", Measure::PER_TRACK, 1.2,
                    [&m] { return ProcessCost{bench::runInTmux(m.korvelInTerminal({"lp", "passes", "nt"}), m.work())}; },
                    program({"lp", "passes", "nt"}), cached(true), BenchMachine::TERMINAL_PASSES});
@@ -338,10 +343,11 @@ int main(int argc, char** argv) {
     try {
         const BenchMachine machine(drive);
         const BenchMachine fresh(drive);
+        const BenchMachine reformatted(drive);
         std::printf("%u x %u drive, %u tracks, %.1f MB; medians of %u interleaved pairs\n", drive.cylinders, drive.heads,
                     drive.tracks(), static_cast<double>(drive.bytes()) / 1e6, pairs);
         std::printf("%-24s %16s   %-28s %16s %7s %6s\n", "run", "KORVEL", "floor", "", "ratio", "goal");
-        for (const Row& row : rows(machine, fresh)) {
+        for (const Row& row : rows(machine, fresh, reformatted)) {
             if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), row.name) == wanted.end()) continue;
             const Measured measured = measureRow(row, pairs);
             const double ratio = measured.program / measured.floor;
