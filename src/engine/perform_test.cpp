@@ -234,7 +234,12 @@ PassEnd runTestPass(Program& p) {
                 stopByKey(p);
                 return PassEnd::KEY_STOP;
             }
-            showLocation(p, r.cylinder, r.head, r.phase);
+            // Heads after the first of a cylinder find its number already shown.
+            if (head == 0 || r.phase != RunPhase::PHASE_TEST) {
+                showLocation(p, r.cylinder, r.head, r.phase);
+            } else {
+                showHead(p, r.head);
+            }
             if (testTrack(p, r.kind, r.phase, r.verifyPass, r.cylinder, r.head)) {
                 showErrorTrackCount(p);
                 if (r.errorTrackCount >= MAX_ERROR_TRACKS) {
