@@ -92,8 +92,9 @@ std::uint32_t wordChecksum(std::span<const std::uint8_t> bytes) {
 
 std::uint32_t recordChecksum(std::span<const std::uint8_t, FormatLogRecord::SIZE - 4> bytes) {
     // Every product is independent of the others, so that they overlap; a change to any one word
-    // changes the sum, for each key is odd.
+    // changes the sum, for each key is odd. Unrolled: the loop's own steps would outnumber its work.
     std::uint64_t sum = PRIME_3;
+#pragma GCC unroll 16
     for (std::size_t word = 0; word + 1 < RECORD_WORDS; ++word) sum += littleEndianWord(bytes.data() + 8 * word) * RECORD_KEYS[word];
     sum += std::uint64_t{readLittleEndian32(bytes.subspan<8 * (RECORD_WORDS - 1)>())} * RECORD_KEYS.back();
     return finalMix(sum);
