@@ -234,11 +234,11 @@ PassEnd runTestPass(Program& p) {
                 stopByKey(p);
                 return PassEnd::KEY_STOP;
             }
-            // Heads after the first of a cylinder find its number already shown.
+            // Heads after the first of a cylinder find its number and the head before already shown.
             if (head == 0 || r.phase != RunPhase::PHASE_TEST) {
                 showLocation(p, r.cylinder, r.head, r.phase);
             } else {
-                showHead(p, r.head);
+                showNextHead(p, r.head);
             }
             if (testTrack(p, r.kind, r.phase, r.verifyPass, r.cylinder, r.head)) {
                 showErrorTrackCount(p);

@@ -16,11 +16,9 @@ constexpr std::uint8_t VERIFY_PASS_COLUMN = 53;
 constexpr std::uint8_t LOCATION_ROW = 16;
 constexpr std::uint8_t CYLINDER_COLUMN = 23;
 constexpr std::uint8_t HEAD_COLUMN = 30;
-// clearCells clears one cell more than it is given: 6 cells for a number, 13 for the location,
-// 6 for its head value and what follows it.
+// clearCells clears one cell more than it is given: 6 cells for a number, 13 for the location.
 constexpr std::uint8_t NUMBER_FIELD_CELLS = 5;
 constexpr std::uint8_t LOCATION_CELLS = 12;
-constexpr std::uint8_t HEAD_CELLS = CYLINDER_COLUMN + LOCATION_CELLS - HEAD_COLUMN;
 
 void showNumberField(Program& p, std::uint8_t row, std::uint8_t column, std::uint16_t value) {
     placeCursor(p, row, column);
@@ -58,12 +56,11 @@ void showLocation(Program& p, std::uint16_t cylinder, std::uint8_t head, RunPhas
     clearCells(p, LOCATION_CELLS);
     if (phase != RunPhase::PHASE_TEST) return;
     printNumber(p, cylinder);
-    showHead(p, head);
+    showNextHead(p, head);
 }
 
-void showHead(Program& p, std::uint8_t head) {
+void showNextHead(Program& p, std::uint8_t head) {
     placeCursor(p, LOCATION_ROW, HEAD_COLUMN);
-    clearCells(p, HEAD_CELLS);
     printNumber(p, head);
 }
 

@@ -20,8 +20,8 @@ void showVerifyPass(Program& p, std::uint16_t value);
 void showFormattingNotice(Program& p);
 // Clears the location values and, in PHASE_TEST, writes the cylinder and head.
 void showLocation(Program& p, std::uint16_t cylinder, std::uint8_t head, RunPhase phase);
-// Clears and writes the head value alone, where the location already shows the cylinder: what
-// showLocation leaves there for the same cylinder.
-void showHead(Program& p, std::uint8_t head);
+// Writes the head value alone over the one before it on the same cylinder (`head - 1`): what
+// showLocation leaves there. Its number has at least as many digits, so nothing is cleared.
+void showNextHead(Program& p, std::uint8_t head);
 
 }  // namespace korvel

@@ -120,29 +120,26 @@ TEST(StatusFields, WriteTheirValuesWhereThePerformTestScreenShowsThem) {
 }
 
 // A pass writes the head alone after a cylinder's first track: the row and cursor must be what
-// the whole location leaves, however many digits the head had before.
-TEST(StatusFields, TheHeadAloneLeavesWhatTheWholeLocationLeaves) {
-    struct Case {
-        std::uint16_t cylinder;
-        std::uint8_t before;
-        std::uint8_t head;
-    };
-    for (const Case c : {Case{1023, 0, 1}, Case{7, 9, 10}, Case{512, 15, 3}, Case{0, 254, 255}}) {
-        SCOPED_TRACE(::testing::Message() << c.cylinder << " " << int{c.before} << " -> " << int{c.head});
-        EngineRig whole;
-        printAt(whole.p, 16, 20, std::string(50, '8'), whole.p.ui.colours.normalText);
-        EngineRig headAlone;
-        printAt(headAlone.p, 16, 20, std::string(50, '8'), headAlone.p.ui.colours.normalText);
-        showLocation(whole.p, c.cylinder, c.head, RunPhase::PHASE_TEST);
-        showLocation(headAlone.p, c.cylinder, c.before, RunPhase::PHASE_TEST);
-        showHead(headAlone.p, c.head);
-        for (unsigned column = 0; column < 80; ++column) {
-            EXPECT_EQ(headAlone.text(16, column, 1), whole.text(16, column, 1)) << "column " << column;
-            EXPECT_EQ(headAlone.attribute(16, column), whole.attribute(16, column)) << "column " << column;
+// the whole location leaves, also where the head gains a digit.
+TEST(StatusFields, TheNextHeadAloneLeavesWhatTheWholeLocationLeaves) {
+    for (const std::uint16_t cylinder : {0, 7, 1023}) {
+        for (const std::uint8_t head : {1, 9, 10, 15, 99, 100, 255}) {
+            SCOPED_TRACE(::testing::Message() << cylinder << " head " << int{head});
+            EngineRig whole;
+            printAt(whole.p, 16, 20, std::string(50, '8'), whole.p.ui.colours.normalText);
+            EngineRig headAlone;
+            printAt(headAlone.p, 16, 20, std::string(50, '8'), headAlone.p.ui.colours.normalText);
+            showLocation(whole.p, cylinder, head, RunPhase::PHASE_TEST);
+            showLocation(headAlone.p, cylinder, static_cast<std::uint8_t>(head - 1), RunPhase::PHASE_TEST);
+            showNextHead(headAlone.p, head);
+            for (unsigned column = 0; column < 80; ++column) {
+                EXPECT_EQ(headAlone.text(16, column, 1), whole.text(16, column, 1)) << "column " << column;
+                EXPECT_EQ(headAlone.attribute(16, column), whole.attribute(16, column)) << "column " << column;
+            }
+            EXPECT_EQ(headAlone.machine.cursor().row, whole.machine.cursor().row);
+            EXPECT_EQ(headAlone.machine.cursor().column, whole.machine.cursor().column);
+            EXPECT_EQ(headAlone.p.ui.screen.cursorColumn, whole.p.ui.screen.cursorColumn);
         }
-        EXPECT_EQ(headAlone.machine.cursor().row, whole.machine.cursor().row);
-        EXPECT_EQ(headAlone.machine.cursor().column, whole.machine.cursor().column);
-        EXPECT_EQ(headAlone.p.ui.screen.cursorColumn, whole.p.ui.screen.cursorColumn);
     }
 }
 
