@@ -234,8 +234,9 @@ PassEnd runTestPass(Program& p) {
                 stopByKey(p);
                 return PassEnd::KEY_STOP;
             }
-            // Heads after the first of a cylinder find its number and the head before already shown.
-            if (head == 0 || r.phase != RunPhase::PHASE_TEST) {
+            // Heads after the first of a cylinder find its number and the head before already
+            // shown (a head number wrapped round to 0 shows the whole location again).
+            if (r.head == 0 || r.phase != RunPhase::PHASE_TEST) {
                 showLocation(p, r.cylinder, r.head, r.phase);
             } else {
                 showNextHead(p, r.head);
