@@ -182,9 +182,6 @@ const FixedDiskBios::TrackView& FixedDiskBios::viewOf(Unit& unit, unsigned cylin
     const DiskImage& image = *unit.drive.image;
     view.index = trackIndex(image.geometry(), cylinder, head);
     if (!view.index) return view;
-    const auto& defects = unit.drive.defects;
-    view.seekFails = std::binary_search(defects.begin(), defects.end(),
-                                        Defect{static_cast<std::uint16_t>(cylinder), ALL_HEADS}, byTrack);
     view.format = &image.track(*view.index);
     // Runs take the tracks in turn: the next one's format comes into the cache while this one is
     // worked on (the image's reads and writes in between would leave it to be fetched).
@@ -197,10 +194,15 @@ const FixedDiskBios::TrackView& FixedDiskBios::viewOf(Unit& unit, unsigned cylin
     view.dataOffset = sectorOffset(image.geometry(), cylinder, head, 1).value_or(0);
     const TrackFormat::SectorPlaces places = view.format->places(cylinder, head);
     view.positions = places.positions;
-    const auto [first, last] = std::equal_range(
-        defects.begin(), defects.end(), Defect{static_cast<std::uint16_t>(cylinder), static_cast<std::uint8_t>(head)}, byTrack);
-    view.firstDefect = static_cast<std::size_t>(first - defects.begin());
-    view.endDefect = static_cast<std::size_t>(last - defects.begin());
+    // Most drives have no defects to look up: then nothing fails the seek and the track has none.
+    if (const auto& defects = unit.drive.defects; !defects.empty()) {
+        view.seekFails = std::binary_search(defects.begin(), defects.end(),
+                                            Defect{static_cast<std::uint16_t>(cylinder), ALL_HEADS}, byTrack);
+        const auto [first, last] = std::equal_range(defects.begin(), defects.end(),
+                                                    Defect{static_cast<std::uint16_t>(cylinder), static_cast<std::uint8_t>(head)}, byTrack);
+        view.firstDefect = static_cast<std::size_t>(first - defects.begin());
+        view.endDefect = static_cast<std::size_t>(last - defects.begin());
+    }
     if (view.seekFails || view.firstDefect != view.endDefect) return view;
     // Sectors 1 to the drive's last.
     const std::uint64_t onTrack = ((std::uint64_t{1} << image.geometry().sectorsPerTrack) - 1) << 1;

@@ -54,6 +54,8 @@ Key ScriptedKeys::waitForKey() {
 }
 
 std::optional<Key> ScriptedKeys::pollKey() {
+    // What a run's poll before every track meets most: a typed key next, or nothing.
+    if (items_.empty() || items_.front().kind == Kind::KEY) return std::nullopt;
     // SNAPs wait for the next wait; the poll acts on the first item behind them.
     const auto next =
         std::find_if(items_.begin(), items_.end(), [](const Item& item) { return item.kind != Kind::SNAPSHOT; });
