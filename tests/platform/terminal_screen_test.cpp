@@ -67,14 +67,15 @@ TEST(TerminalScreen, AChangeIsSentByTheNextFlushDueNotByTheWriteItself) {
     Rig rig(pc::AdapterKind::COLOUR);
     ASSERT_TRUE(rig.started);
     rig.pty.takeOutput();
-    const auto started = std::chrono::steady_clock::now();
+    const auto started = CoarseClock::now();
     rig.screen.flushIfDue(started);  // nothing changed: nothing sent, and no frame counted
-    std::this_thread::sleep_for(TerminalScreen::FRAME_INTERVAL);
+    // An interval and more than the coarse clock's grain (a few milliseconds).
+    std::this_thread::sleep_for(TerminalScreen::FRAME_INTERVAL + std::chrono::milliseconds(10));
     rig.put(3, 20, 'K', 0x71);
     EXPECT_EQ(rig.pty.takeOutput(), "") << "a write only notes the change, even with a frame due";
     rig.screen.flushIfDue(started);
     EXPECT_EQ(rig.pty.takeOutput(), "") << "less than an interval after the first frame";
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = CoarseClock::now();
     rig.screen.flushIfDue(now);
     EXPECT_NE(rig.pty.takeOutput().find("K"), std::string::npos) << "the change once a frame is due";
     rig.put(3, 21, 'L', 0x71);

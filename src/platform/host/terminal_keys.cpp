@@ -79,15 +79,17 @@ Key TerminalKeys::waitForKey() {
 
 std::optional<Key> TerminalKeys::pollKey() {
     // The program polls between pieces of work: a change it made before is shown when due. One
-    // reading of the clock serves the frame, the look at the terminal and the Escape delay.
-    const auto now = std::chrono::steady_clock::now();
+    // reading of the coarse clock serves the frame and the look at the terminal; the Escape delay,
+    // needed only while a key's bytes are waiting, keeps the precise clock.
+    const auto now = CoarseClock::now();
     screen_.flushIfDue(now);
     if (now - lastLook_ >= POLL_INTERVAL) {
         lastLook_ = now;
         if (waitForInput(0) == Readiness::INPUT) readInput();
     }
     if (pendingLength_ == 0) return std::nullopt;
-    return decodePending(escapeDelayPassed(now) ? InputEnd::NOTHING_FOLLOWS : InputEnd::MORE_MAY_FOLLOW);
+    return decodePending(escapeDelayPassed(std::chrono::steady_clock::now()) ? InputEnd::NOTHING_FOLLOWS
+                                                                              : InputEnd::MORE_MAY_FOLLOW);
 }
 
 }  // namespace korvel::host

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/host/coarse_clock.h"
 #include "platform/host/key_decoder.h"
 #include "platform/host/terminal_screen.h"
 #include "platform/pc/key_source.h"
@@ -26,7 +27,8 @@ public:
     // Flushes the screen, then waits; keys typed while the terminal is too small are dropped.
     Key waitForKey() override;
     // Looks at what has arrived without waiting, asking the terminal at most once per
-    // POLL_INTERVAL; the screen is flushed only when a frame is due.
+    // POLL_INTERVAL (timed by the coarse clock, so about every few milliseconds); the screen is
+    // flushed only when a frame is due.
     std::optional<Key> pollKey() override;
 
 private:
@@ -41,7 +43,7 @@ private:
     std::array<std::uint8_t, 64> pending_{};
     std::size_t pendingLength_ = 0;
     std::chrono::steady_clock::time_point pendingSince_{};
-    std::chrono::steady_clock::time_point lastLook_{};  // pollKey's last read of the terminal
+    CoarseClock::time_point lastLook_{};  // pollKey's last read of the terminal
 };
 
 }  // namespace korvel::host

@@ -223,7 +223,7 @@ pc::Outcome<pc::Done> TerminalScreen::start(pc::VideoAdapter& video, int fd, Ter
 
 void TerminalScreen::pageChanged() { changed_ = true; }
 
-void TerminalScreen::flushIfDue(std::chrono::steady_clock::time_point now) {
+void TerminalScreen::flushIfDue(CoarseClock::time_point now) {
     if (video_ == nullptr) return;
     if (resizePending) checkResize();
     // A picture switched off stays as it was shown until it comes back on or a key is awaited.
@@ -237,7 +237,7 @@ void TerminalScreen::flush() {
     if (resizePending) checkResize();
     if (!changed_) return;
     changed_ = false;
-    lastFrame_ = std::chrono::steady_clock::now();
+    lastFrame_ = CoarseClock::now();
     ++frames_;
     frame_.clear();
     if (tooSmall_) {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/host/coarse_clock.h"
 #include "platform/host/terminal_attributes.h"
 #include "platform/host/terminal_restore.h"
 #include "platform/pc/display_sink.h"
@@ -46,7 +47,7 @@ public:
     void pageChanged() override;
     // Flushes a change not yet shown once a frame interval has passed since the last frame
     // (`now` is the caller's one reading of the clock).
-    void flushIfDue(std::chrono::steady_clock::time_point now);
+    void flushIfDue(CoarseClock::time_point now);
     // Flushes whatever changed, at once.
     void flush();
 
@@ -109,7 +110,7 @@ private:
     bool colourless_ = false;   // NO_COLOR: a colour screen in the monochrome attributes
     int lineDrawing_ = -1;      // the terminal in its line-drawing set: 1 yes, 0 no, -1 not known
     std::string frame_;
-    std::chrono::steady_clock::time_point lastFrame_{};
+    CoarseClock::time_point lastFrame_{};
     std::uint64_t frames_ = 0;
 };
 
