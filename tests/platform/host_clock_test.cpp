@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 namespace korvel::host {
 namespace {
@@ -28,6 +29,18 @@ TEST(HostClock, UnpacedWorkShowsAtOnceOnTheClockAndTheTimeOfDay) {
     const std::uint64_t now = clock.now();
     clock.busyUntil(now - 1000);
     EXPECT_LT(clock.now() - now, 1'000'000u);
+}
+
+TEST(HostClock, UnpacedTheMachinesTimeStillMovesOnWithTheHostsBetweenItsWork) {
+    HostClock clock;
+    const std::uint64_t from = clock.now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    // The coarse clock it reads has a grain of a few milliseconds.
+    EXPECT_GE(clock.now() - from, 30'000u);
+    clock.busyUntil(clock.now() + 1'000'000);
+    const std::uint64_t afterWork = clock.now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    EXPECT_GE(clock.now() - afterWork, 30'000u) << "from the end of the work on, not from before it";
 }
 
 TEST(HostClock, PacedWorkTakesItsTimeOverN) {

@@ -1,5 +1,6 @@
 #include "platform/host/host_clock.h"
 
+#include <chrono>
 #include <ctime>
 #include <thread>
 
@@ -31,11 +32,22 @@ constexpr std::int64_t CATCH_UP_LIMIT = 100'000;
 
 }  // namespace
 
-HostClock::HostClock(Pace pace) : pace_(pace), start_(Steady::now()) {}
+namespace {
 
-std::int64_t HostClock::steadyMicroseconds() const {
-    return std::chrono::duration_cast<std::chrono::microseconds>(Steady::now() - start_).count();
+std::int64_t microsecondsOf(clockid_t clock) {
+    timespec reading{};
+    ::clock_gettime(clock, &reading);
+    return std::int64_t{reading.tv_sec} * 1'000'000 + reading.tv_nsec / 1000;
 }
+
+}  // namespace
+
+HostClock::HostClock(Pace pace)
+    : pace_(pace),
+      hostClock_(pace.times == Pace::FAST ? CLOCK_MONOTONIC_COARSE : CLOCK_MONOTONIC),
+      startMicroseconds_(microsecondsOf(hostClock_)) {}
+
+std::int64_t HostClock::hostMicroseconds() const { return microsecondsOf(hostClock_) - startMicroseconds_; }
 
 DosDate HostClock::today() {
     const LocalNow now = localNow(lead_);
@@ -51,10 +63,10 @@ std::uint32_t HostClock::hundredthsSinceMidnight() {
     return seconds * 100 + static_cast<std::uint32_t>(now.nanoseconds / 10000000);
 }
 
-std::uint64_t HostClock::now() { return static_cast<std::uint64_t>(steadyMicroseconds() + lead_); }
+std::uint64_t HostClock::now() { return static_cast<std::uint64_t>(hostMicroseconds() + lead_); }
 
 void HostClock::busyUntil(std::uint64_t deadline) {
-    const std::int64_t before = steadyMicroseconds();
+    const std::int64_t before = hostMicroseconds();
     const std::int64_t work = static_cast<std::int64_t>(deadline) - (before + lead_);
     if (work <= 0) return;
     if (pace_.times != Pace::FAST) {
@@ -65,7 +77,7 @@ void HostClock::busyUntil(std::uint64_t deadline) {
     }
     // The machine's time is the deadline now, however long the host took to get there; a host that
     // took none of it is still at `before` (a reading of the clock saved on every call).
-    const std::int64_t after = pace_.times == Pace::FAST ? before : steadyMicroseconds();
+    const std::int64_t after = pace_.times == Pace::FAST ? before : hostMicroseconds();
     if (static_cast<std::int64_t>(deadline) - after > lead_) lead_ = static_cast<std::int64_t>(deadline) - after;
 }
 

@@ -2,7 +2,8 @@
 // the pace at which the host takes that time.
 #pragma once
 
-#include <chrono>
+#include <time.h>
+
 #include <cstdint>
 
 #include "platform/pc/clock.h"
@@ -27,11 +28,15 @@ public:
     void busyUntil(std::uint64_t deadline) override;
 
 private:
-    using Steady = std::chrono::steady_clock;
-    std::int64_t steadyMicroseconds() const;
+    // The host's elapsed time since the clock was made.
+    std::int64_t hostMicroseconds() const;
 
     Pace pace_;
-    Steady::time_point start_;
+    // Unpaced, the host's time only adds what passes between the machine's pieces of work: the
+    // kernel's coarse clock (a grain of a few ms) serves, at a tenth of the precise clock's cost
+    // on every disk call. A paced host waits to the microsecond and reads the precise one.
+    clockid_t hostClock_;
+    std::int64_t startMicroseconds_;
     // The machine's time is the host's elapsed time plus this lead: the work the host did not wait for.
     std::int64_t lead_ = 0;
     // A paced host's wall time (steady microseconds) at which the work taken so far is due.
