@@ -9,8 +9,8 @@
 #include "command_words.h"
 #include "file_copy.h"
 #include "image_containers.h"
+#include "machine_drive.h"
 #include "output_file.h"
-#include "platform/host/machine_directory.h"
 #include "platform/pc/machine_text.h"
 
 namespace korvel::tools {
@@ -64,26 +64,17 @@ bool exportDrive(const std::vector<std::string>& words, std::string& problem) {
     const std::string& directory = read->positional[0];
     const std::string& file = read->positional[1];
 
-    // Loading checks the whole machine and holds its images, so that no run changes them meanwhile.
-    auto loaded = host::MachineDirectory::load(directory);
-    if (!loaded) {
-        problem = loaded.problem().text();
-        return false;
-    }
-    const auto machine = std::move(*loaded);
-    const auto& described = machine->description().drives[*drive];
-    if (!described) {
-        problem = directory + ": has no drive " + std::to_string(*drive);
-        return false;
-    }
-    const std::string imagePath = host::machineFilePath(directory, described->image);
+    const auto loaded = loadMachineDrive(directory, *drive, problem);
+    if (!loaded) return false;
+    const pc::DriveDescription& described = *loaded->drive;
+    const std::string imagePath = host::machineFilePath(directory, described.image);
     const int image = ::open(imagePath.c_str(), O_RDONLY | O_CLOEXEC);
     if (image < 0) {
         problem = imagePath + ": cannot read the drive image";
         return false;
     }
     auto out = OutputFile::create(file, problem);
-    const bool written = out && writeContainer(*out, image, described->geometry, *kind, problem);
+    const bool written = out && writeContainer(*out, image, described.geometry, *kind, problem);
     ::close(image);
     if (out && !written) problem = file + ": cannot write: " + problem;
     return written && out->commit(problem);

@@ -3,10 +3,10 @@
 #include <filesystem>
 
 #include "command_words.h"
+#include "machine_drive.h"
 #include "output_file.h"
 #include "surface_map.h"
 #include "track_list_file.h"
-#include "platform/host/machine_directory.h"
 
 namespace korvel::tools {
 
@@ -23,25 +23,18 @@ bool mapDrive(const std::vector<std::string>& words, std::string& problem) {
         if (!tracks) return false;
         listed = std::move(*tracks);
     }
-    auto loaded = host::MachineDirectory::load(directory);
-    if (!loaded) {
-        problem = loaded.problem().text();
-        return false;
-    }
-    const auto machine = std::move(*loaded);
-    const auto& drive = machine->description().drives[*index];
-    if (!drive) {
-        problem = directory + ": has no drive " + std::to_string(*index);
-        return false;
-    }
-    const pc::DiskGeometry& geometry = drive->geometry;
+    const auto loaded = loadMachineDrive(directory, *index, problem);
+    if (!loaded) return false;
+    host::MachineDirectory& machine = *loaded->machine;
+    const pc::DriveDescription& drive = *loaded->drive;
+    const pc::DiskGeometry& geometry = drive.geometry;
     std::error_code code;
     const std::string name = std::filesystem::weakly_canonical(directory, code).filename().string();
     const std::string title = "KORVEL " + (name.empty() ? directory : name) + ", drive " + std::to_string(*index) + " (" +
                               (*index == 0 ? "80h" : "81h") + "): " + std::to_string(geometry.cylinders) + " cylinders, " +
                               std::to_string(geometry.heads) + " heads, " + std::to_string(geometry.sectorsPerTrack) +
-                              " sectors per track, CMOS type " + std::to_string(drive->cmosType);
-    const std::string svg = surfaceMapSvg({title, machine->image(*index), machine->defects(*index), std::move(listed),
+                              " sectors per track, CMOS type " + std::to_string(drive.cmosType);
+    const std::string svg = surfaceMapSvg({title, machine.image(*index), machine.defects(*index), std::move(listed),
                                            read->has("--list") ? *read->option("--list") : std::string()});
     return replaceFileWhole(read->positional[1], std::span(reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size()),
                             problem);

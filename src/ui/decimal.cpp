@@ -7,11 +7,6 @@
 
 namespace korvel {
 
-namespace {
-
-
-}  // namespace
-
 DecimalDigits decimalDigits(std::uint16_t value) {
     DecimalDigits result;
     result.count = value >= 10000 ? 5 : value >= 1000 ? 4 : value >= 100 ? 3 : value >= 10 ? 2 : 1;

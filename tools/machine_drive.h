@@ -1,0 +1,23 @@
+// A machine directory loaded whole, with one of its drives: what the commands that read a drive
+// (export, map) start from. Loading checks the whole machine and holds its images, so that no
+// run changes them meanwhile.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/host/machine_directory.h"
+#include "platform/pc/machine_description.h"
+
+namespace korvel::tools {
+
+struct MachineDrive {
+    std::unique_ptr<host::MachineDirectory> machine;
+    const pc::DriveDescription* drive = nullptr;  // the machine's description of drive `index`
+};
+
+// Nullopt with the problem in `problem` when the directory does not load or has no drive `index`.
+std::optional<MachineDrive> loadMachineDrive(const std::string& directory, unsigned index, std::string& problem);
+
+}  // namespace korvel::tools
