@@ -1,6 +1,7 @@
 // Drive images on the host: data and format state survive a reopen and a kill, a cut-off log
 // record is dropped, a full log left by a stopped fold is folded, a full file system is reported
-// and never ends the process, a short or missing image is reported and never made or resized.
+// and never ends the process, a short or missing image is reported and never made or resized,
+// a track written back as it was read is not written again.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -409,6 +410,62 @@ TEST(DiskImageFile, AFormatOfANewImageKeepsItSparseAndReadsZerosAndWritingZerosB
     struct stat status {};
     ASSERT_EQ(::stat(path.c_str(), &status), 0);
     EXPECT_LE(status.st_blocks * 512, 6 * 4096);
+}
+
+// Bytes this process has handed to write calls so far.
+std::uint64_t bytesWritten() {
+    std::ifstream io("/proc/self/io");
+    std::string field;
+    std::uint64_t value = 0;
+    while (io >> field >> value) {
+        if (field == "wchar:") return value;
+    }
+    return 0;
+}
+
+TEST(DiskImageFile, ATrackWrittenBackAsItWasReadIsNotWrittenAndEveryOtherWriteIs) {
+    constexpr std::uint64_t TRACK = pc::TRACK_BYTES;
+    const std::vector<std::uint8_t> data(TRACK, 0x33);
+    struct Case {
+        const char* name;
+        // After track 1 (holding `data`) is read into `read`: what is written, and where.
+        std::function<void(ImageFile&, std::vector<std::uint8_t>& read)> then;
+        std::uint64_t at;             // where `read` (as the steps left it) is finally written
+        bool writes;                  // whether that last write reaches the file
+    };
+    const std::vector<Case> cases = {
+        {"the same bytes back", [](ImageFile&, std::vector<std::uint8_t>&) {}, TRACK, false},
+        {"a part of them back where it was",
+         [](ImageFile&, std::vector<std::uint8_t>& read) { read.erase(read.begin(), read.begin() + 512); }, TRACK + 512, false},
+        {"one byte changed", [](ImageFile&, std::vector<std::uint8_t>& read) { read.back() = 0x34; }, TRACK, true},
+        {"the same bytes to another track", [](ImageFile&, std::vector<std::uint8_t>&) {}, 2 * TRACK, true},
+        {"after a format of the track", [](ImageFile& image, std::vector<std::uint8_t>&) { image.zeroData(TRACK, TRACK); }, TRACK, true},
+        {"after other bytes were written there",
+         [](ImageFile& image, std::vector<std::uint8_t>&) { image.writeData(TRACK, std::vector<std::uint8_t>(TRACK, 0x77)); }, TRACK, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryDirectory directory;
+        const std::string path = directory.path() + "/drive.img";
+        auto created = ImageFile::create(path, SMALL, std::nullopt);
+        ASSERT_TRUE(created) << created.problem().text();
+        auto image = std::move(*created);
+        image->writeData(TRACK, data);
+        std::vector<std::uint8_t> read(TRACK);
+        image->readData(TRACK, read);
+        c.then(*image, read);
+        image->flush();  // the format's zeros
+        std::vector<std::uint8_t> expected = readFile(path);
+        expected.resize(TRACK * 3);
+        std::copy(read.begin(), read.end(), expected.begin() + static_cast<std::ptrdiff_t>(c.at));
+        const std::uint64_t before = bytesWritten();
+        image->writeData(c.at, read);
+        EXPECT_EQ(bytesWritten() - before, c.writes ? read.size() : 0);
+        image.reset();
+        std::vector<std::uint8_t> file = readFile(path);
+        file.resize(TRACK * 3);
+        EXPECT_EQ(file, expected);
+    }
 }
 
 }  // namespace

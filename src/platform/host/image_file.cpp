@@ -58,6 +58,8 @@ constexpr std::uint64_t ZERO_BATCH_BYTES = std::uint64_t{512} << 10;
 // write that lengthens the log costs much besides its bytes, and a pass's records written 128 at a
 // time took two to three times as long.
 constexpr std::size_t RECORD_BATCH = 1024;
+// The most bytes of a read kept to compare with a write: a whole track of the largest format.
+constexpr std::size_t LAST_READ_BYTES = std::size_t{pc::IMAGE_SECTOR_SLOTS} * SECTOR_BYTES;
 // The format log is read at open this many records at a time.
 constexpr std::size_t LOG_READ_RECORDS = 512;
 
@@ -287,10 +289,24 @@ pc::Outcome<std::unique_ptr<ImageFile>> ImageFile::create(const std::string& pat
 
 void ImageFile::readData(std::uint64_t offset, std::span<std::uint8_t> into) {
     keepPending();
+    lastRead_.clear();
     int error = 0;
     if (!whole([&] { return ::pread(imageFd_, into.data(), into.size(), static_cast<off_t>(offset)); }, into.size(), error)) {
         throw pc::DiskImageError(path_ + ": " + transferProblem("read", offset, into.size(), error));
     }
+    // Kept up to a track's worth: what one call of a run reads.
+    if (into.size() <= LAST_READ_BYTES) {
+        lastRead_.assign(into.begin(), into.end());
+        lastReadAt_ = offset;
+    }
+}
+
+bool ImageFile::asLastRead(std::uint64_t offset, std::span<const std::uint8_t> from) const {
+    if (offset < lastReadAt_ || offset - lastReadAt_ > lastRead_.size() ||
+        from.size() > lastRead_.size() - (offset - lastReadAt_)) {
+        return false;
+    }
+    return std::memcmp(lastRead_.data() + (offset - lastReadAt_), from.data(), from.size()) == 0;
 }
 
 void ImageFile::writeBytes(std::uint64_t offset, std::span<const std::uint8_t> from) {
@@ -333,6 +349,7 @@ void ImageFile::markZero(std::uint64_t offset, std::uint64_t length, bool zero) 
 }
 
 void ImageFile::zeroData(std::uint64_t offset, std::uint64_t length) {
+    lastRead_.clear();
     // From here the formats' log records wait for their zeros, and go out in batches with them.
     batching_ = true;
     // Known zeros (a hole of a sparse image, or zeroed before) need no write: formatting a new
@@ -451,6 +468,9 @@ void ImageFile::writeData(std::uint64_t offset, std::span<const std::uint8_t> fr
     // Zeros over known zeros change no byte (a test pass writing back a track its format has just
     // zeroed): nothing is written, and the slots stay known.
     if (knownZero(offset, from.size()) && allZeros(from)) return;
+    // Nor are the bytes the last read brought, written back where they were.
+    if (asLastRead(offset, from)) return;
+    lastRead_.clear();
     markZero(offset, from.size(), false);
     writeBytes(offset, from);
 }

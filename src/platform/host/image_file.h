@@ -3,7 +3,8 @@
 // (written to FILE.format.tmp, synced, renamed) when the log is full, and FILE.format-log, to
 // which each changed track is appended, after the zeros its format wrote, so that a track comes
 // back from a kill as it was or as it became, never torn. A pass of formats gathers its zeros
-// and records into large writes.
+// and records into large writes. A write that would change no byte (zeros over known zeros, a
+// track written back as it was read) is not made.
 // Opening never creates or resizes an image; only create() makes a new one.
 #pragma once
 
@@ -76,6 +77,8 @@ private:
     void markZero(std::uint64_t offset, std::uint64_t length, bool zero);
     // Marks the image's holes (ranges never written, which read as zeros) as known zeros.
     void markHoles();
+    // Whether `from` is what the last read brought from `offset` on, with nothing written since.
+    bool asLastRead(std::uint64_t offset, std::span<const std::uint8_t> from) const;
 
     std::string path_;
     int imageFd_;
@@ -92,6 +95,10 @@ private:
     std::uint64_t zerosTo_ = 0;
     std::vector<PendingRecord> pendingRecords_;
     std::vector<std::uint8_t> recordBytes_;  // a batch of records as written
+    // The bytes the last read brought, and where from: a destructive test writes each track back
+    // as it read it, which changes no byte, so that write is not made.
+    std::uint64_t lastReadAt_ = 0;
+    std::vector<std::uint8_t> lastRead_;
 };
 
 }  // namespace korvel::host
