@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -310,12 +311,32 @@ std::vector<Row> rows(const BenchMachine& m, const BenchMachine& fresh, const Be
     const auto trivial = [&fresh] { return runProcess(fresh.floor("none"), fresh.work()); };
     const auto freshCached = [&fresh] { fresh.settleCache(true); };
     all.push_back({"start-up", "trivial C++ program", Measure::MILLISECONDS, 1.5, startUp, trivial, freshCached});
-    all.push_back({"start-up, a pass logged", "trivial C++ program", Measure::MILLISECONDS, 1.5, startUp, trivial,
-                   freshCached, 1, [&fresh] { runProcess(fresh.korvel({"lp", "bench", "fm"}), fresh.work()); }});
-    all.push_back({"start-up, a new interleave logged", "trivial C++ program", Measure::MILLISECONDS, 1.5,
+    all.push_back({"start-up, after a pass at the same interleave", "trivial C++ program", Measure::MILLISECONDS, 1.5,
+                   startUp, trivial, freshCached, 1,
+                   [&fresh] { runProcess(fresh.korvel({"lp", "bench", "fm"}), fresh.work()); }});
+    all.push_back({"start-up, after a pass at a new interleave", "trivial C++ program", Measure::MILLISECONDS, 1.5,
                    [&reformatted] { return runProcess(reformatted.korvel({}), reformatted.work()); }, trivial,
                    [&reformatted] { reformatted.settleCache(true); }, 1,
                    [&reformatted] { runProcess(reformatted.korvel({"lp", "bench", "il", "4", "fm"}), reformatted.work()); }});
+    // Every run changes every track's format, turning the drive between interleaves 3 and 4, so
+    // that each logs a pass and folds the log as it ends.
+    const auto interleave = std::make_shared<unsigned>(3);
+    all.push_back({"fm, a new interleave", "pwrite of zeros", Measure::PER_TRACK, 1.0,
+                   [&reformatted, interleave] {
+                       *interleave = *interleave == 3 ? 4 : 3;
+                       return runProcess(reformatted.korvel({"lp", "bench", "il", std::to_string(*interleave), "fm"}),
+                                         reformatted.work());
+                   },
+                   [&reformatted] { return runProcess(reformatted.floor("write-zeros"), reformatted.work()); },
+                   [&reformatted] {
+                       reformatted.fillImage();
+                       reformatted.settleCache(true);
+                   },
+                   1,
+                   [&reformatted, interleave] {
+                       runProcess(reformatted.korvel({"lp", "bench", "fm"}), reformatted.work());
+                       *interleave = 3;
+                   }});
     all.push_back({"terminal nt", "the same run headless", Measure::PER_TRACK, 1.2,
                    [&m] { return ProcessCost{bench::runInTmux(m.korvelInTerminal({"lp", "passes", "nt"}), m.work())}; },
                    program({"lp", "passes", "nt"}), cached(true), BenchMachine::TERMINAL_PASSES});

@@ -26,7 +26,6 @@
 #include <vector>
 
 #include "platform/host/image_file.h"
-#include "platform/pc/disk_format_state.h"
 #include "support/korvel_process.h"
 
 namespace korvel {
@@ -44,10 +43,9 @@ const char* const RECOVERY_KEYS = "F5 F1 F6 SNAP ESC F8";
 
 enum class Moment { RANDOM, SNAPSHOT_REWRITE };
 
-// The drives: AT type 1 (1224 tracks) for speed, and type 4, whose 7520 tracks (a multiple of 32)
-// put the end of the log's room at a page's end, where a record written past it crashed the
-// program while the log was mapped. On both, five formats fill the log (four records a track) and
-// fold it in the middle of the run.
+// The drives: AT type 1 (1224 tracks) for speed, and type 4 (7520 tracks), whose larger snapshot
+// takes its rewrite long enough for many kills to land in it. On both, a run's first format pass
+// changes every track (the next ones change none) and its end folds the long log into the snapshot.
 struct Drive {
     const char* type;
     pc::DiskGeometry geometry;
@@ -97,14 +95,6 @@ pc::TrackFormat withoutBadFlags(const pc::TrackFormat& track) {
         ids.push_back(id);
     }
     return pc::TrackFormat::formatted(ids);
-}
-
-// The records a log holds up to the first that is not intact.
-std::size_t loggedRecords(const std::string& imagePath, const pc::DiskGeometry& geometry) {
-    std::ifstream in(ImageFile::logPath(imagePath), std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<pc::TrackFormat> tracks(geometry.tracks());
-    return pc::replayFormatLog(bytes, tracks);
 }
 
 // A machine with the drive's three defects, drive C: with config.txt, and runs on it.
@@ -224,7 +214,7 @@ TEST_P(KillRuns, EveryTrackIsAsBeforeOrAfterAndTheNextRunIsClean) {
     const unsigned wanted = trialsPerCase();
     unsigned kills = 0;
     unsigned runs = 0;
-    unsigned insideRewrite = 0;  // kills that left the snapshot's temporary file or a full log
+    unsigned insideRewrite = 0;  // kills that left the snapshot's temporary file
     const std::string temporary = ImageFile::statePath(image_) + ".tmp";
     while (kills < wanted && runs < 4 * wanted) {
         ++runs;
@@ -256,9 +246,7 @@ TEST_P(KillRuns, EveryTrackIsAsBeforeOrAfterAndTheNextRunIsClean) {
             window = std::min<Clock::duration>(window, Clock::now() - trialStarted);
         }
         kills += killed;
-        if (killed && (std::filesystem::exists(temporary) || loggedRecords(image_, geometry) >= 4 * geometry.tracks())) {
-            ++insideRewrite;
-        }
+        if (killed && std::filesystem::exists(temporary)) ++insideRewrite;
 
         ASSERT_EQ(checkAfterKill(geometry, before, after), "") << "run " << runs;
     }

@@ -83,40 +83,71 @@ TEST(DiskImageFile, DataAndFormatStateSurviveAReopen) {
     EXPECT_EQ(image->track(0), pc::TrackFormat::interleaved(0, 0, 17, 2));
 }
 
-// On a large drive the snapshot is read one way with no log or a short one (mapped) and another
-// with a pass's log (copied whole, into memory the records then go into): both give every track.
-TEST(DiskImageFile, ALargeDriveComesBackWithAFewFormatsLoggedOrAWholePass) {
+// On a large drive: formats that change nothing log nothing; a few formats stay in the log; a
+// whole pass is folded into the snapshot as its run ends, or replayed from the log after a kill,
+// and an image only looked at leaves such a log as it is. Every way gives every track back.
+TEST(DiskImageFile, ALargeDriveComesBackWithAFewFormatsLoggedOrAWholePassFoldedOrLeftByAKill) {
     constexpr pc::DiskGeometry LARGE{1024, 16, 17};
     TemporaryDirectory directory;
     const std::string path = directory.path() + "/drive.img";
+    const std::string log = ImageFile::logPath(path);
+    const auto logRecords = [&] { return fs::exists(log) ? fs::file_size(log) / pc::FormatLogRecord::SIZE : 0; };
     std::vector<pc::TrackFormat> expected;
     {
         auto created = ImageFile::create(path, LARGE, 3);
         ASSERT_TRUE(created) << created.problem().text();
         for (std::uint32_t t = 0; t < LARGE.tracks(); ++t) expected.push_back((*created)->track(t));
     }
-    const auto formatAndReopen = [&](const std::vector<std::uint32_t>& tracks) {
-        {
-            auto image = reopen(path, LARGE);
-            ASSERT_TRUE(image);
-            for (const std::uint32_t t : tracks) {
-                expected[t] = badTrack(t / 16, t % 16);
-                image->setTrack(t, expected[t]);
-            }
+    // Each track formatted bad, or good at an interleave.
+    const auto format = [&](ImageFile& image, const std::vector<std::uint32_t>& tracks, unsigned interleave) {
+        for (const std::uint32_t t : tracks) {
+            expected[t] = interleave == 0 ? badTrack(t / 16, t % 16) : pc::TrackFormat::interleaved(t / 16, t % 16, 17, interleave);
+            image.setTrack(t, expected[t]);
         }
+    };
+    const auto reopenedAsExpected = [&] {
         auto image = reopen(path, LARGE);
         ASSERT_TRUE(image);
         for (std::uint32_t t = 0; t < LARGE.tracks(); ++t) ASSERT_EQ(image->track(t), expected[t]) << "track " << t;
     };
-    {
-        SCOPED_TRACE("a few formats logged");
-        formatAndReopen({0, 4097, LARGE.tracks() - 1});
-    }
     std::vector<std::uint32_t> pass(LARGE.tracks());
     for (std::uint32_t t = 0; t < LARGE.tracks(); ++t) pass[t] = (t * 7) % LARGE.tracks();
     {
-        SCOPED_TRACE("a whole pass logged");
-        formatAndReopen(pass);
+        SCOPED_TRACE("a pass at the formats the tracks have");
+        format(*reopen(path, LARGE), pass, 3);
+        EXPECT_FALSE(fs::exists(log));
+        reopenedAsExpected();
+    }
+    {
+        SCOPED_TRACE("a few formats");
+        format(*reopen(path, LARGE), {0, 4097, LARGE.tracks() - 1}, 0);
+        EXPECT_EQ(logRecords(), 3u);
+        reopenedAsExpected();
+    }
+    const auto snapshot = readFile(ImageFile::statePath(path));
+    {
+        SCOPED_TRACE("a whole pass, its run killed");
+        ASSERT_EQ(inChild([&] {
+                      auto image = ImageFile::open(path, LARGE).value_or(nullptr);
+                      if (!image) return 1;
+                      format(*image, pass, 0);
+                      ::_exit(0);  // as a kill ends it: the image is never closed
+                  }),
+                  "exit 0");
+        for (const std::uint32_t t : pass) expected[t] = badTrack(t / 16, t % 16);  // as the child left them
+        EXPECT_EQ(readFile(ImageFile::statePath(path)), snapshot);
+        EXPECT_EQ(logRecords(), 3u + LARGE.tracks() - 3);  // the three tracks already bad log nothing
+        const auto logBefore = readFile(log);
+        reopenedAsExpected();
+        EXPECT_EQ(readFile(log), logBefore);
+        EXPECT_EQ(readFile(ImageFile::statePath(path)), snapshot);
+    }
+    {
+        SCOPED_TRACE("a whole pass, its run ended");
+        format(*reopen(path, LARGE), pass, 4);
+        EXPECT_EQ(logRecords(), 0u);
+        EXPECT_NE(readFile(ImageFile::statePath(path)), snapshot);
+        reopenedAsExpected();
     }
 }
 
@@ -160,8 +191,8 @@ TEST(DiskImageFile, AKilledRunLosesNoFormatAndACutOffRecordIsDropped) {
     ASSERT_TRUE(image);
     EXPECT_EQ(image->track(0), badTrack(0, 0));
     EXPECT_EQ(image->track(1), badTrack(0, 1));
-    // A close leaves the formats in the log, where the next open finds them: the snapshot is
-    // rewritten only when the log is full.
+    // A close leaves a few formats in the log, where the next open finds them: the snapshot is
+    // rewritten only when the log is full or long.
     EXPECT_EQ(readFile(ImageFile::statePath(path)), snapshotBefore);
     std::vector<pc::TrackFormat> replayed(SMALL.tracks());
     EXPECT_EQ(pc::replayFormatLog(readFile(ImageFile::logPath(path)), replayed), 3u);

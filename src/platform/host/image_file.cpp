@@ -60,6 +60,9 @@ constexpr std::uint64_t ZERO_BATCH_BYTES = std::uint64_t{512} << 10;
 constexpr std::size_t RECORD_BATCH = 1024;
 // The most bytes of a read kept to compare with a write: a whole track of the largest format.
 constexpr std::size_t LAST_READ_BYTES = std::size_t{pc::IMAGE_SECTOR_SLOTS} * SECTOR_BYTES;
+// A run's end folds a log of at least this many records (and a quarter of the drive's tracks):
+// fewer cost a start-up less to apply than the fold costs.
+constexpr std::uint32_t LEAST_RECORDS_FOLDED_AT_END = 1024;
 // The format log is read at open this many records at a time.
 constexpr std::size_t LOG_READ_RECORDS = 512;
 
@@ -475,6 +478,13 @@ void ImageFile::writeData(std::uint64_t offset, std::span<const std::uint8_t> fr
     writeBytes(offset, from);
 }
 
-void ImageFile::flush() { keepPending(); }
+void ImageFile::flush() {
+    keepPending();
+    // A run that changed the formats of many tracks (a format at a new interleave) folds the log
+    // as it ends: every start-up would otherwise copy most of the snapshot's pages to apply it
+    // (some 2 us a page), where the fold is one write of the snapshot (some 3 ms). An image this
+    // run did not format is left as it is.
+    if (logFd_ >= 0 && logRecords_ >= std::max(geometry().tracks() / 4, LEAST_RECORDS_FOLDED_AT_END)) foldLog();
+}
 
 }  // namespace korvel::host

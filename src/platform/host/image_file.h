@@ -41,9 +41,9 @@ public:
     void readData(std::uint64_t offset, std::span<std::uint8_t> into) override;
     void writeData(std::uint64_t offset, std::span<const std::uint8_t> from) override;
     void zeroData(std::uint64_t offset, std::uint64_t length) override;
-    // Writes what the last formats still owe: their zeros and their log records. The program's
-    // end calls it, to report a failure; the data needs no sync, for the page cache keeps every
-    // write through the program's end or a kill signal.
+    // Writes what the last formats still owe: their zeros and their log records, and folds a log
+    // this run made long. The program's end calls it, to report a failure; the data needs no sync,
+    // for the page cache keeps every write through the program's end or a kill signal.
     void flush();
 
 protected:

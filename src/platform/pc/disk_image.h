@@ -37,8 +37,10 @@ public:
     // The format state of a track (the track lies on the drive).
     const TrackFormat& track(std::uint32_t index) const { return tracks_[index]; }
     // Replaces a track's format state; a persistent backend keeps it after the zeros the format
-    // wrote, and before it reads or writes data or ends.
+    // wrote, and before it reads or writes data or ends. A state as it was has nothing to keep (a
+    // format at the interleave the track already has).
     void setTrack(std::uint32_t index, const TrackFormat& format) {
+        if (tracks_[index] == format) return;
         tracks_[index] = format;
         trackChanged(index);
     }
