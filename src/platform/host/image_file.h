@@ -3,8 +3,8 @@
 // (written to FILE.format.tmp, synced, renamed) when the log is full or a run ends leaving it
 // long, and FILE.format-log, to which each changed track is appended, after the zeros its format
 // wrote, so that a track comes back from a kill as it was or as it became, never torn. A pass of
-// formats gathers its zeros and records into large writes. A write that would change no byte (zeros over known zeros, a
-// track written back as it was read) is not made.
+// formats gathers its zeros and records into large writes. A write that would change no byte
+// (zeros over known zeros, a track written back as it was read) is not made.
 // Opening never creates or resizes an image; only create() makes a new one.
 #pragma once
 
