@@ -245,9 +245,10 @@ std::string shown(double value, Measure measure, double tracks) {
     return text;
 }
 
-// The rows over `m`; start-up on `fresh`, a machine as korvel-machine init leaves it (no format
-// log), then with the log one format pass leaves, and on `reformatted` with the log of a pass at
-// another interleave than the maker's (every track's format changed).
+// The rows over `m`; start-up on `fresh`, a machine as korvel-machine init leaves it, then after a
+// format pass at its interleave (which changes no track's format), and on `reformatted` after a
+// pass at another interleave than the maker's (every track's format changed, the log folded);
+// formats at a new interleave on `reformatted` too.
 std::vector<Row> rows(const BenchMachine& m, const BenchMachine& fresh, const BenchMachine& reformatted) {
     const auto program = [&m](std::vector<std::string> tail) {
         return [&m, tail] { return runProcess(m.korvel(tail), m.work()); };
@@ -256,10 +257,10 @@ std::vector<Row> rows(const BenchMachine& m, const BenchMachine& fresh, const Be
         return [&m, mode, passes] { return runProcess(m.floor(mode, passes), m.work()); };
     };
     const auto cached = [&m](bool warm) { return [&m, warm] { m.settleCache(warm); }; };
-    const auto filled = [&m](bool warm) {
-        return [&m, warm] {
-            m.fillImage();
-            m.settleCache(warm);
+    const auto filled = [](const BenchMachine& machine, bool warm) {
+        return [&machine, warm] {
+            machine.fillImage();
+            machine.settleCache(warm);
         };
     };
     std::vector<Row> all;
@@ -274,10 +275,10 @@ std::vector<Row> rows(const BenchMachine& m, const BenchMachine& fresh, const Be
         // A format on a cold cache is held to aligned writes, a cylinder a call: what it costs to
         // write zeros with no partial page to read first.
         all.push_back({"fm" + cache, warm ? "pwrite of zeros" : "aligned zero writes", Measure::PER_TRACK, 1.0,
-                       program({"lp", "bench", "fm"}), floor(warm ? "write-zeros" : "aligned-zeros"), filled(warm)});
+                       program({"lp", "bench", "fm"}), floor(warm ? "write-zeros" : "aligned-zeros"), filled(m, warm)});
         all.push_back({"ft" + cache, warm ? "zeros, then pread+pwrite" : "aligned zeros, then pread+pwrite",
                        Measure::PER_TRACK, 1.1, program({"lp", "bench", "ft"}),
-                       floor(warm ? "format-test" : "aligned-format-test"), filled(warm)});
+                       floor(warm ? "format-test" : "aligned-format-test"), filled(m, warm)});
     }
     // Drive images in and out against cp of the same file, into a new file on the same file
     // system, the source cached and nothing dirty before each process.
@@ -328,11 +329,7 @@ std::vector<Row> rows(const BenchMachine& m, const BenchMachine& fresh, const Be
                                          reformatted.work());
                    },
                    [&reformatted] { return runProcess(reformatted.floor("write-zeros"), reformatted.work()); },
-                   [&reformatted] {
-                       reformatted.fillImage();
-                       reformatted.settleCache(true);
-                   },
-                   1,
+                   filled(reformatted, true), 1,
                    [&reformatted, interleave] {
                        runProcess(reformatted.korvel({"lp", "bench", "fm"}), reformatted.work());
                        *interleave = 3;
@@ -341,7 +338,7 @@ std::vector<Row> rows(const BenchMachine& m, const BenchMachine& fresh, const Be
                    [&m] { return ProcessCost{bench::runInTmux(m.korvelInTerminal({"lp", "passes", "nt"}), m.work())}; },
                    program({"lp", "passes", "nt"}), cached(true), BenchMachine::TERMINAL_PASSES});
     all.push_back({"peak RSS, 5-format ft", "the same loop, 5 passes", Measure::PEAK_MEGABYTES, 2.5,
-                   program({"lp", "five", "ft"}), floor("format-test", 5), filled(true)});
+                   program({"lp", "five", "ft"}), floor("format-test", 5), filled(m, true)});
     return all;
 }
 

@@ -222,7 +222,8 @@ bool decodeFormatState(std::span<const std::uint8_t> bytes, const DiskGeometry& 
 }
 
 FormatLogScan scanFormatLog(std::span<const std::uint8_t> bytes, std::span<TrackFormat> tracks) {
-    // One pass over the records: the usual log, of formats the tracks already hold, is read once.
+    // One pass over the records: a log of formats the tracks already hold (as every format call
+    // logged before only changes were) is read once and writes nothing.
     std::size_t intact = 0;
     std::size_t first = tracks.size();
     std::size_t last = 0;
