@@ -2,7 +2,8 @@
 // runs whose PERFORM TEST screen shows both the estimate and, at the run's last key poll, the
 // elapsed time. The default machine at every interleave, the fit of each estimate table over
 // drives of 1 to 8 heads at interleaves 2 to 8 (printed cell by cell), and a controller too slow
-// for a tight interleave.
+// for a tight interleave. The format table is held to the format passes alone: what FORMAT & R/W
+// TEST takes beyond DEST. RD/WRT TEST on the same drive, in the estimate and on the clock alike.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,8 +18,12 @@
 namespace korvel {
 namespace {
 
+// The runs the screen times, each estimated from its tables.
+enum class RunKind { FORMAT_READ_WRITE, VERIFY, READ_WRITE };
+const char* const RUN_NAMES[] = {"FORMAT & R/W TEST (format and read/write tables)", "NON-DEST. VERIFY (verify table)",
+                                 "DEST. RD/WRT TEST (read/write table)"};
 enum class Table { FORMAT, VERIFY, READ_WRITE };
-const char* const TABLE_NAMES[] = {"format (FORMAT & R/W TEST)", "verify (NON-DEST. VERIFY)", "read/write (DEST. RD/WRT TEST)"};
+const char* const TABLE_NAMES[] = {"format (format passes)", "verify (NON-DEST. VERIFY)", "read/write (DEST. RD/WRT TEST)"};
 
 // "0 HRS. 34.95 MINS." at a column of a screen row, in minutes.
 double minutesAt(const host::ScreenRecord& screen, unsigned row, unsigned column) {
@@ -38,6 +43,7 @@ struct Fit {
     double estimate = 0;  // minutes, as the screen shows them
     double elapsed = 0;
     double error() const { return (elapsed - estimate) / estimate; }
+    Fit operator-(const Fit& other) const { return {estimate - other.estimate, elapsed - other.elapsed}; }
 };
 
 struct FitDrive {
@@ -47,11 +53,11 @@ struct FitDrive {
     std::string timingLine = {};  // a line of machine.txt that replaces the default's
 };
 
-// One quick-test run (one format, one test pass) of a kind at an interleave, on a drive formatted
+// One quick-test run (one format, one test pass) at an interleave, on a drive formatted
 // at that interleave, read from the screen at the run's last key poll, which shows the elapsed
 // time of the last 20-cylinder update. A drive of its own geometry sits behind CMOS type 1, its
 // cylinders and heads typed on the parameter screen first.
-Fit fitOf(Table table, unsigned interleave, const FitDrive& drive = {}) {
+Fit fitOf(RunKind kind, unsigned interleave, const FitDrive& drive = {}) {
     std::vector<std::string> initArguments;
     std::string keys;
     if (!drive.defaultMachine) {
@@ -74,7 +80,7 @@ Fit fitOf(Table table, unsigned interleave, const FitDrive& drive = {}) {
     }
     const char* const choose[] = {"F5 F5 \"y\" RET", "F5 F1", "F5 F3"};
     const KorvelRun run = runKorvel({.machine = machine.path(),
-                                     .keys = keys + "ALT-T " + choose[static_cast<int>(table)] + " SNAP:" +
+                                     .keys = keys + "ALT-T " + choose[static_cast<int>(kind)] + " SNAP:" +
                                              std::to_string(drive.cylinders * drive.heads),
                                      .tail = {"il", std::to_string(interleave)}});
     if (run.screens.empty()) {
@@ -85,15 +91,28 @@ Fit fitOf(Table table, unsigned interleave, const FitDrive& drive = {}) {
     return Fit{minutesAt(screen, 18, 46), minutesAt(screen, 19, 35)};
 }
 
+// A table's fit: its run's, or for the format table the format passes', which are what FORMAT &
+// R/W TEST takes beyond the test pass that DEST. RD/WRT TEST makes over the same drive, both shown
+// at the same last 20-cylinder update.
+Fit fitOf(Table table, unsigned interleave, const FitDrive& drive) {
+    switch (table) {
+    case Table::FORMAT:
+        return fitOf(RunKind::FORMAT_READ_WRITE, interleave, drive) - fitOf(RunKind::READ_WRITE, interleave, drive);
+    case Table::VERIFY: return fitOf(RunKind::VERIFY, interleave, drive);
+    case Table::READ_WRITE: return fitOf(RunKind::READ_WRITE, interleave, drive);
+    }
+    return {};
+}
+
 TEST(DriveTimeFit, TheDefaultMachineEndsEveryInterleaveOfEachTableWithinTenPercentOfItsEstimate) {
     // The default machine (AT type 2: 615 cylinders, 4 heads, its maker's defects), formatted
     // at the interleave the run uses.
-    for (const Table table : {Table::FORMAT, Table::VERIFY, Table::READ_WRITE}) {
+    for (const RunKind kind : {RunKind::FORMAT_READ_WRITE, RunKind::VERIFY, RunKind::READ_WRITE}) {
         for (unsigned interleave = 2; interleave <= 8; ++interleave) {
-            const Fit fit = fitOf(table, interleave);
+            const Fit fit = fitOf(kind, interleave);
             std::printf("default machine, %s, interleave %u: estimate %.2f min, elapsed %.2f min, %+.1f%%\n",
-                        TABLE_NAMES[static_cast<int>(table)], interleave, fit.estimate, fit.elapsed, 100 * fit.error());
-            EXPECT_LE(std::fabs(fit.error()), 0.10) << TABLE_NAMES[static_cast<int>(table)] << " at interleave " << interleave
+                        RUN_NAMES[static_cast<int>(kind)], interleave, fit.estimate, fit.elapsed, 100 * fit.error());
+            EXPECT_LE(std::fabs(fit.error()), 0.10) << RUN_NAMES[static_cast<int>(kind)] << " at interleave " << interleave
                                                     << ": estimate " << fit.estimate << " min, elapsed " << fit.elapsed;
         }
     }
@@ -102,11 +121,11 @@ TEST(DriveTimeFit, TheDefaultMachineEndsEveryInterleaveOfEachTableWithinTenPerce
 TEST(DriveTimeFit, TrackTimesGrowWithTheInterleaveAndATooSlowControllerIsFasterAtAWiderOne) {
     // The default machine's verify and read/write runs take longer at each wider interleave, as the
     // tables' rows do.
-    for (const Table table : {Table::VERIFY, Table::READ_WRITE}) {
+    for (const RunKind kind : {RunKind::VERIFY, RunKind::READ_WRITE}) {
         double last = 0;
         for (unsigned interleave = 2; interleave <= 8; ++interleave) {
-            const double elapsed = fitOf(table, interleave).elapsed;
-            EXPECT_GT(elapsed, last) << TABLE_NAMES[static_cast<int>(table)] << " at interleave " << interleave;
+            const double elapsed = fitOf(kind, interleave).elapsed;
+            EXPECT_GT(elapsed, last) << RUN_NAMES[static_cast<int>(kind)] << " at interleave " << interleave;
             last = elapsed;
         }
     }
@@ -116,7 +135,7 @@ TEST(DriveTimeFit, TrackTimesGrowWithTheInterleaveAndATooSlowControllerIsFasterA
     const FitDrive slow{615, 4, true, "drive0.sector-transfer = 2.5 ms"};
     std::vector<double> perTrack;  // milliseconds, interleaves 2 to 5
     for (unsigned interleave = 2; interleave <= 5; ++interleave) {
-        perTrack.push_back(fitOf(Table::READ_WRITE, interleave, slow).elapsed * 60000 / (600 * 4));
+        perTrack.push_back(fitOf(RunKind::READ_WRITE, interleave, slow).elapsed * 60000 / (600 * 4));
     }
     EXPECT_GT(perTrack[0], 34 * 16.67);
     EXPECT_GT(perTrack[1], 34 * 16.67);
@@ -145,9 +164,9 @@ void expectTableFits(Table table, unsigned leastWithinTen) {
             Fit fit = fitOf(table, interleave, FitDrive{FIT_CYLINDERS[heads - 1], heads, false});
             // The read/write table's one-head entries at 7:1 and 8:1 are 1131 and 1279, a digit
             // short of their row: the screen shows the estimate as it stands, and the model is held
-            // to the entry the row implies, 10 times it, in the read/write pass of the format run
-            // too (marked * in the report). An entry is a track's time in 1/2097152 minute.
-            const bool shortEntry = table != Table::VERIFY && heads == 1 && interleave >= 7;
+            // to the entry the row implies, 10 times it (marked * in the report). An entry is a
+            // track's time in 1/2097152 minute.
+            const bool shortEntry = table == Table::READ_WRITE && heads == 1 && interleave >= 7;
             if (shortEntry) {
                 const double entry = interleave == 7 ? 1131 : 1279;
                 fit.estimate += 9 * entry * FIT_CYLINDERS[0] / 2097152;
@@ -168,10 +187,11 @@ void expectTableFits(Table table, unsigned leastWithinTen) {
     EXPECT_GE(withinTen, leastWithinTen) << report.str();
 }
 
-// At least 80% of the cells within 10% (45 of 56) for the format and verify tables. The read and
-// write table's cells of 1 to 3 heads at interleaves 4, 5, 7 and 8 ask one to two revolutions a
-// track more than the model's mechanics give (they stay 11 to 18% below): 44 of 56 within 10%.
-TEST(DriveTimeFit, FormatTable) { expectTableFits(Table::FORMAT, 45); }
+// Every cell of the format table within 10%, at least 80% of the verify table's (45 of 56). The
+// read and write table's cells of 1 to 3 heads at interleaves 4, 5, 7 and 8 ask one to two
+// revolutions a track more than the model's mechanics give (they stay 11 to 18% below): 44 of 56
+// within 10%.
+TEST(DriveTimeFit, FormatTable) { expectTableFits(Table::FORMAT, 56); }
 TEST(DriveTimeFit, VerifyTable) { expectTableFits(Table::VERIFY, 45); }
 TEST(DriveTimeFit, ReadWriteTable) { expectTableFits(Table::READ_WRITE, 44); }
 

@@ -13,17 +13,18 @@ namespace {
 constexpr std::uint8_t DRIVE0 = 0x80;
 constexpr double REVOLUTION = 1e6 / 60;  // microseconds at 3600 rpm
 
-// AT type 1's geometry (306 cylinders, 4 heads), formatted at `interleave`, with a drive model.
+// AT type 1's geometry (306 cylinders, 4 heads, unless `cylinders` says otherwise), formatted at
+// `interleave`, with a drive model.
 struct TimedDrive {
     TestMachine machine;
     std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(17 * 512);
 
-    explicit TimedDrive(unsigned interleave, pc::DriveTimingParameters timing = {})
-        : machine(options(interleave, timing)) {}
+    explicit TimedDrive(unsigned interleave, pc::DriveTimingParameters timing = {}, std::uint16_t cylinders = 306)
+        : machine(options(interleave, timing, cylinders)) {}
 
-    static TestMachineOptions options(unsigned interleave, pc::DriveTimingParameters timing) {
+    static TestMachineOptions options(unsigned interleave, pc::DriveTimingParameters timing, std::uint16_t cylinders) {
         TestMachineOptions options;
-        options.drives[0] = TestDrive{{306, 4, 17}, 1, interleave, {}, true, timing};
+        options.drives[0] = TestDrive{{cylinders, 4, 17}, 1, interleave, {}, true, timing};
         return options;
     }
     // Moves the machine's time to `at` microseconds, where the spindle stands at at mod 16666.67.
@@ -136,6 +137,33 @@ TEST(DriveTiming, SeeksTakeTheProfileOfTheirDistanceAndTheSettleHeadSwitchesThei
     }
     // Recalibrate steps back to cylinder 0: the full stroke again.
     EXPECT_EQ(drive.timeOf([](FixedDiskService& disk) { return disk.recalibrate(DRIVE0); }), 200u + 135000 + 15000);
+}
+
+TEST(DriveTiming, AOneCylinderStepTakesTheTrackToTrackTimeOnADriveOfAnySize) {
+    // On a stroke of a few cylinders a third of it is one cylinder: the step still costs the
+    // track-to-track time (10 ms and 15 ms of settle), never the average seek.
+    for (const unsigned cylinders : {2u, 3u, 4u, 5u, 6u, 7u, 306u, 1024u}) {
+        EXPECT_EQ(pc::DriveTiming({}, cylinders).seekNanoseconds(1), 25'000'000u) << cylinders << " cylinders";
+    }
+    // A 4-cylinder drive through interrupt 13h: one step out and back, then the full stroke.
+    struct Step {
+        const char* name;
+        unsigned cylinder;
+        std::uint64_t microseconds;
+    };
+    const Step steps[] = {
+        {"one cylinder out", 1, 200 + 10000 + 15000},
+        {"one cylinder back", 0, 200 + 10000 + 15000},
+        {"two cylinders: halfway from the average to the full stroke", 2, 200 + 92500 + 15000},
+        {"one cylinder to the last", 3, 200 + 10000 + 15000},
+        {"the full stroke", 0, 200 + 135000 + 15000},
+        {"the full stroke, as parking does", 3, 200 + 135000 + 15000},
+    };
+    TimedDrive drive(3, {}, 4);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        EXPECT_EQ(drive.seek(step.cylinder, 0), step.microseconds);
+    }
 }
 
 TEST(DriveTiming, AFormatWaitsForTheIndexAndTakesItsRevolutions) {

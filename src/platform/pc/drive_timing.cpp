@@ -57,15 +57,17 @@ void DriveTiming::pass(std::uint64_t time) { pass(at_, angle_, time); }
 std::uint64_t DriveTiming::seekNanoseconds(unsigned distance) const {
     if (distance == 0) return 0;
     // The profile: track-to-track at one cylinder, the average at a third of the stroke, the
-    // full stroke at the last cylinder; straight lines between them.
+    // full stroke at the last cylinder; straight lines between them. A one-cylinder step stays
+    // track-to-track on a stroke so short that a third of it is one cylinder.
     const unsigned stroke = std::max(cylinders_, 2u) - 1;
     const unsigned third = std::max(stroke / 3, 1u);
     const std::uint64_t trackToTrack = nanoseconds(parameters_.seekTrackToTrack);
     const std::uint64_t average = nanoseconds(parameters_.seekAverage);
     const std::uint64_t full = nanoseconds(parameters_.seekFullStroke);
     const unsigned reach = std::min(distance, stroke);
-    const std::uint64_t motion = reach <= third ? between(trackToTrack, average, 1, third, reach)
-                                                : between(average, full, third, stroke, reach);
+    const std::uint64_t motion = reach == 1       ? trackToTrack
+                                 : reach <= third ? between(trackToTrack, average, 1, third, reach)
+                                                  : between(average, full, third, stroke, reach);
     return motion + nanoseconds(parameters_.seekSettle);
 }
 
