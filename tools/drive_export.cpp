@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <ctime>
 #include <random>
 
@@ -10,7 +11,7 @@
 #include "file_copy.h"
 #include "image_containers.h"
 #include "machine_drive.h"
-#include "output_file.h"
+#include "platform/host/host_file.h"
 #include "platform/pc/machine_text.h"
 
 namespace korvel::tools {
@@ -33,21 +34,28 @@ std::array<std::uint8_t, 16> uniqueId() {
     return id;
 }
 
-bool writeContainer(OutputFile& out, int image, const pc::DiskGeometry& geometry, ContainerKind kind,
+// The host's reason of a failed step, for the message that names the file.
+bool succeeded(const pc::Outcome<pc::Done>& step, std::string& problem) {
+    if (!step) problem = std::strerror(step.problem().error);
+    return static_cast<bool>(step);
+}
+
+bool writeContainer(host::ReplacementFile& out, int image, const pc::DiskGeometry& geometry, ContainerKind kind,
                     std::string& problem) {
     const std::uint64_t dataBytes = geometry.imageBytes();
     switch (kind) {
         case ContainerKind::RAW:
-            return out.resize(dataBytes, problem) && copyFileRange(image, 0, out.descriptor(), 0, dataBytes, problem);
+            return succeeded(out.resize(dataBytes), problem) && copyFileRange(image, 0, out.fd(), 0, dataBytes, problem);
         case ContainerKind::VHD: {
             const auto footer = VhdFooter::fixedDisk(geometry, std::time(nullptr), uniqueId());
-            return out.resize(dataBytes + VhdFooter::SIZE, problem) &&
-                   copyFileRange(image, 0, out.descriptor(), 0, dataBytes, problem) &&
-                   out.write(dataBytes, footer.bytes(), problem);
+            return succeeded(out.resize(dataBytes + VhdFooter::SIZE), problem) &&
+                   copyFileRange(image, 0, out.fd(), 0, dataBytes, problem) &&
+                   succeeded(out.write(dataBytes, footer.bytes()), problem);
         }
         case ContainerKind::HDI:
-            return out.resize(HdiHeader::SIZE + dataBytes, problem) && out.write(0, HdiHeader::of(geometry).bytes(), problem) &&
-                   copyFileRange(image, 0, out.descriptor(), HdiHeader::SIZE, dataBytes, problem);
+            return succeeded(out.resize(HdiHeader::SIZE + dataBytes), problem) &&
+                   succeeded(out.write(0, HdiHeader::of(geometry).bytes()), problem) &&
+                   copyFileRange(image, 0, out.fd(), HdiHeader::SIZE, dataBytes, problem);
     }
     return false;
 }
@@ -73,11 +81,21 @@ bool exportDrive(const std::vector<std::string>& words, std::string& problem) {
         problem = imagePath + ": cannot read the drive image";
         return false;
     }
-    auto out = OutputFile::create(file, problem);
-    const bool written = out && writeContainer(*out, image, described.geometry, *kind, problem);
+    auto out = host::ReplacementFile::create(file);
+    if (!out) {
+        ::close(image);
+        problem = out.problem().text();
+        return false;
+    }
+    const bool written = writeContainer(*out, image, described.geometry, *kind, problem);
     ::close(image);
-    if (out && !written) problem = file + ": cannot write: " + problem;
-    return written && out->commit(problem);
+    if (!written) {
+        problem = file + ": cannot write: " + problem;
+        return false;
+    }
+    const auto committed = out->commit();
+    if (!committed) problem = committed.problem().text();
+    return static_cast<bool>(committed);
 }
 
 }  // namespace korvel::tools

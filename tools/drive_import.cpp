@@ -12,7 +12,7 @@
 #include "file_copy.h"
 #include "image_containers.h"
 #include "init_report.h"
-#include "output_file.h"
+#include "platform/host/host_file.h"
 #include "platform/host/machine_directory.h"
 
 namespace korvel::tools {
@@ -181,9 +181,13 @@ bool importIntoMachine(const std::string& directory, std::unique_ptr<host::Machi
                       move(host::ImageFile::statePath(stagedImage), host::ImageFile::statePath(image)) &&
                       move(staging + "/" + host::defectFileName(0), host::machineFilePath(directory, drive.defects));
     machine.reset();  // the old drive's image is let go only now
-    const bool committed =
-        made && replaceFileWhole(host::machineFilePath(directory, host::DESCRIPTION_FILE),
-                                 std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), problem);
+    bool committed = made;
+    if (made) {
+        const auto replaced = host::replaceFileWhole(host::machineFilePath(directory, host::DESCRIPTION_FILE),
+                                                     {std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())});
+        if (!replaced) problem = replaced.problem().text();
+        committed = static_cast<bool>(replaced);
+    }
     if (committed) {
         move(staging + "/" + host::labelFileName(0), host::machineFilePath(directory, host::labelFileName(index)));
         if (old) {

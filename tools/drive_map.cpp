@@ -4,7 +4,7 @@
 
 #include "command_words.h"
 #include "machine_drive.h"
-#include "output_file.h"
+#include "platform/host/host_file.h"
 #include "surface_map.h"
 #include "track_list_file.h"
 
@@ -36,8 +36,10 @@ bool mapDrive(const std::vector<std::string>& words, std::string& problem) {
                               " sectors per track, CMOS type " + std::to_string(drive.cmosType);
     const std::string svg = surfaceMapSvg({title, machine.image(*index), machine.defects(*index), std::move(listed),
                                            read->has("--list") ? *read->option("--list") : std::string()});
-    return replaceFileWhole(read->positional[1], std::span(reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size()),
-                            problem);
+    const auto written =
+        host::replaceFileWhole(read->positional[1], {std::span(reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size())});
+    if (!written) problem = written.problem().text();
+    return static_cast<bool>(written);
 }
 
 }  // namespace korvel::tools

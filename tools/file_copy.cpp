@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/host/host_file.h"
+
 namespace korvel::tools {
 
 namespace {
@@ -47,8 +49,12 @@ bool copyStretch(int from, std::uint64_t fromOffset, int to, std::uint64_t toOff
             if (buffer.empty()) buffer.resize(1 << 20);
             const std::size_t chunk = length < buffer.size() ? length : buffer.size();
             moved = ::pread(from, buffer.data(), chunk, static_cast<off_t>(fromOffset));
-            if (moved > 0 && !writeAll(to, toOffset, std::span(buffer).first(static_cast<std::size_t>(moved)), problem)) {
-                return false;
+            if (moved > 0) {
+                const auto piece = std::span<const std::uint8_t>(buffer).first(static_cast<std::size_t>(moved));
+                if (auto written = host::writeWhole(to, toOffset, piece, ""); !written) {
+                    problem = std::strerror(written.problem().error);
+                    return false;
+                }
             }
         }
         if (moved < 0 && errno == EINTR) continue;
@@ -68,20 +74,6 @@ bool copyStretch(int from, std::uint64_t fromOffset, int to, std::uint64_t toOff
 }
 
 }  // namespace
-
-bool writeAll(int fd, std::uint64_t offset, std::span<const std::uint8_t> bytes, std::string& problem) {
-    while (!bytes.empty()) {
-        const ssize_t put = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) {
-            problem = std::strerror(put < 0 ? errno : ENOSPC);
-            return false;
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(put));
-        offset += static_cast<std::uint64_t>(put);
-    }
-    return true;
-}
 
 bool copyFileRange(int from, std::uint64_t fromOffset, int to, std::uint64_t toOffset, std::uint64_t length,
                    std::string& problem) {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 
 namespace korvel::tools {
@@ -14,8 +13,5 @@ namespace korvel::tools {
 // host's reason in `problem`.
 bool copyFileRange(int from, std::uint64_t fromOffset, int to, std::uint64_t toOffset, std::uint64_t length,
                    std::string& problem);
-
-// Writes all of `bytes` at `offset` (EINTR retried, a write that moves nothing is a full disk).
-bool writeAll(int fd, std::uint64_t offset, std::span<const std::uint8_t> bytes, std::string& problem);
 
 }  // namespace korvel::tools

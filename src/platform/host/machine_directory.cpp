@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <system_error>
 #include <utility>
+
+#include "platform/host/host_file.h"
 
 namespace korvel::host {
 
@@ -14,27 +15,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<std::string> readText(const fs::path& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::error_code code(errno, std::generic_category());
-        error = "cannot read: " + code.message();
-        return std::nullopt;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+// The most bytes machine.txt and a defect list may hold: far more than any has, and a bound on
+// what a file named by mistake (a disk image, a growing log) makes the program read.
+constexpr std::uint64_t DESCRIPTION_MAX_BYTES = std::uint64_t{1} << 20;
+constexpr std::uint64_t DEFECT_LIST_MAX_BYTES = std::uint64_t{16} << 20;
 
 bool writeText(const fs::path& path, const std::string& text, pc::Diagnostic& problem) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    if (!out) {
-        problem = pc::Diagnostic{path.string(), 0, "cannot write"};
-        return false;
-    }
-    return true;
+    const auto written = replaceFileWhole(path.string(), {std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())});
+    if (!written) problem = written.problem();
+    return static_cast<bool>(written);
 }
 
 fs::path within(const std::string& directory, const std::string& name) { return machineFilePath(directory, name); }
@@ -58,9 +47,8 @@ pc::Outcome<std::unique_ptr<MachineDirectory>> MachineDirectory::load(const std:
     auto machine = std::unique_ptr<MachineDirectory>(new MachineDirectory());
     machine->path_ = directory;
     const fs::path descriptionPath = fs::path(directory) / DESCRIPTION_FILE;
-    std::string error;
-    const auto text = readText(descriptionPath, error);
-    if (!text) return pc::Diagnostic{descriptionPath.string(), 0, error};
+    const auto text = readRegularFile(descriptionPath.string(), DESCRIPTION_MAX_BYTES);
+    if (!text) return text.problem();
     auto description = pc::parseMachineDescription(*text, descriptionPath.string());
     if (!description) return description.problem();
     // The program finds config.txt and its help text on drive C:; a description without it (an
@@ -78,8 +66,8 @@ pc::Outcome<std::unique_ptr<MachineDirectory>> MachineDirectory::load(const std:
         const pc::DriveDescription& drive = *machine->description_.drives[index];
         if (drive.defects.empty()) continue;
         const fs::path defectPath = within(directory, drive.defects);
-        const auto defectText = readText(defectPath, error);
-        if (!defectText) return pc::Diagnostic{defectPath.string(), 0, error};
+        const auto defectText = readRegularFile(defectPath.string(), DEFECT_LIST_MAX_BYTES);
+        if (!defectText) return defectText.problem();
         auto defects = pc::parseDefectList(*defectText, defectPath.string(), drive.geometry);
         if (!defects) return defects.problem();
         machine->defects_[index] = std::move(*defects);

@@ -13,6 +13,7 @@ struct Diagnostic {
     std::string file;
     unsigned line = 0;
     std::string problem;
+    int error = 0;  // the host's errno where a host call failed, else 0
 
     std::string text() const {
         if (file.empty()) return problem;
