@@ -11,9 +11,11 @@ PREFIX ?= /usr/local
 # packages that bring what is missing, otherwise it names them and stops. `make run` needs the
 # compiler, CMake and ncursesw; `make test` also GoogleTest, Google Benchmark, tmux,
 # nlohmann-json (the tests read korvel-machine's JSON with it), libxml2, libpng and rsvg-convert
-# (they parse, render and look at its surface map), groff, man and dpkg-dev for the tests of
-# the installation and the Debian package, and strace and mkfs.ext4 (e2fsprogs) for the fault
-# tests that stop a run at a chosen call and fill an ext4 file system.
+# (they parse, render and look at its surface map), groff, man, dpkg-dev, debhelper, lintian and
+# git for the tests of the installation and the Debian package, qemu-img (qemu-utils) and libvhdi
+# (python3-libvhdi, libvhdi-utils) for the tests that read exported images with other programs'
+# readers, and strace and mkfs.ext4 (e2fsprogs) for the fault tests that stop a run at a chosen
+# call and fill an ext4 file system.
 deps-run deps-test:
 	@missing=""; \
 	need() { package=$$1; shift; "$$@" >/dev/null 2>&1 || missing="$$missing $$package"; }; \
@@ -35,6 +37,12 @@ deps-run deps-test:
 	  need groff-base command -v groff; \
 	  need man-db command -v man; \
 	  need dpkg-dev command -v dpkg-shlibdeps; \
+	  need debhelper command -v dh; \
+	  need lintian command -v lintian; \
+	  need git command -v git; \
+	  need qemu-utils command -v qemu-img; \
+	  need python3-libvhdi /usr/bin/python3 -c 'import pyvhdi'; \
+	  need libvhdi-utils command -v vhdiinfo; \
 	  need strace command -v strace; \
 	  need e2fsprogs test -x /sbin/mkfs.ext4 -o -x /usr/sbin/mkfs.ext4; \
 	fi; \

@@ -1,5 +1,5 @@
-// The programs as a user installs them: `cmake --install` into a prefix of its own, and the
-// Debian package that CPack makes; and the files drive C: falls back on when it lacks them.
+// The programs as a user installs them with `cmake --install` into a prefix of its own, and the
+// files drive C: falls back on when it lacks them.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -89,31 +89,6 @@ TEST(Installed, TheInstalledProgramShowsItsHelpTextInAnEmptyDirectory) {
     ASSERT_EQ(run.screens.size(), 2u) << run.screenError;
     EXPECT_EQ(run.screens[0].text(3, 50, 12), "ON-LINE HELP");
     EXPECT_TRUE(fs::is_empty(driveC.path())) << "the help text is shown there, not copied";
-}
-
-TEST(Installed, TheDebianPackageHoldsTheFilesAndItsProgramRuns) {
-    TemporaryDirectory place;
-    const ProcessResult packed = runProcess(
-        {"/usr/bin/env", "cpack", "-G", "DEB", "--config", std::string(KORVEL_BUILD_DIR) + "/CPackConfig.cmake", "-B", place.path()},
-        place.path());
-    ASSERT_EQ(packed.exitStatus, 0) << packed.standardOutput << packed.standardError;
-    std::string package;
-    for (const auto& entry : fs::directory_iterator(place.path())) {
-        if (entry.path().extension() == ".deb") package = entry.path().string();
-    }
-    ASSERT_FALSE(package.empty()) << packed.standardOutput;
-    const ProcessResult listed = runProcess({"/usr/bin/env", "dpkg-deb", "-c", package}, "");
-    ASSERT_EQ(listed.exitStatus, 0) << listed.standardError;
-    for (const auto& file : INSTALLED_FILES) EXPECT_NE(listed.standardOutput.find("./usr/" + file + "\n"), std::string::npos) << file;
-    const ProcessResult fields = runProcess({"/usr/bin/env", "dpkg-deb", "-f", package, "Package", "Version", "Depends"}, "");
-    EXPECT_NE(fields.standardOutput.find("Package: korvel\n"), std::string::npos) << fields.standardOutput;
-    EXPECT_NE(fields.standardOutput.find("Version: 1.3d\n"), std::string::npos) << fields.standardOutput;
-    EXPECT_NE(fields.standardOutput.find("libtinfo6"), std::string::npos) << fields.standardOutput;
-    const std::string root = place.path() + "/root";
-    ASSERT_EQ(runProcess({"/usr/bin/env", "dpkg-deb", "-x", package, root}, "").exitStatus, 0);
-    const ProcessResult version = runProcess({root + "/usr/bin/korvel", "--version"}, "");
-    EXPECT_EQ(version.exitStatus, 0);
-    EXPECT_EQ(version.standardOutput, "korvel 1.3d\n");
 }
 
 TEST(Installed, DriveCShowsTheUsersConfigWhereItHasNone) {
