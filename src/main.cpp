@@ -107,6 +107,23 @@ int runInTerminal(const host::CommandLineOptions& options, host::MachineDirector
     return runProgram(*machine);
 }
 
+// Runs the program on the machine and gives its exit status, the terminal restored.
+int runMachine(const host::CommandLineOptions& options, host::MachineDirectory& directory, const CommandTailBytes& tail) {
+    try {
+        const int status = options.headless ? runHeadless(options, directory, tail) : runInTerminal(options, directory, tail);
+        // The last formats' zeros and records, with a message if they cannot be written.
+        directory.flushImages();
+        return status;
+    } catch (const std::invalid_argument& broken) {
+        host::restoreTerminal();
+        return refuse(directory.path() + ": " + broken.what());
+    } catch (const std::exception& failure) {
+        host::restoreTerminal();
+        std::fprintf(stderr, "korvel: %s\n", failure.what());
+        return FAILED;
+    }
+}
+
 int run(int argc, char** argv) {
     const auto options = host::parseCommandLine(std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
     if (!options) return refuse(options.problem().text());
@@ -127,20 +144,12 @@ int run(int argc, char** argv) {
     auto opened = openMachine(*options);
     if (!opened) return refuse(opened.problem().text());
     const std::unique_ptr<host::MachineDirectory> directory = std::move(*opened);
-    try {
-        const int status = options->headless ? runHeadless(*options, *directory, *tail)
-                                             : runInTerminal(*options, *directory, *tail);
-        // The last formats' zeros and records, with a message if they cannot be written.
-        directory->flushImages();
-        return status;
-    } catch (const std::invalid_argument& broken) {
-        host::restoreTerminal();
-        return refuse(directory->path() + ": " + broken.what());
-    } catch (const std::exception& failure) {
-        host::restoreTerminal();
-        std::fprintf(stderr, "korvel: %s\n", failure.what());
-        return FAILED;
-    }
+    const host::HostDirectory* driveC = directory->dosDrive(host::MachineDirectory::DRIVE_C);
+    // Said once the terminal is back, where the user sees it after the screen has gone.
+    const std::optional<std::string> configNotice = driveC ? host::configLineEndNotice(*driveC) : std::nullopt;
+    const int status = runMachine(*options, *directory, *tail);
+    if (configNotice) std::fprintf(stderr, "korvel: %s\n", configNotice->c_str());
+    return status;
 }
 
 }  // namespace

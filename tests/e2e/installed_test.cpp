@@ -91,6 +91,47 @@ TEST(Installed, TheInstalledProgramShowsItsHelpTextInAnEmptyDirectory) {
     EXPECT_TRUE(fs::is_empty(driveC.path())) << "the help text is shown there, not copied";
 }
 
+// The installed prepare.cmd (il 3, np 1, ft) and verify.cmd (nt) run from any directory by their
+// names; a command file of the directory's own wins. The parameter screen shows the interleave
+// and verifies they leave, the results screen how many errors a run of theirs found.
+TEST(Installed, DriveCShowsTheInstalledCommandFilesWhereItHasNone) {
+    const Installation installed;
+    ASSERT_EQ(installed.result().exitStatus, 0) << installed.result().standardError;
+    const struct {
+        std::string name, ownFile;
+        std::string interleave, verifies, errors;
+    } cases[] = {
+        {"prepare", "", "3", "1", "THERE WERE 6 ERRORS DETECTED"},
+        {"verify", "", "2", "2", "THERE WERE 6 ERRORS DETECTED"},
+        {"prepare", "il 4\r\nnp 3\r\n", "4", "3", "THERE WERE 0 ERRORS DETECTED"},  // no run: the own file wins
+        {"PREPARE", "il 5\r\n", "5", "2", "THERE WERE 0 ERRORS DETECTED"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name + " " + c.ownFile);
+        TemporaryMachine machine;
+        TemporaryDirectory driveC;
+        if (!c.ownFile.empty()) driveC.write("prepare.cmd", c.ownFile);
+        const KorvelRun run = runKorvelBinary(installed.prefix() + "/bin/korvel",
+                                              {.machine = machine.path(), .keys = "F1 SNAP ESC F6 SNAP", .tail = {"cf", c.name},
+                                               .workingDirectory = driveC.path()});
+        ASSERT_GE(run.screens.size(), 2u) << run.standardError << run.screenError;
+        EXPECT_EQ(run.screens[0].text(1, 26, 25), "DISPLAY/MODIFY PARAMETERS");
+        EXPECT_EQ(run.screens[0].text(11, 24, 2), c.interleave + " ");
+        EXPECT_EQ(run.screens[0].text(10, 39, 2), c.verifies + " ");
+        std::string results;
+        for (unsigned row = 0; row < 25; ++row) results += run.screens[1].row(row) + "\n";
+        EXPECT_NE(results.find(c.errors), std::string::npos) << results;
+        EXPECT_EQ(std::distance(fs::directory_iterator(driveC.path()), fs::directory_iterator()), c.ownFile.empty() ? 0 : 1)
+            << "the installed file is run where it is, not copied";
+    }
+    for (const std::string file : {"prepare.cmd", "verify.cmd"}) {
+        std::ifstream installedFile(installed.prefix() + "/share/korvel/" + file, std::ios::binary);
+        std::ifstream shipped(std::string(KORVEL_SOURCE_DIR) + "/share/" + file, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(installedFile), {}), std::string(std::istreambuf_iterator<char>(shipped), {}))
+            << file << " is never changed";
+    }
+}
+
 TEST(Installed, DriveCShowsTheUsersConfigWhereItHasNone) {
     // Line 5 of config.txt is the text background: 3 (cyan) in the user's file, 7 in the shipped one.
     std::ifstream sample(std::string(KORVEL_SOURCE_DIR) + "/share/config.txt", std::ios::binary);

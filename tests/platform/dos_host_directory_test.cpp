@@ -162,6 +162,27 @@ TEST_F(HostDirectoryTest, StandInsShowReadOnlyWhereTheDirectoryHasNoFileOfTheirN
     EXPECT_EQ(read("hlpa.txt"), "own help") << "a file put in the directory wins at once";
 }
 
+// A command file is opened for reading and writing though only read: its stand-in opens so, reads
+// as the installed file, and refuses every change (error 5), root included.
+TEST_F(HostDirectoryTest, AStandInThatOpensForWritingRefusesEveryChange) {
+    put("installed/verify.cmd", "nt\r\n");
+    OnHost pc(root);
+    pc.drive.addStandIn("VERIFY.CMD", (root / "installed" / "verify.cmd").string(),
+                        host::HostDirectory::StandInOpen::FOR_WRITING_UNCHANGED);
+    const DosResult opened = pc.dos.openFile("verify.cmd", 2);
+    ASSERT_FALSE(opened.failed());
+    std::array<std::uint8_t, 8> buffer{};
+    EXPECT_EQ(pc.dos.readFile(opened.ax, buffer).ax, 4u);
+    pc.dos.seekFile(opened.ax, SeekMethod::FROM_START, 0);
+    EXPECT_EQ(pc.dos.writeFile(opened.ax, bytesOf("fm")).errorCode(), dos_error::ACCESS_DENIED);
+    pc.dos.writeFile(opened.ax, {});  // a write of nothing would cut the file at the pointer
+    EXPECT_FALSE(pc.dos.closeFile(opened.ax).failed());
+    EXPECT_EQ(pc.dos.createFile("verify.cmd", 0).errorCode(), dos_error::ACCESS_DENIED);
+    EXPECT_EQ(pc.dos.deleteFile("verify.cmd").errorCode(), dos_error::ACCESS_DENIED);
+    EXPECT_EQ(contents("installed/verify.cmd"), "nt\r\n");
+    EXPECT_EQ(names(), std::set<std::string>{"installed"}) << "nothing made in the directory";
+}
+
 TEST_F(HostDirectoryTest, AFileChangesWholeWhenItsHandleCloses) {
     put("TST.BTK", std::string(100, '.'));
     OnHost pc(root);

@@ -103,13 +103,19 @@ HostDirectory::~HostDirectory() {
 
 const std::string& HostDirectory::root() const { return root_; }
 
-void HostDirectory::addStandIn(std::string dosName, std::string hostPath) {
-    standIns_.emplace_back(std::move(dosName), std::move(hostPath));
+void HostDirectory::addStandIn(std::string dosName, std::string hostPath, StandInOpen opens) {
+    standIns_.push_back(StandIn{std::move(dosName), std::move(hostPath), opens});
+}
+
+std::optional<std::string> HostDirectory::hostFile(std::string_view dosName) const {
+    const Found found = find(dosName);
+    if (found.error != 0 || !found.exists || found.isDirectory) return std::nullopt;
+    return found.hostPath;
 }
 
 void HostDirectory::takeStandIn(std::string_view path, Found& found) const {
     if (found.error != 0 || found.exists) return;
-    for (const auto& [dosName, hostPath] : standIns_) {
+    for (const auto& [dosName, hostPath, opens] : standIns_) {
         struct stat status {};
         if (dosName != path || stat(hostPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
         // Opened without following links: the file itself, wherever an installer linked it from.
@@ -119,6 +125,8 @@ void HostDirectory::takeStandIn(std::string_view path, Found& found) const {
         found.hostPath = real;
         std::free(real);
         found.mode = status.st_mode & 07777 & ~WRITE_BITS;  // never changed from here
+        found.standIn = true;
+        found.standInOpensForWriting = opens == StandInOpen::FOR_WRITING_UNCHANGED;
         return;
     }
 }
@@ -177,13 +185,16 @@ pc::StoreOpen HostDirectory::open(std::string_view path, bool forWriting) {
     if (found.error != 0) return pc::StoreOpen{found.error, 0};
     if (!found.exists) return pc::StoreOpen{dos_error::FILE_NOT_FOUND, 0};
     if (found.isDirectory) return pc::StoreOpen{dos_error::ACCESS_DENIED, 0};
-    if (forWriting && (found.mode & OWNER_WRITE) == 0) return pc::StoreOpen{dos_error::ACCESS_DENIED, 0};
+    if (forWriting && (found.mode & OWNER_WRITE) == 0 && !found.standInOpensForWriting) {
+        return pc::StoreOpen{dos_error::ACCESS_DENIED, 0};
+    }
     const int fd = ::open(found.hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return pc::StoreOpen{errno == ENOENT ? dos_error::FILE_NOT_FOUND : dos_error::ACCESS_DENIED, 0};
     OpenFile file;
     file.fd = fd;
     file.mode = found.mode;
     file.target = found.hostPath;
+    file.changesRefused = found.standIn;
     return allocate(std::move(file));
 }
 
@@ -213,6 +224,7 @@ pc::StoreOpen HostDirectory::create(std::string_view path, bool readOnly) {
 
 HostDirectory::Replacing HostDirectory::startReplacing(OpenFile& file) {
     if (file.replacing) return Replacing::STARTED;
+    if (file.changesRefused) return Replacing::REFUSED;
     const std::string directory = file.target.substr(0, file.target.rfind('/'));
     std::string temporary;
     const int fd = makeTemporary(directory, temporary);

@@ -25,6 +25,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,8 +44,14 @@ public:
 
     const std::string& root() const;
     // Shows `hostPath` as the root file `dosName` (an upper-case 8.3 name) while the directory has
-    // none of its own and `hostPath` is a regular file.
-    void addStandIn(std::string dosName, std::string hostPath);
+    // none of its own and `hostPath` is a regular file. A stand-in is never changed; one that
+    // `opensForWriting` (a command file, which the program opens for reading and writing only to
+    // read it) opens for writing too, and refuses every change with error 5.
+    enum class StandInOpen : std::uint8_t { READ_ONLY, FOR_WRITING_UNCHANGED };
+    void addStandIn(std::string dosName, std::string hostPath, StandInOpen opens = StandInOpen::READ_ONLY);
+    // The host file that opening the root file `dosName` reads: the directory's own, else its
+    // stand-in; nothing when there is no such file.
+    std::optional<std::string> hostFile(std::string_view dosName) const;
 
     pc::StoreOpen open(std::string_view path, bool forWriting) override;
     pc::StoreOpen create(std::string_view path, bool readOnly) override;
@@ -63,6 +71,7 @@ private:
         int fd = -1;              // the file as it was, or the temporary file once changed
         bool replacing = false;   // fd is the temporary file, renamed over `target` at close
         bool readOnlyAtClose = false;
+        bool changesRefused = false;  // a stand-in opened for writing
         unsigned mode = 0644;     // the permissions the file gets back at close
         std::string target;       // host path of the file
         std::string temporary;    // host path of the temporary file
@@ -73,6 +82,8 @@ private:
         bool exists = false;
         bool isDirectory = false;
         unsigned mode = 0;
+        bool standIn = false;
+        bool standInOpensForWriting = false;
         std::string hostPath;  // the matching entry, or where a new file of that name goes
         std::string parent;    // host path of the directory that holds it
     };
@@ -86,7 +97,12 @@ private:
     Replacing startReplacing(OpenFile& file);
 
     std::string root_;
-    std::vector<std::pair<std::string, std::string>> standIns_;  // DOS name, host path
+    struct StandIn {
+        std::string dosName;
+        std::string hostPath;
+        StandInOpen opens;
+    };
+    std::vector<StandIn> standIns_;
     std::array<OpenFile, MAX_OPEN> open_{};
 };
 

@@ -3,9 +3,15 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/host/host_file.h"
+#include "platform/pc/dos_path.h"
+
 namespace korvel::host {
 
 namespace {
+
+// A config.txt larger than this is no text an editor made for the program: it is not looked at.
+constexpr std::uint64_t LARGEST_CONFIG_LOOKED_AT = 1 << 20;
 
 // An XDG base directory: the variable when it holds an absolute path, else `fallback` under HOME.
 std::optional<std::string> baseDirectory(const char* variable, const char* fallback) {
@@ -37,8 +43,21 @@ std::optional<std::string> defaultMachineDirectory() {
 }
 
 void addInstalledStandIns(HostDirectory& driveC) {
-    if (const auto data = installedDataDirectory()) driveC.addStandIn("HLPA.TXT", *data + "/hlpa.txt");
+    if (const auto data = installedDataDirectory()) {
+        driveC.addStandIn("HLPA.TXT", *data + "/hlpa.txt");
+        for (const std::string name : {"prepare.cmd", "verify.cmd"}) {
+            driveC.addStandIn(pc::upperCaseName(name), *data + "/" + name, HostDirectory::StandInOpen::FOR_WRITING_UNCHANGED);
+        }
+    }
     if (const auto config = userConfigFile()) driveC.addStandIn("CONFIG.TXT", *config);
+}
+
+std::optional<std::string> configLineEndNotice(const HostDirectory& driveC) {
+    const auto path = driveC.hostFile("CONFIG.TXT");
+    if (!path) return std::nullopt;
+    const auto text = readRegularFile(*path, LARGEST_CONFIG_LOOKED_AT);
+    if (!text || text->find('\n') == std::string::npos || text->find('\r') != std::string::npos) return std::nullopt;
+    return *path + ": its lines end in a line feed alone, so its settings were not read (the lines of config.txt must end in CR LF)";
 }
 
 }  // namespace korvel::host

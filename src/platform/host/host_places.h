@@ -19,7 +19,13 @@ std::optional<std::string> userConfigFile();
 // $XDG_DATA_HOME/korvel/machine, else ~/.local/share/korvel/machine.
 std::optional<std::string> defaultMachineDirectory();
 
-// Makes `driveC` show the installed hlpa.txt and the user's config.txt where it has none.
+// Makes `driveC` show the installed hlpa.txt and sample command files (prepare.cmd, verify.cmd), and
+// the user's config.txt, where it has none.
 void addInstalledStandIns(HostDirectory& driveC);
+
+// One line for a config.txt on `driveC` that holds line feeds but no carriage return, as a Linux
+// editor saves it: the program reads lines that end in CR LF, so none of its settings were read.
+// Nothing for any other config.txt, or none.
+std::optional<std::string> configLineEndNotice(const HostDirectory& driveC);
 
 }  // namespace korvel::host
