@@ -1,0 +1,4 @@
+// An operation of drive.
+#pragma once
+#include "core/program.h"
+void runParameterScreen(Program& p);

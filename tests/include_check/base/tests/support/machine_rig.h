@@ -1,0 +1,4 @@
+// A test fixture over the emulation.
+#pragma once
+#include "platform/pc/machine.h"
+Machine& testMachine();

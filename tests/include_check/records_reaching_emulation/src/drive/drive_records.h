@@ -1,0 +1,6 @@
+// Records that reach the emulation.
+#pragma once
+#include "platform/pc/machine.h"
+struct DriveRecords {
+    Machine* machine = nullptr;
+};
