@@ -17,6 +17,25 @@ bool sameGeometry(const pc::AtDriveType& type, const pc::DiskGeometry& geometry)
            type.sectorsPerTrack == geometry.sectorsPerTrack;
 }
 
+// The keys that give drive `index` its own geometry on the parameter screen, where the program
+// starts it as `cmos`, and how the parameters are kept for the next start (the base name of the
+// data files is TST until it is changed).
+std::string parameterScreenKeys(unsigned index, const pc::AtDriveType& cmos, const pc::DiskGeometry& geometry) {
+    std::string keys = "on the parameter screen (F1 on the main menu)";
+    std::string separator = " press ";
+    const auto add = [&](const std::string& step) {
+        keys += separator + step;
+        separator = ", then ";
+    };
+    if (index == 1) add("Enter on DRIVE NO. for drive 1");
+    if (cmos.cylinders != geometry.cylinders) add("F10, type " + std::to_string(geometry.cylinders) + " and Enter");
+    if (cmos.heads != geometry.heads) add("Shift-F1 (F11), type " + std::to_string(geometry.heads) + " and Enter");
+    if (cmos.sectorsPerTrack != geometry.sectorsPerTrack) {
+        add("F4, type " + std::to_string(geometry.sectorsPerTrack) + " and Enter");
+    }
+    return keys + "; F4 then F2 on the main menu saves them as TST.DPR, which korvel -- lp tst loads at the next start";
+}
+
 }  // namespace
 
 std::optional<unsigned> atTypeOf(const pc::DiskGeometry& geometry) {
@@ -60,13 +79,13 @@ std::vector<std::string> geometryWarnings(const host::MachineSetup& setup) {
                               geometryText(g.cylinders, g.heads, g.sectorsPerTrack) + " but the program starts it as its CMOS type " +
                               std::to_string(drive->cmosType) + ", " +
                               geometryText(cmos.cylinders, cmos.heads, cmos.sectorsPerTrack) + "; ";
-        const std::string dpr = "load its parameters from a .DPR file (korvel -- lp NAME)";
+        const std::string keys = parameterScreenKeys(index, cmos, g);
         if (const auto type = atTypeOf(g)) {
             warning += "give it AT type " + std::to_string(*type) + " with :" + std::to_string(*type) + " (" +
                        std::to_string(g.cylinders) + "x" + std::to_string(g.heads) + ":" + std::to_string(*type) +
-                       "), or " + dpr;
+                       "), or " + keys;
         } else {
-            warning += "no AT type has its geometry, so :T cannot give it: " + dpr;
+            warning += "no AT type has its geometry, so :T cannot give it: " + keys;
         }
         warnings.push_back(std::move(warning));
     }

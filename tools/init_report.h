@@ -18,7 +18,8 @@ std::string initSummary(const std::string& directory, const host::MachineSetup& 
 std::optional<unsigned> atTypeOf(const pc::DiskGeometry& geometry);
 
 // One line for each drive whose geometry is not its CMOS type's: the program starts such a drive
-// with the type's parameters, so the line names the two ways to give it its own.
+// with the type's parameters, so the line names the AT type of its geometry where there is one,
+// and the parameter screen's keys that give it its own, and how to keep them.
 std::vector<std::string> geometryWarnings(const host::MachineSetup& setup);
 
 }  // namespace korvel::tools

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "support/korvel_process.h"
+#include "support/tmux_session.h"
 
 namespace korvel {
 namespace {
@@ -89,6 +91,85 @@ TEST(Installed, TheInstalledProgramShowsItsHelpTextInAnEmptyDirectory) {
     ASSERT_EQ(run.screens.size(), 2u) << run.screenError;
     EXPECT_EQ(run.screens[0].text(3, 50, 12), "ON-LINE HELP");
     EXPECT_TRUE(fs::is_empty(driveC.path())) << "the help text is shown there, not copied";
+}
+
+// The commands of a man page's EXAMPLES section, as the page prints them: the bold lines of its
+// displays (indented with .RS, or unfilled with .nf), groff's escapes undone.
+std::vector<std::string> examplesOf(const std::string& page) {
+    std::ifstream in(page);
+    std::vector<std::string> commands;
+    bool inExamples = false;
+    int displays = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with(".SH")) inExamples = line == ".SH EXAMPLES";
+        if (line == ".RS" || line == ".nf") ++displays;
+        if (line == ".RE" || line == ".fi") --displays;
+        if (!inExamples || displays == 0 || !line.starts_with(".B ")) continue;
+        std::string command = line.substr(3);
+        for (const auto& [escape, character] : {std::pair{"\\-", "-"}, {"\\(aq", "'"}, {"\\(dq", "\""}, {"\\e", "\\"}}) {
+            for (std::size_t at = command.find(escape); at != std::string::npos; at = command.find(escape, at + 1)) {
+                command.replace(at, std::string(escape).size(), character);
+            }
+        }
+        commands.push_back(command);
+    }
+    return commands;
+}
+
+// Runs a page's examples in order in one new directory, the installed programs first on PATH and
+// the default machine's and config's places in it. A korvel that takes the terminal runs in tmux,
+// where it is seen drawing its screen and quit with F8 (the title screen first passed with a key).
+void runExamples(const Installation& installed, const std::string& page, const TemporaryDirectory& place) {
+    const std::vector<std::string> examples = examplesOf(installed.prefix() + "/share/man/man1/" + page);
+    ASSERT_FALSE(examples.empty()) << page;
+    const char* path = std::getenv("PATH");
+    const std::vector<std::string> environment = {"PATH=" + installed.prefix() + "/bin:" + (path ? path : "/usr/bin:/bin"),
+                                                  "XDG_DATA_HOME=" + place.path() + "/data",
+                                                  "XDG_CONFIG_HOME=" + place.path() + "/config"};
+    for (const auto& example : examples) {
+        SCOPED_TRACE(page + ": " + example);
+        const bool terminal = (example == "korvel" || example.starts_with("korvel ")) && example.find("--headless") == std::string::npos;
+        if (!terminal) {
+            const ProcessResult run = runProcess({"/bin/sh", "-c", example}, place.path(), environment);
+            EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+            continue;
+        }
+        std::string command = "cd " + shellQuoted(place.path()) + " && env";
+        for (const auto& variable : environment) command += " " + shellQuoted(variable);
+        command += " LANG=C.UTF-8 ASAN_OPTIONS=detect_leaks=0 " + example + "; echo \"ended $?\"; exec sleep 600";
+        TmuxSession pane(command);
+        const bool tail = example.find(" -- ") != std::string::npos;
+        if (!tail) {
+            ASSERT_TRUE(pane.waitForText("PRESS ANY KEY TO CONTINUE.")) << pane.capture();
+            pane.sendKeys({"Enter"});
+        }
+        ASSERT_TRUE(pane.waitForText("MAIN MENU")) << pane.capture();
+        pane.sendKeys({"F8"});
+        EXPECT_TRUE(pane.waitForText("ended 0")) << pane.capture();
+    }
+}
+
+// Every example of the two man pages works as printed, in the order printed.
+TEST(Installed, EveryManPageExampleWorksAsPrinted) {
+    const Installation installed;
+    ASSERT_EQ(installed.result().exitStatus, 0) << installed.result().standardError;
+    {
+        TemporaryDirectory place;
+        runExamples(installed, "korvel.1", place);
+        // The headless run typed the big drive's geometry and saved it; lp tst brought it back.
+        const auto screens = host::parseScreenRecords(place.read("out.txt"));
+        ASSERT_TRUE(screens && !screens->empty());
+        EXPECT_EQ((*screens)[0].text(13, 35, 5), "1024 ");
+        EXPECT_EQ((*screens)[0].text(14, 22, 3), "16 ");
+        EXPECT_TRUE(fs::exists(place.path() + "/TST.DPR"));
+        EXPECT_TRUE(fs::exists(place.path() + "/data/korvel/machine/machine.txt")) << "korvel made the default machine";
+    }
+    TemporaryDirectory place;
+    runExamples(installed, "korvel-machine.1", place);
+    for (const std::string made : {"m/machine.txt", "big/machine.txt", "old/machine.txt", "disk.vhd", "disk.img", "VERIFY.ELG"}) {
+        EXPECT_TRUE(fs::exists(place.path() + "/" + made)) << made;
+    }
+    EXPECT_NE(place.read("surface.svg").find("<svg"), std::string::npos);
 }
 
 // The installed prepare.cmd (il 3, np 1, ft) and verify.cmd (nt) run from any directory by their

@@ -248,7 +248,8 @@ TEST(KorvelMachine, InitOptionsShapeTheMachine) {
 TEST(KorvelMachine, InitSaysWhatItMadeAndWarnsOfAGeometryItsCmosTypeDoesNotGive) {
     // A CMOS type whose table entry is not the drive's geometry makes the program start the drive
     // as that type (306 x 4 for type 1) until its parameters are changed.
-    const std::string dpr = ", or load its parameters from a .DPR file (korvel -- lp NAME)\n";
+    const std::string kept = "; F4 then F2 on the main menu saves them as TST.DPR, which korvel -- lp tst loads at the next start\n";
+    const std::string screen = "on the parameter screen (F1 on the main menu) press ";
     const struct {
         std::vector<std::string> options;
         std::string made, warning;
@@ -260,15 +261,16 @@ TEST(KorvelMachine, InitSaysWhatItMadeAndWarnsOfAGeometryItsCmosTypeDoesNotGive)
          ""},
         {{"--drive0", "615x4"}, "colour display; drive 0: 615 x 4 x 17, CMOS type 1, formatted at interleave 3, 0 defects; no drive 1",
          "korvel-machine: warning: drive 0 is 615 x 4 x 17 but the program starts it as its CMOS type 1, 306 x 4 x 17; "
-         "give it AT type 2 with :2 (615x4:2)" + dpr},
+         "give it AT type 2 with :2 (615x4:2), or " + screen + "F10, type 615 and Enter" + kept},
         {{"--drive1", "1024x16", "--interleave", "2"},
          "colour display; drive 0: 615 x 4 x 17, CMOS type 2, formatted at interleave 2, 6 defects; drive 1: 1024 x 16 x "
          "17, CMOS type 1, formatted at interleave 2, 0 defects",
          "korvel-machine: warning: drive 1 is 1024 x 16 x 17 but the program starts it as its CMOS type 1, 306 x 4 x 17; "
-         "no AT type has its geometry, so :T cannot give it: load its parameters from a .DPR file (korvel -- lp NAME)\n"},
+         "no AT type has its geometry, so :T cannot give it: " + screen +
+             "Enter on DRIVE NO. for drive 1, then F10, type 1024 and Enter, then Shift-F1 (F11), type 16 and Enter" + kept},
         {{"--drive0", "306x4x8:1"}, "colour display; drive 0: 306 x 4 x 8, CMOS type 1, formatted at interleave 3, 0 defects; no drive 1",
          "korvel-machine: warning: drive 0 is 306 x 4 x 8 but the program starts it as its CMOS type 1, 306 x 4 x 17; "
-         "no AT type has its geometry, so :T cannot give it: load its parameters from a .DPR file (korvel -- lp NAME)\n"},
+         "no AT type has its geometry, so :T cannot give it: " + screen + "F4, type 8 and Enter" + kept},
     };
     for (const auto& c : cases) {
         TemporaryDirectory temporary;
