@@ -29,8 +29,9 @@ bool appendRecord(Program& p, std::uint16_t handle) {
     const DosService::SeekResult end = p.platform.dos.seekFile(handle, SeekMethod::FROM_END, 0);
     const bool whole = !end.result.failed() &&
                        writeBlock(p, handle, end.position, p.data.badTrackImage.bytes) == WRITE_COMPLETE;
-    p.platform.dos.closeFile(handle);
-    return whole;
+    // The record is there only once the close has made it lasting.
+    const bool closed = !p.platform.dos.closeFile(handle).failed();
+    return whole && closed;
 }
 
 enum class Outcome : std::uint8_t { DONE, DRIVE_ERROR };

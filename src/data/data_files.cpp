@@ -1,5 +1,8 @@
 #include "data/data_files.h"
 
+#include <algorithm>
+#include <array>
+
 #include "data/drive_identification.h"
 #include "data/drive_log.h"
 #include "data/file_services.h"
@@ -66,16 +69,20 @@ FileResult loadDataFile(Program& p, FileKind kind) {
         return FileResult::FAILED;
     }
     const std::uint16_t handle = opened.ax;
-    if (kind == FileKind::BAD_TRACKS) {
-        rememberBadTrackFile(p);
-        p.data.listFromUserFile = true;
-    }
     // DOS moves at most the block's size; a shorter file changes only as many bytes as it holds.
-    const DosResult read = p.platform.dos.readFile(handle, blockOf(p, kind));
+    // The bytes reach the block only once the read has worked: a failed load leaves memory as it was.
+    const std::span<std::uint8_t> block = blockOf(p, kind);
+    std::array<std::uint8_t, BadTrackImage::BYTES> bytes{};
+    const DosResult read = p.platform.dos.readFile(handle, std::span(bytes).first(block.size()));
     p.platform.dos.closeFile(handle);
     if (read.failed()) {
         reportFileError(p, read.errorCode());
         return FileResult::FAILED;
+    }
+    std::copy_n(bytes.begin(), read.ax, block.begin());
+    if (kind == FileKind::BAD_TRACKS) {
+        rememberBadTrackFile(p);
+        p.data.listFromUserFile = true;
     }
     if (kind == FileKind::DRIVE_PARAMETERS) {
         syncTableNumber(p);
@@ -123,9 +130,11 @@ FileResult saveDataFile(Program& p, FileKind kind) {
         position = BadTrackImage::LIST;
         written = block.subspan(BadTrackImage::LIST);
     }
-    // The file is not shortened: bytes beyond those written stay.
-    const std::uint16_t error = writeBlock(p, handle, position, written);
-    p.platform.dos.closeFile(handle);
+    // The file is not shortened: bytes beyond those written stay. The save has worked only once
+    // the close has made the bytes lasting.
+    std::uint16_t error = writeBlock(p, handle, position, written);
+    const DosResult closed = p.platform.dos.closeFile(handle);
+    if (error == WRITE_COMPLETE && closed.failed()) error = closed.errorCode();
     if (error != WRITE_COMPLETE) {
         // A file made for this save goes again: the drive is left as it was.
         if (!existing) p.platform.dos.deleteFile(filePathText(p));

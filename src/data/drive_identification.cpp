@@ -79,8 +79,9 @@ void promptDriveIdentification(Program& p, std::uint16_t handle, std::string_vie
     putLineEnd(p.data.badTrackList(), TRACK_LIST_BYTES - 2);
     stampDate(p);
 
-    const std::uint16_t error = writeBlock(p, handle, 0, p.data.badTrackImage.bytes);
-    p.platform.dos.closeFile(handle);
+    std::uint16_t error = writeBlock(p, handle, 0, p.data.badTrackImage.bytes);
+    const DosResult closed = p.platform.dos.closeFile(handle);
+    if (error == WRITE_COMPLETE && closed.failed()) error = closed.errorCode();
     if (error != WRITE_COMPLETE) {
         // The file was made for this image: it goes again, and the drive is left as it was. Only
         // that file: the path of the last data file may name another that the user keeps.

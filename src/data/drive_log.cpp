@@ -26,6 +26,17 @@ void setBadTrackFileName(Program& p, std::string_view name) {
     std::copy(name.begin(), name.end(), p.data.badTrackFileName.begin());
 }
 
+// Shows that the log's drive failed and waits for a key: false when the user gives up (Escape),
+// else the rows are blanked for another try.
+bool tryAgain(Program& p) {
+    printAt(p, 12, MESSAGE_COLUMN_LOG, "UNABLE TO CREATE FILE.  PLEASE CHECK DRIVE.$");
+    printAt(p, 24, MESSAGE_COLUMN_LOG, "PRESS ANY KEY TO CONTINUE OR ESC TO EXIT$");
+    if (p.platform.keyboard.readKey().character == keys::ESCAPE) return false;
+    clearRowFrom(p, 12, MESSAGE_COLUMN_LOG);
+    clearRowFrom(p, 24, MESSAGE_COLUMN_LOG);
+    return true;
+}
+
 // A new log: created and given its identification and an empty list, unless the user gives up.
 void createDriveLog(Program& p) {
     for (;;) {
@@ -36,12 +47,29 @@ void createDriveLog(Program& p) {
             promptDriveIdentification(p, created.ax, logName(p), ListChoice::START_EMPTY);
             return;
         }
-        printAt(p, 12, MESSAGE_COLUMN_LOG, "UNABLE TO CREATE FILE.  PLEASE CHECK DRIVE.$");
-        printAt(p, 24, MESSAGE_COLUMN_LOG, "PRESS ANY KEY TO CONTINUE OR ESC TO EXIT$");
-        if (p.platform.keyboard.readKey().character == keys::ESCAPE) return;
-        clearRowFrom(p, 12, MESSAGE_COLUMN_LOG);
-        clearRowFrom(p, 24, MESSAGE_COLUMN_LOG);
+        if (!tryAgain(p)) return;
     }
+}
+
+enum class LogRead : std::uint8_t { READ, NONE, FAILED };
+
+// Reads the log into the image: READ, NONE when there is no log to read, FAILED when one may be
+// there but could not be opened or read.
+LogRead readDriveLog(Program& p) {
+    const DosResult opened = p.platform.dos.openFile(logName(p), dos_access::READ_WRITE);
+    if (opened.failed()) {
+        const std::uint16_t error = opened.errorCode();
+        return error == dos_error::FILE_NOT_FOUND || error == dos_error::PATH_NOT_FOUND ? LogRead::NONE : LogRead::FAILED;
+    }
+    std::array<std::uint8_t, BadTrackImage::BYTES> log{};
+    const DosResult read = p.platform.dos.readFile(opened.ax, log);
+    p.platform.dos.closeFile(opened.ax);
+    if (read.failed()) return LogRead::FAILED;
+    // A log shorter than its image (left empty by a creation that ran out of space, or cut short)
+    // is no log: it is made again, with the identification prompt it never had.
+    if (read.ax < log.size()) return LogRead::NONE;
+    std::copy(log.begin(), log.end(), p.data.badTrackImage.bytes.begin());
+    return LogRead::READ;
 }
 
 }  // namespace
@@ -50,21 +78,21 @@ void openDriveLog(Program& p) {
     p.data.listFromUserFile = false;
     if (!p.data.driveLogActive) return;
     setBadTrackFileName(p, logName(p));
-    const DosResult opened = p.platform.dos.openFile(logName(p), dos_access::READ_WRITE);
-    if (opened.failed()) {
-        createDriveLog(p);
-        return;
+    for (;;) {
+        switch (readDriveLog(p)) {
+            case LogRead::READ: return;
+            case LogRead::NONE: createDriveLog(p); return;
+            case LogRead::FAILED: break;
+        }
+        // A log that is there but could not be read is never made anew over: any key tries again;
+        // Escape goes on with the list in memory, and no file name for the write-back.
+        markScreenDisturbed(p);
+        clearScreen(p);
+        if (!tryAgain(p)) {
+            p.data.badTrackFileName.fill(0);
+            return;
+        }
     }
-    std::array<std::uint8_t, BadTrackImage::BYTES> log{};
-    const DosResult read = p.platform.dos.readFile(opened.ax, log);
-    p.platform.dos.closeFile(opened.ax);
-    // A log shorter than its image (left empty by a creation that ran out of space, or cut short)
-    // is no log: it is made again, with the identification prompt it never had.
-    if (read.failed() || read.ax < log.size()) {
-        createDriveLog(p);
-        return;
-    }
-    std::copy(log.begin(), log.end(), p.data.badTrackImage.bytes.begin());
 }
 
 void takeUpDriveLog(Program& p) {
@@ -85,10 +113,15 @@ void reloadDriveLog(Program& p) {
 
 void writeBackDriveLog(Program& p) {
     if (!p.data.driveLogActive) return;
-    const DosResult opened = p.platform.dos.openFile(untilNul(p.data.badTrackFileName), dos_access::WRITE);
+    const std::string_view name = untilNul(p.data.badTrackFileName);
+    if (name.empty()) return;  // a log that could not be read is not written over
+    const DosResult opened = p.platform.dos.openFile(name, dos_access::WRITE);
     if (opened.failed()) return;  // nothing is written and nothing shown
-    (void)writeBlock(p, opened.ax, 0, p.data.badTrackImage.bytes);
-    p.platform.dos.closeFile(opened.ax);
+    std::uint16_t error = writeBlock(p, opened.ax, 0, p.data.badTrackImage.bytes);
+    const DosResult closed = p.platform.dos.closeFile(opened.ax);
+    if (error == WRITE_COMPLETE && closed.failed()) error = closed.errorCode();
+    // The file keeps what it held, and the user is told.
+    if (error != WRITE_COMPLETE) reportFileError(p, error, name);
 }
 
 }  // namespace korvel

@@ -6,7 +6,9 @@
 
 namespace korvel {
 
-// Reads (or creates, with the identification prompt) the current drive's log into the image.
+// Reads (or creates, with the identification prompt) the current drive's log into the image. A log
+// that is there but cannot be read is never created anew: the user may try again or go on without
+// it, and then nothing is written back over it.
 void openDriveLog(Program& p);
 // openDriveLog, then the list's count as the new baseline: what follows a change of current drive.
 void takeUpDriveLog(Program& p);
@@ -15,7 +17,8 @@ void takeUpDriveLog(Program& p);
 // and takes the count as the new baseline.
 void reloadDriveLog(Program& p);
 
-// While the log is active: writes the image over the file named by badTrackFileName.
+// While the log is active: writes the image over the file named by badTrackFileName; a write that
+// fails leaves the file as it was and shows the file-error message.
 void writeBackDriveLog(Program& p);
 
 }  // namespace korvel

@@ -108,18 +108,23 @@ std::uint16_t writeBlock(Program& p, std::uint16_t handle, std::uint32_t positio
     const auto at = static_cast<std::int32_t>(position);
     // What the file holds where the block goes, kept to be put back if the block does not fit.
     std::array<std::uint8_t, BadTrackImage::BYTES> held{};
+    const std::size_t heldSize = std::min(block.size(), held.size());
+    const std::size_t expected = end.position > position ? std::min<std::size_t>(heldSize, end.position - position) : 0;
     dos.seekFile(handle, SeekMethod::FROM_START, at);
-    const DosResult read = dos.readFile(handle, std::span(held).first(std::min(block.size(), held.size())));
-    const std::size_t heldCount = read.failed() ? 0 : read.ax;
+    const DosResult read = dos.readFile(handle, std::span(held).first(heldSize));
+    // Only old bytes read in full can be put back.
+    const bool heldAll = !read.failed() && read.ax == expected;
 
     dos.seekFile(handle, SeekMethod::FROM_START, at);
     const DosResult written = dos.writeFile(handle, block);
     if (!written.failed() && written.ax >= block.size()) return WRITE_COMPLETE;
 
-    dos.seekFile(handle, SeekMethod::FROM_START, at);
-    (void)dos.writeFile(handle, std::span(held).first(heldCount));
-    dos.seekFile(handle, SeekMethod::FROM_START, static_cast<std::int32_t>(end.position));
-    (void)dos.writeFile(handle, {});  // a write of 0 bytes sets the length there
+    if (heldAll) {
+        dos.seekFile(handle, SeekMethod::FROM_START, at);
+        (void)dos.writeFile(handle, std::span(held).first(expected));
+        dos.seekFile(handle, SeekMethod::FROM_START, static_cast<std::int32_t>(end.position));
+        (void)dos.writeFile(handle, {});  // a write of 0 bytes sets the length there
+    }
     return written.failed() ? written.errorCode() : dos_error::NO_MORE_FILES;
 }
 

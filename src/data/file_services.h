@@ -49,8 +49,8 @@ void rememberBadTrackFile(Program& p);
 // Writes the whole block (at most 1000 bytes) at `position` of the open file. Returns 0, the DOS
 // error code, or NO_MORE_FILES (18, shown as "INSUFFICIENT STORAGE SPACE") when DOS wrote fewer
 // bytes than asked, as it does on a full disk. A write that fails puts back the bytes the file
-// held there and its length, so that the file is left as it was (a handle opened for writing
-// only cannot read them: it gets back its length alone).
+// held there and its length, so that the file is left as it was; when those bytes could not be
+// read (a handle opened for writing only, a failed read) the file is not touched again.
 inline constexpr std::uint16_t WRITE_COMPLETE = 0;
 [[nodiscard]] std::uint16_t writeBlock(Program& p, std::uint16_t handle, std::uint32_t position,
                                        std::span<const std::uint8_t> block);

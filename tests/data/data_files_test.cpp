@@ -270,6 +270,8 @@ TEST(DataFiles, FailuresShowTheirMessageAndWriteNothing) {
         std::optional<std::string> fileAfter;  // TST.<ext> afterwards
     };
     const std::string old = pattern(40, 7);
+    const std::string oldImage = pattern(1000, 9);
+    const auto failing = [](DataRig& r, pc::StoreCall call) { r.machine.drive('C')->failCall(call, 1, dos_error::ACCESS_DENIED); };
     const Case cases[] = {
         {"read-only .DPR", [&](DataRig& r) { r.machine.drive('C')->addFile("TST.DPR", old, pc::FileAttribute::READ_ONLY); },
          FileKind::DRIVE_PARAMETERS, "DRIVE ACCESS ERROR", old},
@@ -277,6 +279,15 @@ TEST(DataFiles, FailuresShowTheirMessageAndWriteNothing) {
          FileKind::ERROR_LOG, "INSUFFICENT DISK SPACE FOR SAVE.", std::nullopt},
         {"full disk for a new .BTK", [](DataRig& r) { r.machine.drive('C')->setFreeBytes(999); },
          FileKind::BAD_TRACKS, "INSUFFICENT DISK SPACE FOR SAVE.", std::nullopt},
+        // The host fails where DOS can still tell: at the write, or as the close makes the bytes last.
+        {"host write fails over a .DPR", [&](DataRig& r) { r.addFile('C', "TST.DPR", old); failing(r, pc::StoreCall::WRITE); },
+         FileKind::DRIVE_PARAMETERS, "DRIVE ACCESS ERROR", old},
+        {"close fails over a .BTK", [&](DataRig& r) { r.addFile('C', "TST.BTK", oldImage); failing(r, pc::StoreCall::CLOSE); },
+         FileKind::BAD_TRACKS, "DRIVE ACCESS ERROR", oldImage},
+        {"close fails over a .DPR", [&](DataRig& r) { r.addFile('C', "TST.DPR", old); failing(r, pc::StoreCall::CLOSE); },
+         FileKind::DRIVE_PARAMETERS, "DRIVE ACCESS ERROR", old},
+        {"close fails for a new .ELG", [&](DataRig& r) { failing(r, pc::StoreCall::CLOSE); }, FileKind::ERROR_LOG,
+         "DRIVE ACCESS ERROR", std::nullopt},
     };
     const char* extensions[] = {"TST.BTK", "TST.DPR", "TST.ELG"};
     for (const Case& c : cases) {

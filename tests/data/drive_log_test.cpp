@@ -195,6 +195,71 @@ TEST(DriveLog, AnEmptyOrShortLogIsMadeAgainWithItsPrompt) {
     }
 }
 
+TEST(DriveLog, ALogThatCannotBeOpenedOrReadIsNeverMadeAnewNorWrittenOver) {
+    struct Case {
+        const char* name;
+        pc::StoreCall call;
+        std::uint16_t error;
+        std::string keys;
+        bool readOnRetry;  // the key after the message tries again, and the log is then read
+    };
+    const Case cases[] = {
+        {"open fails", pc::StoreCall::OPEN, dos_error::ACCESS_DENIED, "SNAP ESC", false},
+        {"too many open files", pc::StoreCall::OPEN, dos_error::TOO_MANY_OPEN_FILES, "SNAP ESC", false},
+        {"read fails", pc::StoreCall::READ, dos_error::ACCESS_DENIED, "SNAP ESC", false},
+        {"read fails, then works", pc::StoreCall::READ, dos_error::ACCESS_DENIED, "SNAP SPACE", true},
+    };
+    const std::string log = logImage("DRIVE0", {{"1", "10"}, {"2", "20"}});
+    for (const Case& c : cases) {
+        DataRig rig;
+        rig.addFile('C', "LOG0.BTK", log);
+        rig.setEntries({{"5", "5"}});
+        const std::string before = imageText(rig);
+        rig.machine.drive('C')->failCall(c.call, 1, c.error);
+        rig.machine.type(c.keys);
+        switchOn(rig);
+        ASSERT_EQ(rig.snapshots.size(), 1u) << c.name;
+        EXPECT_EQ(rig.snapshots[0][12].substr(15, 43), "UNABLE TO CREATE FILE.  PLEASE CHECK DRIVE.") << c.name;
+        EXPECT_EQ(rig.snapshots[0][24].substr(15, 40), "PRESS ANY KEY TO CONTINUE OR ESC TO EXIT") << c.name;
+        if (c.readOnRetry) {
+            EXPECT_EQ(imageText(rig), log) << c.name;
+            continue;
+        }
+        EXPECT_EQ(imageText(rig).substr(90), before.substr(90)) << c.name;  // the list in memory stays
+        // More tracks than the log held, and a quit: the log is still not written over.
+        rig.setEntries({{"5", "5"}, {"6", "6"}, {"7", "7"}});
+        quit(rig);
+        EXPECT_EQ(rig.file('C', "LOG0.BTK"), log) << c.name;
+    }
+}
+
+TEST(DriveLog, AWriteBackThatFailsLeavesTheLogAndSaysSo) {
+    struct Case {
+        const char* name;
+        pc::StoreCall call;
+        std::uint16_t error;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"write fails", pc::StoreCall::WRITE, dos_error::ACCESS_DENIED, "DRIVE ACCESS ERROR"},
+        {"write finds the disk full", pc::StoreCall::WRITE, dos_error::NO_MORE_FILES, "INSUFFICIENT STORAGE SPACE"},
+        {"close fails", pc::StoreCall::CLOSE, dos_error::ACCESS_DENIED, "DRIVE ACCESS ERROR"},
+    };
+    const std::string log = logImage("DRIVE0", {{"1", "10"}});
+    for (const Case& c : cases) {
+        DataRig rig;
+        rig.addFile('C', "LOG0.BTK", log);
+        switchOn(rig);
+        rig.setEntries({{"1", "10"}, {"2", "20"}});
+        rig.machine.drive('C')->failCall(c.call, 1, c.error);
+        rig.machine.type("SNAP SPACE");
+        writeBackDriveLog(rig.p);
+        ASSERT_EQ(rig.snapshots.size(), 1u) << c.name;
+        EXPECT_EQ(rig.snapshots[0][15].substr(20, std::string_view(c.message).size()), c.message) << c.name;
+        EXPECT_EQ(rig.file('C', "LOG0.BTK"), log) << c.name;
+    }
+}
+
 TEST(DriveLog, WriteBackOpensTheWholeNameNotItsFirstFifteenBytes) {
     DataRig rig;
     rig.machine.drive('B')->addDirectory("SUB");
@@ -232,6 +297,7 @@ TEST(Archive, FailuresAskAndLeaveTheArchiveWhole) {
     };
     TestMachineOptions noDriveB;
     noDriveB.dosDrives = {true, false, true, false};
+    const auto failB = [](DataRig& r, pc::StoreCall call) { r.machine.drive('B')->failCall(call, 1, dos_error::ACCESS_DENIED); };
     const std::string old(1000, 'a');
     const Case cases[] = {
         {"no drive B", noDriveB, [](DataRig&) {}, "SNAP SPACE SNAP ESC",
@@ -244,6 +310,12 @@ TEST(Archive, FailuresAskAndLeaveTheArchiveWhole) {
          "SNAP ESC", "ERROR WRITING TO DRIVE B.  CHECK DRIVE.", old},
         {"archive cannot be created", {}, [](DataRig& r) { r.dos.createError = dos_error::ACCESS_DENIED; },
          "SNAP SPACE SNAP ESC", "UNABLE TO CREATE FILE.  PLEASE CHECK DRIVE.", std::nullopt},
+        // The record is not appended until the close has made it last; an end the host cannot tell
+        // is no place to write it.
+        {"close fails", {}, [&](DataRig& r) { r.addFile('B', "ARCHV.BTK", old); failB(r, pc::StoreCall::CLOSE); },
+         "SNAP ESC", "ERROR WRITING TO DRIVE B.  CHECK DRIVE.", old},
+        {"length unknown", {}, [&](DataRig& r) { r.addFile('B', "ARCHV.BTK", old); failB(r, pc::StoreCall::LENGTH); },
+         "SNAP ESC", "ERROR WRITING TO DRIVE B.  CHECK DRIVE.", old},
     };
     for (const Case& c : cases) {
         DataRig rig(c.options);

@@ -127,8 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
         FullCase{"save_over_existing_files", FULL, {}, "RET F4 F4 \"keep\" RET F1 SNAP SPACE F2 SPACE F3 SPACE ESC F8", false, 0, "",
                  {NO_STORAGE}},
         FullCase{"save_new_file", FULL, {}, "RET F4 F4 \"new\" RET F2 SNAP SPACE ESC F8", false, 0, "", {NO_ROOM_FOR_SAVE}},
-        // A bad track typed in, then quit: the log's write-back finds no room and shows nothing.
-        FullCase{"drive_log_write_back", FULL, {"ea"}, "F2 F1 \"1,7\" RET ESC F8", false, 0, "", {}},
+        // A bad track typed in, then quit: the log's write-back finds no room and says so.
+        FullCase{"drive_log_write_back", FULL, {"ea"}, "F2 F1 \"1,7\" RET ESC F8 SNAP SPACE", false, 0, "", {NO_STORAGE}},
         // The log's creation finds no room: the new log goes again, KEEP.BTK stays.
         FullCase{"drive_log_creation", FULL, {"lb", "keep", "ea"}, "RET RET SNAP SPACE F8", true, 0, "", {NO_STORAGE}},
         FullCase{"archive", FULL, {}, "RET ALT-S SNAP SPACE F8", false, 0, "", {{20, 15, "INSUFFICENT DISK SPACE FOR SAVE."}}},

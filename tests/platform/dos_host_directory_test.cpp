@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -198,6 +200,21 @@ TEST_F(HostDirectoryTest, AFileChangesWholeWhenItsHandleCloses) {
     EXPECT_FALSE(pc.dos.closeFile(opened.ax).failed());
     EXPECT_EQ(contents("TST.BTK"), std::string(90, '.') + "LIST" + std::string(6, '.'));
     EXPECT_EQ(names(), std::set<std::string>{"TST.BTK"});
+}
+
+// What a killed run left (its unlocked ".korvel-" temporaries) goes when the drive is next opened;
+// a temporary a running program holds locked, and every other name, stays.
+TEST_F(HostDirectoryTest, OpeningTheDriveRemovesOnlyTheTemporariesNoRunHolds) {
+    put(".korvel-Ab12Cd", "left by a killed run");
+    put(".korvel-Held01", "a running program's");
+    put("korvel-Ab12Cd", "the user's");
+    put("KEEP.BTK", "the user's");
+    const int held = ::open((root / ".korvel-Held01").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    { const HostDirectory drive(root.string()); }
+    ::close(held);
+    EXPECT_EQ(names(), (std::set<std::string>{".korvel-Held01", "korvel-Ab12Cd", "KEEP.BTK"}));
 }
 
 // A write over an existing file needs a new copy beside it: a directory that refuses one is an

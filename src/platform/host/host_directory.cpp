@@ -13,6 +13,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/host/host_file.h"
 #include "platform/pc/dos_path.h"
 #include "platform/types.h"
 
@@ -23,31 +24,58 @@ namespace {
 constexpr unsigned OWNER_WRITE = S_IWUSR;
 constexpr unsigned WRITE_BITS = S_IWUSR | S_IWGRP | S_IWOTH;
 
+// The DOS error code for a host call that failed for any reason but a missing name.
+std::uint16_t dosErrorOf(int error) {
+    return error == EMFILE || error == ENFILE ? dos_error::TOO_MANY_OPEN_FILES : dos_error::ACCESS_DENIED;
+}
+
+// The same for the host's writes and syncs, where a full volume is the disk that filled up.
+std::uint16_t writeErrorOf(int error) {
+    return error == ENOSPC || error == EDQUOT ? dos_error::NO_MORE_FILES : dosErrorOf(error);
+}
+
 struct Entry {
     std::string name;
     struct stat status {};
 };
 
+// An entry looked up, or the host error that stopped the lookup.
+struct Lookup {
+    int error = 0;
+    std::optional<Entry> entry;
+};
+
 // The entry of `directory` whose name is `dosName` without regard to case: an exact match first,
 // otherwise the first in sorted order. Symbolic links and other special files are not seen.
-std::optional<Entry> matchEntry(const std::string& directory, std::string_view dosName) {
+Lookup matchEntry(const std::string& directory, std::string_view dosName) {
     DIR* listing = opendir(directory.c_str());
-    if (listing == nullptr) return std::nullopt;
-    std::optional<Entry> best;
-    while (const dirent* entry = readdir(listing)) {
+    if (listing == nullptr) return Lookup{errno, std::nullopt};
+    Lookup found;
+    while (true) {
+        errno = 0;
+        const dirent* entry = readdir(listing);
+        if (entry == nullptr) {
+            found.error = errno;  // 0 at the end of the listing
+            break;
+        }
         const std::string_view name = entry->d_name;
         if (pc::upperCaseName(name) != dosName) continue;
         Entry candidate{std::string(name), {}};
-        if (lstat((directory + "/" + candidate.name).c_str(), &candidate.status) != 0) continue;
-        if (!S_ISREG(candidate.status.st_mode) && !S_ISDIR(candidate.status.st_mode)) continue;
-        if (name == dosName) {
-            best = std::move(candidate);
+        if (lstat((directory + "/" + candidate.name).c_str(), &candidate.status) != 0) {
+            if (errno == ENOENT) continue;  // gone since the listing
+            found.error = errno;
             break;
         }
-        if (!best || candidate.name < best->name) best = std::move(candidate);
+        if (!S_ISREG(candidate.status.st_mode) && !S_ISDIR(candidate.status.st_mode)) continue;
+        if (name == dosName) {
+            found.entry = std::move(candidate);
+            break;
+        }
+        if (!found.entry || candidate.name < found.entry->name) found.entry = std::move(candidate);
     }
     closedir(listing);
-    return best;
+    if (found.error != 0) found.entry.reset();
+    return found;
 }
 
 unsigned creationMode() {
@@ -56,44 +84,10 @@ unsigned creationMode() {
     return 0666u & ~static_cast<unsigned>(mask);
 }
 
-std::size_t readAt(int fd, std::uint64_t position, std::span<std::uint8_t> into) {
-    std::size_t done = 0;
-    while (done < into.size()) {
-        const ssize_t n = pread(fd, into.data() + done, into.size() - done, static_cast<off_t>(position + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    return done;
-}
-
-std::size_t writeAt(int fd, std::uint64_t position, std::span<const std::uint8_t> from) {
-    std::size_t done = 0;
-    while (done < from.size()) {
-        const ssize_t n = pwrite(fd, from.data() + done, from.size() - done, static_cast<off_t>(position + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    return done;
-}
-
-// A new hidden file beside the one it will replace; -1 when the directory refuses it.
-int makeTemporary(const std::string& directory, std::string& path) {
-    path = directory + "/.korvel-XXXXXX";
-    return mkostemp(path.data(), O_CLOEXEC);
-}
-
-void syncDirectory(const std::string& directory) {
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    ::close(fd);
-}
-
 }  // namespace
 
-HostDirectory::HostDirectory(std::string root) : root_(std::move(root)) {}
+// What runs killed before their close left in the drive's root goes as the drive is opened.
+HostDirectory::HostDirectory(std::string root) : root_(std::move(root)) { removeStaleTemporaries(root_); }
 
 HostDirectory::~HostDirectory() {
     for (std::size_t i = 0; i < open_.size(); ++i) {
@@ -135,14 +129,25 @@ HostDirectory::Found HostDirectory::find(std::string_view path) const {
     Found found;
     found.parent = root_;
     struct stat rootStatus {};
-    if (stat(root_.c_str(), &rootStatus) != 0 || !S_ISDIR(rootStatus.st_mode)) {
+    if (stat(root_.c_str(), &rootStatus) != 0) {
+        // A directory that has gone away is a drive that does not answer.
+        found.error = errno == ENOENT || errno == ENOTDIR ? dos_error::PATH_NOT_FOUND : dosErrorOf(errno);
+        return found;
+    }
+    if (!S_ISDIR(rootStatus.st_mode)) {
         found.error = dos_error::PATH_NOT_FOUND;
         return found;
     }
     while (true) {
         const std::size_t separator = path.find('\\');
         const std::string_view component = path.substr(0, separator);
-        const std::optional<Entry> entry = matchEntry(found.parent, component);
+        const Lookup lookup = matchEntry(found.parent, component);
+        if (lookup.error != 0) {
+            // A directory that cannot be read hides whether the name is there: never "not found".
+            found.error = dosErrorOf(lookup.error);
+            return found;
+        }
+        const std::optional<Entry>& entry = lookup.entry;
         if (separator == std::string_view::npos) {
             found.exists = entry.has_value();
             found.hostPath = found.parent + "/" + (entry ? entry->name : std::string(component));
@@ -170,8 +175,6 @@ pc::StoreOpen HostDirectory::allocate(OpenFile file) {
             return pc::StoreOpen{0, static_cast<pc::StoreFile>(i + 1)};
         }
     }
-    ::close(file.fd);
-    if (file.replacing) unlink(file.temporary.c_str());
     return pc::StoreOpen{dos_error::TOO_MANY_OPEN_FILES, 0};
 }
 
@@ -188,10 +191,13 @@ pc::StoreOpen HostDirectory::open(std::string_view path, bool forWriting) {
     if (forWriting && (found.mode & OWNER_WRITE) == 0 && !found.standInOpensForWriting) {
         return pc::StoreOpen{dos_error::ACCESS_DENIED, 0};
     }
-    const int fd = ::open(found.hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return pc::StoreOpen{errno == ENOENT ? dos_error::FILE_NOT_FOUND : dos_error::ACCESS_DENIED, 0};
+    auto opened = openRegularFile(found.hostPath, O_RDONLY | O_NOFOLLOW);
+    if (!opened) {
+        const int error = opened.problem().error;
+        return pc::StoreOpen{error == ENOENT ? dos_error::FILE_NOT_FOUND : dosErrorOf(error), 0};
+    }
     OpenFile file;
-    file.fd = fd;
+    file.original = std::move(opened->file);
     file.mode = found.mode;
     file.target = found.hostPath;
     file.changesRefused = found.standIn;
@@ -203,7 +209,8 @@ std::uint16_t HostDirectory::remove(std::string_view path) {
     if (found.error != 0) return found.error;
     if (!found.exists) return dos_error::FILE_NOT_FOUND;
     if (found.isDirectory || (found.mode & OWNER_WRITE) == 0) return dos_error::ACCESS_DENIED;
-    return ::unlink(found.hostPath.c_str()) == 0 ? 0 : dos_error::ACCESS_DENIED;
+    if (::unlink(found.hostPath.c_str()) == 0) return 0;
+    return errno == ENOENT ? dos_error::FILE_NOT_FOUND : dosErrorOf(errno);
 }
 
 pc::StoreOpen HostDirectory::create(std::string_view path, bool readOnly) {
@@ -212,71 +219,91 @@ pc::StoreOpen HostDirectory::create(std::string_view path, bool readOnly) {
     if (found.exists && (found.isDirectory || (found.mode & OWNER_WRITE) == 0)) {
         return pc::StoreOpen{dos_error::ACCESS_DENIED, 0};
     }
+    auto replacement = ReplacementFile::create(found.hostPath);
+    if (!replacement) return pc::StoreOpen{dosErrorOf(replacement.problem().error), 0};
     OpenFile file;
-    file.fd = makeTemporary(found.parent, file.temporary);
-    if (file.fd < 0) return pc::StoreOpen{dos_error::ACCESS_DENIED, 0};
-    file.replacing = true;
+    file.replacement = std::make_unique<ReplacementFile>(std::move(*replacement));
     file.readOnlyAtClose = readOnly;
     file.mode = found.exists ? found.mode : creationMode();
     file.target = found.hostPath;
     return allocate(std::move(file));
 }
 
-HostDirectory::Replacing HostDirectory::startReplacing(OpenFile& file) {
-    if (file.replacing) return Replacing::STARTED;
-    if (file.changesRefused) return Replacing::REFUSED;
-    const std::string directory = file.target.substr(0, file.target.rfind('/'));
-    std::string temporary;
-    const int fd = makeTemporary(directory, temporary);
-    // A directory that takes no new file (read-only) refuses the write; a full drive has no room.
-    if (fd < 0) return errno == ENOSPC || errno == EDQUOT ? Replacing::NO_ROOM : Replacing::REFUSED;
-    // The new file starts as a copy of the old one; the old one stays as it is until the close.
-    std::array<std::uint8_t, 65536> chunk{};
-    std::uint64_t position = 0;
-    while (true) {
-        const std::size_t n = readAt(file.fd, position, chunk);
-        if (n == 0) break;
-        if (writeAt(fd, position, std::span(chunk).first(n)) != n) {
-            ::close(fd);
-            unlink(temporary.c_str());
-            return Replacing::NO_ROOM;
-        }
-        position += n;
-    }
-    ::close(file.fd);
-    file.fd = fd;
-    file.temporary = std::move(temporary);
-    file.replacing = true;
-    return Replacing::STARTED;
+int HostDirectory::OpenFile::fd() const { return replacement ? replacement->fd() : original.fd(); }
+
+std::uint16_t HostDirectory::fail(OpenFile& file, int error) {
+    file.replacement.reset();
+    file.original = HostFile{};
+    file.failed = writeErrorOf(error);
+    return file.failed;
 }
 
-std::size_t HostDirectory::read(pc::StoreFile handle, std::uint32_t position, std::span<std::uint8_t> into) {
-    OpenFile* file = openedFile(handle);
-    return file == nullptr ? 0 : readAt(file->fd, position, into);
-}
-
-pc::StoreWrite HostDirectory::write(pc::StoreFile handle, std::uint32_t position, std::span<const std::uint8_t> from) {
-    OpenFile* file = openedFile(handle);
-    if (file == nullptr) return {};
-    switch (startReplacing(*file)) {
-        case Replacing::STARTED: return pc::StoreWrite{0, writeAt(file->fd, position, from)};
-        case Replacing::REFUSED: return pc::StoreWrite{dos_error::ACCESS_DENIED, 0};
-        case Replacing::NO_ROOM: break;
-    }
-    return {};
-}
-
-std::uint32_t HostDirectory::length(pc::StoreFile handle) {
-    OpenFile* file = openedFile(handle);
+int HostDirectory::startReplacing(OpenFile& file) {
+    if (file.replacement) return 0;
+    auto replacement = ReplacementFile::create(file.target);
+    if (!replacement) return replacement.problem().error;
+    // The new file starts as a whole copy of the old one, which stays as it is until the close.
     struct stat status {};
-    if (file == nullptr || fstat(file->fd, &status) != 0) return 0;
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(status.st_size), 0xFFFFFFFF));
+    if (fstat(file.original.fd(), &status) != 0) return errno;
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    std::array<std::uint8_t, 65536> chunk{};
+    for (std::uint64_t position = 0; position < size; position += chunk.size()) {
+        const auto piece = std::span(chunk).first(static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), size - position)));
+        if (auto read = readWhole(file.original.fd(), position, piece, file.target); !read) return read.problem().error;
+        if (auto written = replacement->write(position, piece); !written) return written.problem().error;
+    }
+    file.original = HostFile{};
+    file.replacement = std::make_unique<ReplacementFile>(std::move(*replacement));
+    return 0;
 }
 
-bool HostDirectory::setLength(pc::StoreFile handle, std::uint32_t length) {
+pc::StoreCount HostDirectory::length(pc::StoreFile handle) {
     OpenFile* file = openedFile(handle);
-    if (file == nullptr || startReplacing(*file) != Replacing::STARTED) return false;
-    return ftruncate(file->fd, static_cast<off_t>(length)) == 0;
+    if (file == nullptr) return pc::StoreCount{dos_error::INVALID_HANDLE, 0};
+    if (file->failed != 0) return pc::StoreCount{file->failed, 0};
+    struct stat status {};
+    if (fstat(file->fd(), &status) != 0) return pc::StoreCount{dosErrorOf(errno), 0};
+    return pc::StoreCount{0, static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(status.st_size), 0xFFFFFFFF))};
+}
+
+pc::StoreCount HostDirectory::read(pc::StoreFile handle, std::uint32_t position, std::span<std::uint8_t> into) {
+    const pc::StoreCount size = length(handle);
+    if (!size.ok()) return size;
+    const std::size_t count = position < size.count ? std::min<std::size_t>(into.size(), size.count - position) : 0;
+    const OpenFile& file = *openedFile(handle);
+    if (auto read = readWhole(file.fd(), position, into.first(count), file.target); !read) {
+        return pc::StoreCount{dosErrorOf(read.problem().error), 0};
+    }
+    return pc::StoreCount{0, count};
+}
+
+pc::StoreCount HostDirectory::write(pc::StoreFile handle, std::uint32_t position, std::span<const std::uint8_t> from) {
+    OpenFile* file = openedFile(handle);
+    if (file == nullptr) return pc::StoreCount{dos_error::INVALID_HANDLE, 0};
+    if (file->failed != 0) return pc::StoreCount{file->failed, 0};
+    if (file->changesRefused) return pc::StoreCount{dos_error::ACCESS_DENIED, 0};
+    int error = startReplacing(*file);
+    if (error == 0) {
+        if (auto written = file->replacement->write(position, from); written) return pc::StoreCount{0, from.size()};
+        else error = written.problem().error;
+    }
+    // The new copy goes and the file keeps its old bytes. A full volume is a full DOS disk: the
+    // write moves nothing, and the close will say it failed.
+    if (fail(*file, error) == dos_error::NO_MORE_FILES) return pc::StoreCount{0, 0};
+    return pc::StoreCount{file->failed, 0};
+}
+
+std::uint16_t HostDirectory::setLength(pc::StoreFile handle, std::uint32_t length) {
+    OpenFile* file = openedFile(handle);
+    if (file == nullptr) return dos_error::INVALID_HANDLE;
+    if (file->failed != 0) return file->failed;
+    if (file->changesRefused) return dos_error::ACCESS_DENIED;
+    int error = startReplacing(*file);
+    if (error == 0) {
+        if (auto resized = file->replacement->resize(length); resized) return 0;
+        else error = resized.problem().error;
+    }
+    return fail(*file, error);
 }
 
 std::uint16_t HostDirectory::close(pc::StoreFile handle) {
@@ -284,19 +311,12 @@ std::uint16_t HostDirectory::close(pc::StoreFile handle) {
     if (file == nullptr) return dos_error::INVALID_HANDLE;
     OpenFile closing = std::move(*file);
     *file = OpenFile{};
-    if (!closing.replacing) {
-        ::close(closing.fd);
-        return 0;
-    }
-    // The whole new file reaches the disk before it takes the old one's name.
+    if (!closing.replacement) return closing.failed;
+    // The whole new file reaches the disk before it takes the old one's name; until then a
+    // failure leaves the old file as it was. A name that cannot be synced may still be lost.
     const unsigned mode = closing.readOnlyAtClose ? (closing.mode & ~WRITE_BITS) : closing.mode;
-    const bool flushed = fsync(closing.fd) == 0 && fchmod(closing.fd, static_cast<mode_t>(mode)) == 0;
-    const bool closed = ::close(closing.fd) == 0;
-    if (!flushed || !closed || rename(closing.temporary.c_str(), closing.target.c_str()) != 0) {
-        unlink(closing.temporary.c_str());
-        return dos_error::ACCESS_DENIED;
-    }
-    syncDirectory(closing.target.substr(0, closing.target.rfind('/')));
+    if (retryInterrupted([&] { return fchmod(closing.fd(), static_cast<mode_t>(mode)); }) != 0) return writeErrorOf(errno);
+    if (auto committed = closing.replacement->commit(); !committed) return writeErrorOf(committed.problem().error);
     return 0;
 }
 

@@ -6,13 +6,19 @@
 // outside the directory.
 //
 // Writes: a file is never changed in place. The first change to an open file (a write or a new
-// length) copies it to a hidden temporary file in the same directory, and every later read and
-// write of that handle goes there; a created file starts as an empty temporary file. Closing the
-// handle flushes the temporary file to the disk and renames it over the file, so that the file
-// holds either its old bytes or all of the new ones, even when the host stops in between (a
-// stopped run leaves only a hidden ".korvel-" file behind). Reads and writes go through the page
-// cache (pread/pwrite). Files still open when the store is destroyed are closed the same way.
-// Two handles writing the same file each replace it whole, the last to close winning.
+// length) copies the whole of it to a new file beside it (a ReplacementFile), and every later read
+// and write of that handle goes there; a created file starts as an empty new file. Closing the
+// handle syncs the new file and renames it over the file, so that the file holds either its old
+// bytes or all of the new ones, even when the host stops in between (a stopped run leaves at most
+// a hidden ".korvel-" file behind, which the next opening of the drive removes). A host failure
+// while the new copy is made or written abandons it: the file keeps its old bytes, the handle's
+// later calls fail, and so does its close; a failed sync or rename at the close is the close's
+// error. Reads and writes go through the page cache (pread/pwrite). Files still open when the
+// store is destroyed are closed the same way. Two handles writing the same file each replace it
+// whole, the last to close winning.
+//
+// Host failures: a directory or file that cannot be read or looked up is an error (4 too many open
+// files, 5 otherwise), never a missing name, so nothing is created over a file that is there.
 //
 // Read-only: a host file without the owner's write bit is a DOS read-only file (root included).
 // Only regular files and directories are seen: symbolic links stay invisible, so no DOS path
@@ -26,11 +32,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/host/host_file.h"
 #include "platform/pc/file_store.h"
 
 namespace korvel::host {
@@ -56,10 +64,10 @@ public:
     pc::StoreOpen open(std::string_view path, bool forWriting) override;
     pc::StoreOpen create(std::string_view path, bool readOnly) override;
     std::uint16_t remove(std::string_view path) override;
-    std::size_t read(pc::StoreFile file, std::uint32_t position, std::span<std::uint8_t> into) override;
-    pc::StoreWrite write(pc::StoreFile file, std::uint32_t position, std::span<const std::uint8_t> from) override;
-    std::uint32_t length(pc::StoreFile file) override;
-    bool setLength(pc::StoreFile file, std::uint32_t length) override;
+    pc::StoreCount read(pc::StoreFile file, std::uint32_t position, std::span<std::uint8_t> into) override;
+    pc::StoreCount write(pc::StoreFile file, std::uint32_t position, std::span<const std::uint8_t> from) override;
+    pc::StoreCount length(pc::StoreFile file) override;
+    std::uint16_t setLength(pc::StoreFile file, std::uint32_t length) override;
     std::uint16_t close(pc::StoreFile file) override;
     FreeSpace freeSpace() override;
 
@@ -68,13 +76,15 @@ public:
 private:
     struct OpenFile {
         bool inUse = false;
-        int fd = -1;              // the file as it was, or the temporary file once changed
-        bool replacing = false;   // fd is the temporary file, renamed over `target` at close
+        HostFile original;                             // the file as it was, until it is changed
+        std::unique_ptr<ReplacementFile> replacement;  // the new copy, named `target` at close
+        std::uint16_t failed = 0;  // the DOS error of a failed change, given again by later calls
         bool readOnlyAtClose = false;
         bool changesRefused = false;  // a stand-in opened for writing
-        unsigned mode = 0644;     // the permissions the file gets back at close
-        std::string target;       // host path of the file
-        std::string temporary;    // host path of the temporary file
+        unsigned mode = 0644;      // the permissions the file gets back at close
+        std::string target;        // host path of the file
+
+        int fd() const;  // where reads go: the new copy once there is one
     };
 
     struct Found {
@@ -92,9 +102,11 @@ private:
     void takeStandIn(std::string_view path, Found& found) const;
     pc::StoreOpen allocate(OpenFile file);
     OpenFile* openedFile(pc::StoreFile file);
-    // Moves a file opened as it was onto a new copy of it that its writes go to, replaced at close.
-    enum class Replacing : std::uint8_t { STARTED, REFUSED, NO_ROOM };
-    Replacing startReplacing(OpenFile& file);
+    // Moves a file opened as it was onto a new copy of it that its writes go to, replaced at
+    // close; 0, or the host error that stopped the copy.
+    int startReplacing(OpenFile& file);
+    // Abandons the new copy after the host error `error`; gives back the DOS error.
+    std::uint16_t fail(OpenFile& file, int error);
 
     std::string root_;
     struct StandIn {

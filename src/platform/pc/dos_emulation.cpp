@@ -96,9 +96,10 @@ DosResult DosEmulation::readFile(std::uint16_t number, std::span<std::uint8_t> i
     if (handle == nullptr) return failure(dos_error::INVALID_HANDLE);
     if (handle->access == Access::WRITE) return failure(dos_error::ACCESS_DENIED);
     const std::span<std::uint8_t> asked = into.first(std::min(into.size(), MAX_TRANSFER));
-    const std::size_t count = handle->store->read(handle->file, handle->position, asked);
-    handle->position += static_cast<std::uint32_t>(count);
-    return success(static_cast<std::uint16_t>(count));
+    const StoreCount read = handle->store->read(handle->file, handle->position, asked);
+    if (!read.ok()) return failure(read.error);
+    handle->position += static_cast<std::uint32_t>(read.count);
+    return success(static_cast<std::uint16_t>(read.count));
 }
 
 DosResult DosEmulation::writeFile(std::uint16_t number, std::span<const std::uint8_t> from) {
@@ -106,22 +107,25 @@ DosResult DosEmulation::writeFile(std::uint16_t number, std::span<const std::uin
     if (handle == nullptr) return failure(dos_error::INVALID_HANDLE);
     if (handle->access == Access::READ) return failure(dos_error::ACCESS_DENIED);
     FileStore& store = *handle->store;
+    const StoreCount length = store.length(handle->file);
+    if (!length.ok()) return failure(length.error);
     // A file grows only into its last cluster and the drive's free clusters; what does not fit is
     // not written, as when a DOS disk fills up.
     const FreeSpace space = store.freeSpace();
     const std::uint64_t cluster = std::max<std::uint64_t>(clusterBytesOf(space), 1);
-    const std::uint64_t allocated = (std::uint64_t{store.length(handle->file)} + cluster - 1) / cluster * cluster;
+    const std::uint64_t allocated = (std::uint64_t{length.count} + cluster - 1) / cluster * cluster;
     const std::uint64_t room = allocated + freeBytesOf(space);
     const std::uint64_t end = std::min<std::uint64_t>(room, 0xFFFFFFFF);
     if (from.empty()) {
         // A write of 0 bytes cuts or extends the file to the file pointer.
-        if (handle->position <= end) store.setLength(handle->file, handle->position);
-        return success(0);
+        if (handle->position > end) return success(0);
+        const std::uint16_t error = store.setLength(handle->file, handle->position);
+        return error == 0 ? success(0) : failure(error);
     }
     if (handle->position >= end) return success(0);
     const std::size_t fits = static_cast<std::size_t>(std::min<std::uint64_t>({from.size(), MAX_TRANSFER, end - handle->position}));
-    const StoreWrite written = store.write(handle->file, handle->position, from.first(fits));
-    if (written.error != 0) return failure(written.error);
+    const StoreCount written = store.write(handle->file, handle->position, from.first(fits));
+    if (!written.ok()) return failure(written.error);
     handle->position += static_cast<std::uint32_t>(written.count);
     return success(static_cast<std::uint16_t>(written.count));
 }
@@ -133,7 +137,13 @@ DosService::SeekResult DosEmulation::seekFile(std::uint16_t number, SeekMethod m
     switch (method) {
     case SeekMethod::FROM_START: base = 0; break;
     case SeekMethod::FROM_CURRENT: base = handle->position; break;
-    case SeekMethod::FROM_END: base = handle->store->length(handle->file); break;
+    case SeekMethod::FROM_END: {
+        // An end the host cannot tell is an error, never the start of the file.
+        const StoreCount length = handle->store->length(handle->file);
+        if (!length.ok()) return SeekResult{failure(length.error), 0};
+        base = static_cast<std::uint32_t>(std::min<std::size_t>(length.count, 0xFFFFFFFF));
+        break;
+    }
     default: return SeekResult{failure(dos_error::INVALID_FUNCTION), 0};
     }
     // DOS keeps the pointer as a 32-bit number: a position before the start wraps around, and

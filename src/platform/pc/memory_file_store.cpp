@@ -32,6 +32,20 @@ std::uint64_t MemoryFileStore::clustersInUse() const {
     return clusters;
 }
 
+void MemoryFileStore::failCall(StoreCall call, unsigned nth, std::uint16_t error) { failures_[call] = Failure{nth, error}; }
+
+std::uint16_t MemoryFileStore::injected(StoreCall call) {
+    const auto found = failures_.find(call);
+    if (found == failures_.end() || found->second.callsLeft == 0) return 0;
+    return --found->second.callsLeft == 0 ? found->second.error : 0;
+}
+
+void MemoryFileStore::noteChange(OpenFile& handle, const File& file) {
+    if (handle.changed) return;
+    handle.changed = true;
+    handle.before = file.bytes;
+}
+
 bool MemoryFileStore::exists(std::string_view path) const { return files_.contains(upperCaseName(path)); }
 
 bool MemoryFileStore::readOnly(std::string_view path) const {
@@ -67,24 +81,34 @@ MemoryFileStore::File* MemoryFileStore::openedFile(StoreFile file) {
 }
 
 StoreOpen MemoryFileStore::open(std::string_view path, bool forWriting) {
+    if (const std::uint16_t error = injected(StoreCall::OPEN)) return StoreOpen{error, 0};
     if (const std::uint16_t error = parentError(path)) return StoreOpen{error, 0};
     const std::string name = upperCaseName(path);
     if (directories_.contains(name)) return StoreOpen{dos_error::ACCESS_DENIED, 0};
     const auto found = files_.find(name);
     if (found == files_.end()) return StoreOpen{dos_error::FILE_NOT_FOUND, 0};
     if (forWriting && found->second.readOnly) return StoreOpen{dos_error::ACCESS_DENIED, 0};
-    open_[nextFile_] = OpenFile{name, found->second.readOnly};
+    OpenFile handle;
+    handle.path = name;
+    handle.readOnlyAtClose = found->second.readOnly;
+    open_[nextFile_] = std::move(handle);
     return StoreOpen{0, nextFile_++};
 }
 
 StoreOpen MemoryFileStore::create(std::string_view path, bool readOnly) {
+    if (const std::uint16_t error = injected(StoreCall::CREATE)) return StoreOpen{error, 0};
     if (const std::uint16_t error = parentError(path)) return StoreOpen{error, 0};
     const std::string name = upperCaseName(path);
     if (directories_.contains(name)) return StoreOpen{dos_error::ACCESS_DENIED, 0};
     const auto found = files_.find(name);
     if (found != files_.end() && found->second.readOnly) return StoreOpen{dos_error::ACCESS_DENIED, 0};
+    OpenFile handle;
+    handle.path = name;
+    handle.readOnlyAtClose = readOnly;
+    handle.changed = true;
+    if (found != files_.end()) handle.before = found->second.bytes;
     files_[name] = File{{}, false};
-    open_[nextFile_] = OpenFile{name, readOnly};
+    open_[nextFile_] = std::move(handle);
     return StoreOpen{0, nextFile_++};
 }
 
@@ -99,41 +123,66 @@ std::uint16_t MemoryFileStore::remove(std::string_view path) {
     return 0;
 }
 
-std::size_t MemoryFileStore::read(StoreFile file, std::uint32_t position, std::span<std::uint8_t> into) {
+StoreCount MemoryFileStore::read(StoreFile file, std::uint32_t position, std::span<std::uint8_t> into) {
     const File* opened = openedFile(file);
-    if (opened == nullptr || position >= opened->bytes.size()) return 0;
+    if (opened == nullptr) return StoreCount{dos_error::INVALID_HANDLE, 0};
+    if (const std::uint16_t error = injected(StoreCall::READ)) return StoreCount{error, 0};
+    if (position >= opened->bytes.size()) return {};
     const std::size_t count = std::min(into.size(), opened->bytes.size() - position);
     std::copy_n(opened->bytes.begin() + position, count, into.begin());
-    return count;
+    return StoreCount{0, count};
 }
 
-StoreWrite MemoryFileStore::write(StoreFile file, std::uint32_t position, std::span<const std::uint8_t> from) {
+StoreCount MemoryFileStore::write(StoreFile file, std::uint32_t position, std::span<const std::uint8_t> from) {
     File* opened = openedFile(file);
-    if (opened == nullptr) return {};
+    if (opened == nullptr) return StoreCount{dos_error::INVALID_HANDLE, 0};
+    OpenFile& handle = open_.at(file);
+    if (handle.failed == 0) handle.failed = injected(StoreCall::WRITE);
+    if (handle.failed != 0) return StoreCount{handle.failed, 0};
+    noteChange(handle, *opened);
     if (opened->bytes.size() < std::size_t{position} + from.size()) opened->bytes.resize(std::size_t{position} + from.size());
     std::copy(from.begin(), from.end(), opened->bytes.begin() + position);
-    return StoreWrite{0, from.size()};
+    return StoreCount{0, from.size()};
 }
 
-std::uint32_t MemoryFileStore::length(StoreFile file) {
+StoreCount MemoryFileStore::length(StoreFile file) {
     const File* opened = openedFile(file);
-    return opened == nullptr ? 0 : static_cast<std::uint32_t>(opened->bytes.size());
+    if (opened == nullptr) return StoreCount{dos_error::INVALID_HANDLE, 0};
+    if (const std::uint16_t error = injected(StoreCall::LENGTH)) return StoreCount{error, 0};
+    return StoreCount{0, opened->bytes.size()};
 }
 
-bool MemoryFileStore::setLength(StoreFile file, std::uint32_t length) {
+std::uint16_t MemoryFileStore::setLength(StoreFile file, std::uint32_t length) {
     File* opened = openedFile(file);
-    if (opened == nullptr) return false;
+    if (opened == nullptr) return dos_error::INVALID_HANDLE;
+    OpenFile& handle = open_.at(file);
+    if (handle.failed == 0) handle.failed = injected(StoreCall::SET_LENGTH);
+    if (handle.failed != 0) return handle.failed;
+    noteChange(handle, *opened);
     opened->bytes.resize(length);
-    return true;
+    return 0;
 }
 
 std::uint16_t MemoryFileStore::close(StoreFile file) {
     const auto found = open_.find(file);
     if (found == open_.end()) return dos_error::INVALID_HANDLE;
-    const auto named = files_.find(found->second.path);
-    if (named != files_.end()) named->second.readOnly = found->second.readOnlyAtClose;
+    OpenFile handle = std::move(found->second);
     open_.erase(found);
-    return 0;
+    const std::uint16_t error = handle.failed != 0 ? handle.failed : injected(StoreCall::CLOSE);
+    const auto named = files_.find(handle.path);
+    if (error == 0) {
+        if (named != files_.end()) named->second.readOnly = handle.readOnlyAtClose;
+        return 0;
+    }
+    // What the handle changed does not last: the file is as it was before.
+    if (handle.changed && named != files_.end()) {
+        if (handle.before) {
+            named->second.bytes = std::move(*handle.before);
+        } else {
+            files_.erase(named);
+        }
+    }
+    return error;
 }
 
 FreeSpace MemoryFileStore::freeSpace() {

@@ -1,5 +1,6 @@
 // A drive directory held in memory, for tests: files and subdirectories put in by the test,
-// read-only files, a free space the test sets, and the bytes of every file to look at.
+// read-only files, a free space the test sets, calls that fail as a failing host's do, and the
+// bytes of every file to look at.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,9 @@ namespace korvel::pc {
 
 enum class FileAttribute : std::uint8_t { NORMAL, READ_ONLY };
 
+// The calls of a store that a test can make fail.
+enum class StoreCall : std::uint8_t { OPEN, CREATE, READ, WRITE, LENGTH, SET_LENGTH, CLOSE };
+
 class MemoryFileStore : public FileStore {
 public:
     MemoryFileStore();
@@ -26,6 +30,10 @@ public:
     // The space free now; files that grow later take their clusters from it.
     void setFreeSpace(FreeSpace space);
     void setFreeBytes(std::uint64_t freeBytes);
+    // The `nth` call of that kind from now (1: the next) fails with `error` and changes nothing.
+    // As on a host directory, a handle whose write or new length failed, or whose close fails,
+    // leaves its file as it was before the handle changed it, and its close fails.
+    void failCall(StoreCall call, unsigned nth, std::uint16_t error);
 
     bool exists(std::string_view path) const;
     bool readOnly(std::string_view path) const;
@@ -36,10 +44,10 @@ public:
     StoreOpen open(std::string_view path, bool forWriting) override;
     StoreOpen create(std::string_view path, bool readOnly) override;
     std::uint16_t remove(std::string_view path) override;
-    std::size_t read(StoreFile file, std::uint32_t position, std::span<std::uint8_t> into) override;
-    StoreWrite write(StoreFile file, std::uint32_t position, std::span<const std::uint8_t> from) override;
-    std::uint32_t length(StoreFile file) override;
-    bool setLength(StoreFile file, std::uint32_t length) override;
+    StoreCount read(StoreFile file, std::uint32_t position, std::span<std::uint8_t> into) override;
+    StoreCount write(StoreFile file, std::uint32_t position, std::span<const std::uint8_t> from) override;
+    StoreCount length(StoreFile file) override;
+    std::uint16_t setLength(StoreFile file, std::uint32_t length) override;
     std::uint16_t close(StoreFile file) override;
     FreeSpace freeSpace() override;
 
@@ -51,15 +59,27 @@ private:
     struct OpenFile {
         std::string path;
         bool readOnlyAtClose = false;
+        bool changed = false;               // the handle has created or changed the file
+        std::optional<std::vector<std::uint8_t>> before;  // the bytes then; none: a new file
+        std::uint16_t failed = 0;           // the error of a failed change, given again at close
+    };
+    struct Failure {
+        unsigned callsLeft = 0;  // 0: none due
+        std::uint16_t error = 0;
     };
 
     std::uint16_t parentError(std::string_view path) const;
     std::uint64_t clustersInUse() const;  // 3 when a directory on the way is missing
     File* openedFile(StoreFile file);
+    // The error due for this call, or 0.
+    std::uint16_t injected(StoreCall call);
+    // Keeps what the file held before the handle's first change.
+    void noteChange(OpenFile& handle, const File& file);
 
     std::map<std::string, File> files_;
     std::set<std::string> directories_;
     std::map<StoreFile, OpenFile> open_;
+    std::map<StoreCall, Failure> failures_;
     StoreFile nextFile_ = 1;
     FreeSpace space_;
     std::uint64_t clustersInUseAtSet_ = 0;
