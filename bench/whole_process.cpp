@@ -337,6 +337,10 @@ std::vector<Row> rows(const BenchMachine& m, const BenchMachine& fresh, const Be
     all.push_back({"terminal nt", "the same run headless", Measure::PER_TRACK, 1.2,
                    [&m] { return ProcessCost{bench::runInTmux(m.korvelInTerminal({"lp", "passes", "nt"}), m.work())}; },
                    program({"lp", "passes", "nt"}), cached(true), BenchMachine::TERMINAL_PASSES});
+    // A format pass reads no key: its frames come from the host clock, a handful in a fast run.
+    all.push_back({"terminal fm", "the same run headless", Measure::PER_TRACK, 1.2,
+                   [&m] { return ProcessCost{bench::runInTmux(m.korvelInTerminal({"lp", "bench", "fm"}), m.work())}; },
+                   program({"lp", "bench", "fm"}), filled(m, true)});
     all.push_back({"peak RSS, 5-format ft", "the same loop, 5 passes", Measure::PEAK_MEGABYTES, 2.5,
                    program({"lp", "five", "ft"}), floor("format-test", 5), filled(m, true)});
     return all;

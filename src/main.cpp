@@ -104,7 +104,16 @@ int runInTerminal(const host::CommandLineOptions& options, host::MachineDirector
         host::restoreTerminal();
         return refuse(started.problem().text());
     }
-    return runProgram(*machine);
+    clock.watch(screen);  // frames while the machine works, also where it polls no key
+    int status = 0;
+    try {
+        status = runProgram(*machine);
+    } catch (...) {
+        screen.finish();  // the screen as the failure left it, before the terminal is given back
+        throw;
+    }
+    screen.finish();
+    return status;
 }
 
 // Runs the program on the machine and gives its exit status, the terminal restored.

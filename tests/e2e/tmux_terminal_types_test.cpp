@@ -102,45 +102,22 @@ TEST(TmuxTerminalTypes, NoColourDrawsTheHighlightApartWithoutAnyColour) {
     EXPECT_EQ(renditionBefore(shown, "F1    DISPLAY/MODIFY").find("[7m"), std::string::npos) << shown;
 }
 
-// Waits (a few seconds at most) until the shell's prompt is the pane's last line: the command
-// before it has ended.
-bool waitForPrompt(TmuxSession& pane) {
-    for (int tries = 0; tries < 250; ++tries) {
-        std::string shown = pane.capture();
-        while (!shown.empty() && (shown.back() == '\n' || shown.back() == ' ')) shown.pop_back();
-        if (shown == "prompt>" || shown.ends_with("\nprompt>")) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
-
 // korvel started from an interactive shell, as a user starts it, at its main menu.
-struct KorvelFromAShell {
+struct KorvelAtTheMainMenu {
     TemporaryMachine machine;
-    TemporaryDirectory place;
-    TmuxSession pane{"env PS1='prompt> ' bash --norc --noprofile -i"};
+    KorvelFromAShell shell{machine.path()};
+    TmuxSession& pane = shell.pane();
 
     bool atTheMainMenu() {
-        place.write("c/.keep", "");
-        if (!waitForPrompt(pane)) return false;
-        pane.sendText("cd " + shellQuoted(place.path() + "/c") + " && LANG=C.UTF-8 " + korvelEnvironment(place.path()) +
-                      " " + shellQuoted(KORVEL_BINARY) + " --machine " + shellQuoted(machine.path()));
-        pane.sendKeys({"Enter"});
-        if (!pane.waitForText("PRESS ANY KEY TO CONTINUE.")) return false;
+        if (!shell.start()) return false;
         pane.sendKeys({"Enter"});
         return pane.waitForText("H-help.");
     }
-    // The exit status of the last command, as the shell gives it, once it has ended.
-    bool statusIs(int status) {
-        if (!waitForPrompt(pane)) return false;
-        pane.sendText("echo \"ended $?\"");
-        pane.sendKeys({"Enter"});
-        return pane.waitForText("ended " + std::to_string(status));
-    }
+    bool statusIs(int status) { return shell.statusIs(status); }
 };
 
 TEST(TmuxTerminalTypes, CtrlZGivesTheShellItsTerminalAndFgBringsTheScreenBackWhole) {
-    KorvelFromAShell korvel;
+    KorvelAtTheMainMenu korvel;
     TmuxSession& pane = korvel.pane;
     ASSERT_TRUE(korvel.atTheMainMenu()) << pane.capture();
     const std::string menu = pane.capture();
@@ -161,7 +138,7 @@ TEST(TmuxTerminalTypes, CtrlZGivesTheShellItsTerminalAndFgBringsTheScreenBackWho
 }
 
 TEST(TmuxTerminalTypes, CtrlCEndsTheProgramWithStatus130AndTheShellGetsItsTerminalBack) {
-    KorvelFromAShell korvel;
+    KorvelAtTheMainMenu korvel;
     ASSERT_TRUE(korvel.atTheMainMenu()) << korvel.pane.capture();
     korvel.pane.sendKeys({"C-c"});
     EXPECT_TRUE(korvel.statusIs(130)) << korvel.pane.capture();

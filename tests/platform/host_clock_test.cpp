@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace korvel::host {
 namespace {
@@ -51,6 +52,40 @@ TEST(HostClock, PacedWorkTakesItsTimeOverN) {
     for (int call = 0; call < 10; ++call) clock.busyUntil(clock.now() + 50'000);
     EXPECT_GE(secondsSince(start), 0.010);
     EXPECT_GE(clock.now() - from, 500'000u);
+}
+
+// The times a watcher was told of the work.
+struct TimesTold : WorkWatcher {
+    void working(CoarseClock::time_point now) override { told.push_back(now); }
+    std::vector<CoarseClock::time_point> told;
+};
+
+TEST(HostClock, AWatcherIsToldOfEachPieceOfWorkAndThroughALongPacedWaitWithTheHostsTime) {
+    for (const Pace pace : {Pace{}, Pace{1}}) {
+        SCOPED_TRACE(pace.times);
+        HostClock clock(pace);
+        TimesTold watcher;
+        clock.busyUntil(clock.now() + 1000);
+        EXPECT_TRUE(watcher.told.empty()) << "no watcher yet";
+        clock.watch(watcher);
+        for (int call = 0; call < 3; ++call) clock.busyUntil(clock.now() + 1000);
+        // A wait of ten slices at real pace.
+        clock.busyUntil(clock.now() + 10 * std::chrono::microseconds(HostClock::WATCH_SLICE).count());
+        if (pace == Pace{}) {
+            EXPECT_EQ(watcher.told.size(), 4u) << "once a call, unpaced";
+        } else {
+            EXPECT_GE(watcher.told.size(), 4u + 3) << "between slices too, however the host's sleeps overshoot";
+        }
+        // The host's own monotonic time, as the screen's frames are timed.
+        const auto now = CoarseClock::now();
+        for (std::size_t i = 0; i < watcher.told.size(); ++i) {
+            EXPECT_LT(now - watcher.told[i], std::chrono::seconds(2)) << i;
+            EXPECT_GT(now - watcher.told[i], -std::chrono::milliseconds(20)) << i;
+            if (i > 0) {
+                EXPECT_GE(watcher.told[i], watcher.told[i - 1]) << i;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -142,6 +142,40 @@ std::string KorvelInTmux::terminalModes() {
     return directory_.read("stty");
 }
 
+KorvelFromAShell::KorvelFromAShell(const std::string& binary, const std::string& machine, const std::string& terminalType)
+    : binary_(binary), machine_(machine), pane_("env PS1='prompt> ' bash --norc --noprofile -i", terminalType) {
+    place_.write("c/.keep", "");
+}
+
+bool KorvelFromAShell::start(const std::vector<std::string>& options) {
+    if (!atThePrompt()) return false;
+    std::string command = "cd " + shellQuoted(place_.path() + "/c") + " && LANG=C.UTF-8 " +
+                          korvelEnvironment(place_.path()) + " " + shellQuoted(binary_) + " --machine " +
+                          shellQuoted(machine_);
+    for (const auto& option : options) command += " " + shellQuoted(option);
+    pane_.sendText(command);
+    pane_.sendKeys({"Enter"});
+    return pane_.waitForText("PRESS ANY KEY TO CONTINUE.");
+}
+
+bool KorvelFromAShell::atThePrompt() {
+    const auto deadline = std::chrono::steady_clock::now() + LONGEST_WAIT;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::string shown = pane_.capture();
+        while (!shown.empty() && (shown.back() == '\n' || shown.back() == ' ')) shown.pop_back();
+        if (shown == "prompt>" || shown.ends_with("\nprompt>")) return true;
+        std::this_thread::sleep_for(POLL_INTERVAL);
+    }
+    return false;
+}
+
+bool KorvelFromAShell::statusIs(int status) {
+    if (!atThePrompt()) return false;
+    pane_.sendText("echo \"ended $?\"");
+    pane_.sendKeys({"Enter"});
+    return pane_.waitForText("ended " + std::to_string(status));
+}
+
 bool inNormalMode(const std::string& sttyOutput) {
     for (const char* mode : {"icanon", "echo", "isig", "icrnl", "ixon", "opost"}) {
         if (!hasWord(sttyOutput, mode)) return false;

@@ -71,6 +71,31 @@ private:
     std::optional<TmuxSession> session_;
 };
 
+// An interactive shell in a tmux pane (job control: Ctrl-Z and fg work as a user has them), from
+// which korvel is started as a user starts it, on a machine directory.
+class KorvelFromAShell {
+public:
+#ifdef KORVEL_BINARY
+    explicit KorvelFromAShell(const std::string& machine, const std::string& terminalType = "screen")
+        : KorvelFromAShell(KORVEL_BINARY, machine, terminalType) {}
+#endif
+    KorvelFromAShell(const std::string& binary, const std::string& machine, const std::string& terminalType);
+
+    TmuxSession& pane() { return pane_; }
+    // Types the command line that starts korvel with `options`; true once its title screen shows.
+    bool start(const std::vector<std::string>& options = {});
+    // Waits (a few seconds at most) until the shell's prompt is the pane's last line.
+    bool atThePrompt();
+    // Whether the shell gives `status` as the exit status of the command before, once it has ended.
+    bool statusIs(int status);
+
+private:
+    std::string binary_;
+    std::string machine_;
+    TemporaryDirectory place_;
+    TmuxSession pane_;
+};
+
 // `text` as one word for sh.
 std::string shellQuoted(const std::string& text);
 

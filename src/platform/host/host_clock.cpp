@@ -49,6 +49,13 @@ HostClock::HostClock(Pace pace)
 
 std::int64_t HostClock::hostMicroseconds() const { return microsecondsOf(hostClock_) - startMicroseconds_; }
 
+// Both host clocks count from the same moment as the coarse one (CLOCK_MONOTONIC's start).
+void HostClock::tellWatcher(std::int64_t hostMicroseconds) const {
+    if (watcher_ != nullptr) {
+        watcher_->working(CoarseClock::time_point(std::chrono::microseconds(hostMicroseconds + startMicroseconds_)));
+    }
+}
+
 DosDate HostClock::today() {
     const LocalNow now = localNow(lead_);
     return DosDate{static_cast<std::uint16_t>(now.fields.tm_year + 1900), static_cast<std::uint8_t>(now.fields.tm_mon + 1),
@@ -67,13 +74,20 @@ std::uint64_t HostClock::now() { return static_cast<std::uint64_t>(hostMicroseco
 
 void HostClock::busyUntil(std::uint64_t deadline) {
     const std::int64_t before = hostMicroseconds();
+    tellWatcher(before);
     const std::int64_t work = static_cast<std::int64_t>(deadline) - (before + lead_);
     if (work <= 0) return;
     if (pace_.times != Pace::FAST) {
         // Due times follow on from each other, so that no sleep's overshoot adds up over a run.
         if (due_ < before - CATCH_UP_LIMIT) due_ = before;
         due_ += work / pace_.times;
-        if (due_ > before) std::this_thread::sleep_for(std::chrono::microseconds(due_ - before));
+        // A long wait in slices, the watcher told between them.
+        constexpr std::int64_t SLICE = std::chrono::microseconds(WATCH_SLICE).count();
+        for (std::int64_t now = before; due_ > now;) {
+            std::this_thread::sleep_for(std::chrono::microseconds(due_ - now < SLICE ? due_ - now : SLICE));
+            now = hostMicroseconds();
+            if (due_ > now) tellWatcher(now);
+        }
     }
     // The machine's time is the deadline now, however long the host took to get there; a host that
     // took none of it is still at `before` (a reading of the clock saved on every call).

@@ -4,8 +4,10 @@
 
 #include <time.h>
 
+#include <chrono>
 #include <cstdint>
 
+#include "platform/host/coarse_clock.h"
 #include "platform/pc/clock.h"
 
 namespace korvel::host {
@@ -18,9 +20,24 @@ struct Pace {
     friend constexpr bool operator==(Pace, Pace) = default;
 };
 
+// Told as the machine's work goes on, so that a terminal can show it: at every piece of work (a
+// disk call) and, while a paced host waits for one, at least every HostClock::WATCH_SLICE.
+class WorkWatcher {
+public:
+    virtual ~WorkWatcher() = default;
+    // `now`: the host's monotonic time as the clock has just read it (no reading of its own needed).
+    virtual void working(CoarseClock::time_point now) = 0;
+};
+
 class HostClock : public pc::Clock {
 public:
+    // The longest a paced host waits without telling its watcher.
+    static constexpr std::chrono::milliseconds WATCH_SLICE{20};
+
     explicit HostClock(Pace pace = {});
+
+    // From now on `watcher` is told of the work; it must outlive the clock's use.
+    void watch(WorkWatcher& watcher) { watcher_ = &watcher; }
 
     DosDate today() override;
     std::uint32_t hundredthsSinceMidnight() override;
@@ -30,6 +47,7 @@ public:
 private:
     // The host's elapsed time since the clock was made.
     std::int64_t hostMicroseconds() const;
+    void tellWatcher(std::int64_t hostMicroseconds) const;
 
     Pace pace_;
     // Unpaced, the host's time only adds what passes between the machine's pieces of work: the
@@ -41,6 +59,7 @@ private:
     std::int64_t lead_ = 0;
     // A paced host's wall time (steady microseconds) at which the work taken so far is due.
     std::int64_t due_ = 0;
+    WorkWatcher* watcher_ = nullptr;
 };
 
 }  // namespace korvel::host

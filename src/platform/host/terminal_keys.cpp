@@ -78,11 +78,10 @@ Key TerminalKeys::waitForKey() {
 }
 
 std::optional<Key> TerminalKeys::pollKey() {
-    // The program polls between pieces of work: a change it made before is shown when due. One
-    // reading of the coarse clock serves the frame and the look at the terminal; the Escape delay,
-    // needed only while a key's bytes are waiting, keeps the precise clock.
+    // The program polls between pieces of work, whose frames the host clock sees to: a poll
+    // draws nothing. The coarse clock times the look at the terminal; the Escape delay, needed
+    // only while a key's bytes are waiting, keeps the precise clock.
     const auto now = CoarseClock::now();
-    screen_.flushIfDue(now);
     if (now - lastLook_ >= POLL_INTERVAL) {
         lastLook_ = now;
         if (waitForInput(0) == Readiness::INPUT) readInput();

@@ -27,8 +27,8 @@ public:
     // Flushes the screen, then waits; keys typed while the terminal is too small are dropped.
     Key waitForKey() override;
     // Looks at what has arrived without waiting, asking the terminal at most once per
-    // POLL_INTERVAL (timed by the coarse clock, so about every few milliseconds); the screen is
-    // flushed only when a frame is due.
+    // POLL_INTERVAL (timed by the coarse clock, so about every few milliseconds); it draws
+    // nothing (the frames of work go out as the host clock tells the screen).
     std::optional<Key> pollKey() override;
 
 private:

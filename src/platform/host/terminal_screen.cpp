@@ -25,14 +25,17 @@ constexpr int ROWS = pc::TEXT_ROWS;
 constexpr int COLUMNS = pc::TEXT_COLUMNS;
 
 // A change of the terminal's size arrives as SIGWINCH; its handler can reach only static
-// storage, so it raises a flag and wakes a waiting key read through a pipe.
+// storage, so it raises a flag (taken by the next piece of work or key wait) and wakes a waiting
+// key read through a pipe.
 volatile std::sig_atomic_t resizePending = 0;
 int resizePipe[2] = {-1, -1};
 
 void noteResize(int) {
+    const int savedErrno = errno;
     resizePending = 1;
     const char wake = 1;
     [[maybe_unused]] const ssize_t ignored = ::write(resizePipe[1], &wake, 1);
+    errno = savedErrno;
 }
 
 // Keys reach TerminalKeys byte for byte: no line editing, no echo, Enter as CR, all eight bits,
@@ -76,6 +79,25 @@ void suspendOnStop(int) {
     errno = savedErrno;
 }
 
+// While one lives, the signals whose handlers write to the terminal (the restore before a stop
+// or an end) wait, so that their bytes never land inside a frame's sequences and are never read
+// half changed.
+class RestoringSignalsHeld {
+public:
+    RestoringSignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int signal : {SIGTSTP, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, signal);
+        ::sigprocmask(SIG_BLOCK, &held, &before_);
+    }
+    ~RestoringSignalsHeld() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
+    RestoringSignalsHeld(const RestoringSignalsHeld&) = delete;
+    RestoringSignalsHeld& operator=(const RestoringSignalsHeld&) = delete;
+
+private:
+    sigset_t before_;
+};
+
 void drainResizePipe() {
     char bytes[16];
     while (::read(resizePipe[0], bytes, sizeof bytes) > 0) {
@@ -111,12 +133,15 @@ void appendCapability(std::string& out, const std::string& sequence) {
     capabilityOutput = nullptr;
 }
 
-// How light an ANSI colour (8 to 15 the bright ones) looks, 0 to 1000: its luma, the bright
-// colours a third above the dim ones.
-int lightness(std::uint8_t ansiColour) {
+// A light background (ANSI 0 to 7): brown or light grey, the two whose luma (0 to 1000) is above
+// three quarters of white's.
+bool lightBackground(std::uint8_t ansiColour) {
     const int luma = ((ansiColour & 1) ? 299 : 0) + ((ansiColour & 2) ? 587 : 0) + ((ansiColour & 4) ? 114 : 0);
-    return ansiColour >= 8 ? 333 + luma * 2 / 3 : luma * 2 / 3;
+    return luma > 750;
 }
+
+// Glyphs that draw nothing but their cell's background.
+bool blankGlyph(std::uint8_t character) { return character == 0x00 || character == 0x20 || character == 0xFF; }
 
 // acsc: pairs of a VT100 line-drawing character and the terminal's own for it.
 std::array<char, 128> lineDrawingCharacters(const std::string& pairs) {
@@ -134,15 +159,21 @@ std::array<char, 128> lineDrawingCharacters(const std::string& pairs) {
 
 // The adapter may be gone already (the machine ends before its screen): it is not touched here.
 TerminalScreen::~TerminalScreen() {
-    if (video_ != nullptr) {
-        restoreTerminal();
-        ::signal(SIGWINCH, SIG_DFL);
-        ::signal(SIGTSTP, SIG_DFL);
-        ::close(resizePipe[0]);
-        ::close(resizePipe[1]);
-        resizePipe[0] = resizePipe[1] = -1;
-    }
+    release();
     if (terminfo_ != nullptr) del_curterm(terminfo_);
+}
+
+// The terminal given back and its signals left to their defaults.
+void TerminalScreen::release() {
+    if (!taken_) return;
+    taken_ = false;
+    restoreTerminal();
+    ::signal(SIGWINCH, SIG_DFL);
+    ::signal(SIGTSTP, SIG_DFL);
+    ::signal(SIGCONT, SIG_DFL);
+    ::close(resizePipe[0]);
+    ::close(resizePipe[1]);
+    resizePipe[0] = resizePipe[1] = -1;
 }
 
 bool TerminalScreen::loadCapabilities(std::string& error) {
@@ -189,24 +220,20 @@ pc::Outcome<pc::Done> TerminalScreen::start(pc::VideoAdapter& video, int fd, Ter
     action.sa_handler = noteResize;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGWINCH, &action, nullptr);
+    // A continue however the process was stopped (kill -STOP as well as Ctrl-Z): the terminal
+    // may show anything by now, so it is drawn whole, as after a change of size.
+    ::sigaction(SIGCONT, &action, nullptr);
     keyModeFd = fd;
     action.sa_handler = suspendOnStop;
     ::sigaction(SIGTSTP, &action, nullptr);
+    taken_ = true;
     utf8_ = std::string_view(nl_langinfo(CODESET)) == "UTF-8";
     const char* noColour = std::getenv("NO_COLOR");
     colourless_ = noColour != nullptr && noColour[0] != '\0';
 
-    std::string reset;
-    appendCapability(reset, capabilities_.normal);
-    appendCapability(reset, capabilities_.leaveLines);
-    appendCapability(reset, capabilities_.showCursor);
-    if (!capabilities_.leaveScreen.empty()) {
-        appendCapability(reset, capabilities_.leaveScreen);
-    } else {
-        appendCapability(reset, withParameters(capabilities_.cursorAddress, ROWS - 1, 0));
-        reset += "\r\n";
-    }
-    guard.setResetBytes(reset);
+    guard_ = &guard;
+    rows_ = ROWS;
+    setResetBytes();
     if (!enterKeyMode(fd)) return pc::Diagnostic{"", 0, "cannot set the terminal's modes"};
     frame_.reserve(64 * 1024);
     appendCapability(frame_, capabilities_.enterScreen);
@@ -221,9 +248,27 @@ pc::Outcome<pc::Done> TerminalScreen::start(pc::VideoAdapter& video, int fd, Ter
     return pc::Done{};
 }
 
+// The bytes that undo the screen's set-up: normal attributes, the cursor shown, the normal screen
+// back, or, on a terminal without one, the cursor on a new line below the last row, so that the
+// shell goes on under the screen the program left.
+void TerminalScreen::setResetBytes() {
+    std::string reset;
+    appendCapability(reset, capabilities_.normal);
+    appendCapability(reset, capabilities_.leaveLines);
+    appendCapability(reset, capabilities_.showCursor);
+    if (!capabilities_.leaveScreen.empty()) {
+        appendCapability(reset, capabilities_.leaveScreen);
+    } else {
+        appendCapability(reset, withParameters(capabilities_.cursorAddress, rows_ - 1, 0));
+        reset += "\r\n";
+    }
+    const RestoringSignalsHeld held;
+    guard_->setResetBytes(reset);
+}
+
 void TerminalScreen::pageChanged() { changed_ = true; }
 
-void TerminalScreen::flushIfDue(CoarseClock::time_point now) {
+void TerminalScreen::working(CoarseClock::time_point now) {
     if (video_ == nullptr) return;
     if (resizePending) checkResize();
     // A picture switched off stays as it was shown until it comes back on or a key is awaited.
@@ -237,6 +282,7 @@ void TerminalScreen::flush() {
     if (resizePending) checkResize();
     if (!changed_) return;
     changed_ = false;
+    if (tooSmall_ && tooSmallShown_) return;  // the message stands until the size changes
     lastFrame_ = CoarseClock::now();
     ++frames_;
     frame_.clear();
@@ -262,13 +308,25 @@ void TerminalScreen::checkResize() {
         columns_ = COLUMNS;
     }
     tooSmall_ = rows_ < ROWS || columns_ < COLUMNS;
+    top_ = tooSmall_ ? 0 : (rows_ - ROWS) / 2;
+    left_ = tooSmall_ ? 0 : (columns_ - COLUMNS) / 2;
+    if (capabilities_.leaveScreen.empty()) setResetBytes();  // its last row has moved
     // What the terminal kept across the change is not known: everything is drawn again.
     shownValid_ = false;
+    tooSmallShown_ = false;
     changed_ = true;
     flush();
 }
 
 int TerminalScreen::resizeDescriptor() const { return resizePipe[0]; }
+
+void TerminalScreen::finish() {
+    // Where the terminal's own screen comes back at once, the last one would not be seen.
+    if (capabilities_.leaveScreen.empty()) flush();
+    if (video_ != nullptr) video_->setDisplaySink(nullptr);
+    video_ = nullptr;
+    release();
+}
 
 // After a Ctrl-Z stop (the handler has set the modes again): the screen set up again; what the
 // terminal shows and its state are not known, so the caller draws everything.
@@ -295,7 +353,7 @@ bool TerminalScreen::shownBlank(std::uint8_t attribute) const {
     return style.hidden || (drawnInMonochrome() && style.foreground == style.background);
 }
 
-TerminalScreen::Rendition TerminalScreen::renditionOf(std::uint8_t attribute) const {
+TerminalScreen::Rendition TerminalScreen::renditionOf(std::uint8_t attribute, std::uint8_t character) const {
     const pc::AdapterKind adapter = video_->kind();
     const CellStyle style = styleOf(attribute, adapter);
     Rendition rendition;
@@ -311,13 +369,17 @@ TerminalScreen::Rendition TerminalScreen::renditionOf(std::uint8_t attribute) co
     rendition.underline = style.underline;
     rendition.reverse = style.reverse;
     if (adapter == pc::AdapterKind::COLOUR) {
-        // A colour screen in the monochrome attributes, the terminal's own colours: a background
-        // lighter than its foreground reversed (dark on light, as blue on white text), blue on a
-        // dark one underlined (the monochrome adapter's 01h), intensity as bold. So a highlight
-        // of light on dark stays apart from the text around it.
+        // A colour screen in the monochrome attributes, the terminal's own colours. A window is
+        // its background (its filler the background with a black foreground, its text the same
+        // background with another): one rule per background, so that text and filler look
+        // alike. A light background is reversed (dark on light, as blue on white text), a dark
+        // one not; blue text on a dark one is underlined (the monochrome adapter's 01h), where a
+        // glyph shows; intensity is bold. So a highlight of light on dark stays apart from the
+        // text around it.
         constexpr std::uint8_t BLUE = 4;
-        rendition.reverse = lightness(style.background) > lightness(style.foreground);
-        rendition.underline = !rendition.reverse && (style.foreground & 7) == BLUE;
+        rendition.reverse = lightBackground(style.background);
+        rendition.underline = !rendition.reverse && (style.foreground & 7) == BLUE && !blankGlyph(character) &&
+                              !shownBlank(attribute);
     }
     return rendition;
 }
@@ -375,6 +437,7 @@ void TerminalScreen::buildFrame() {
     const auto page = video_->page0();
     const bool pictureOn = video_->pictureOn();
     if (!shownValid_) {
+        // The whole terminal cleared, also round the screen on a larger one.
         setRendition(Rendition{});
         appendCapability(frame_, capabilities_.clear);
         terminalRow_ = terminalColumn_ = -1;
@@ -388,22 +451,33 @@ void TerminalScreen::buildFrame() {
             if (shownValid_ && shown_[cell] == character && shown_[cell + 1] == attribute) continue;
             shown_[cell] = character;
             shown_[cell + 1] = attribute;
-            const bool lastCell = row == ROWS - 1 && column == COLUMNS - 1;
-            if (lastCell && capabilities_.lastCellScrolls && rows_ == ROWS) continue;  // it would scroll the screen
-            moveTo(row, column);
-            setRendition(renditionOf(attribute));
+            const int terminalRow = top_ + row;
+            const int terminalColumn = left_ + column;
+            const bool lastCell = terminalRow == rows_ - 1 && terminalColumn == columns_ - 1;
+            if (lastCell && capabilities_.lastCellScrolls) continue;  // it would scroll the screen
+            moveTo(terminalRow, terminalColumn);
+            setRendition(renditionOf(attribute, character));
             appendGlyph(shownBlank(attribute) ? 0x20 : character);
-            // After the last column the terminal's cursor position is its own affair.
-            terminalColumn_ = column + 1 < COLUMNS ? column + 1 : -1;
+            // After the terminal's last column its cursor position is its own affair.
+            terminalColumn_ = terminalColumn + 1 < columns_ ? terminalColumn + 1 : -1;
         }
     }
     shownValid_ = true;
     leaveLineDrawing();
+    placeCursor();
+}
 
+// The BIOS cursor where it stands; a cursor parked below the last row (or the picture switched
+// off) is hidden, or, on a terminal that cannot hide it, rests in the terminal's bottom right
+// cell, whatever was drawn last.
+void TerminalScreen::placeCursor() {
     const CursorPosition at = video_->cursor();
-    // A cursor parked below the last row (or the picture switched off) is not shown.
-    const bool visible = pictureOn && at.row < ROWS && at.column < COLUMNS;
-    if (visible) moveTo(at.row, at.column);
+    const bool visible = !tooSmall_ && video_->pictureOn() && at.row < ROWS && at.column < COLUMNS;
+    if (visible) {
+        moveTo(top_ + at.row, left_ + at.column);
+    } else if (capabilities_.hideCursor.empty()) {
+        moveTo(rows_ - 1, columns_ - 1);
+    }
     if ((visible ? 1 : 0) != cursorShown_) {
         appendCapability(frame_, visible ? capabilities_.showCursor : capabilities_.hideCursor);
         cursorShown_ = visible ? 1 : 0;
@@ -424,12 +498,13 @@ void TerminalScreen::buildTooSmallMessage() {
         frame_ += message[row].substr(0, static_cast<std::size_t>(columns_ > 1 ? columns_ - 1 : 0));
         terminalColumn_ = -1;
     }
-    if (cursorShown_ != 0) appendCapability(frame_, capabilities_.hideCursor);
-    cursorShown_ = 0;
+    placeCursor();
     shownValid_ = false;
+    tooSmallShown_ = true;
 }
 
 void TerminalScreen::writeFrame() {
+    const RestoringSignalsHeld held;
     std::size_t written = 0;
     while (written < frame_.size()) {
         const ssize_t count = ::write(fd_, frame_.data() + written, frame_.size() - written);

@@ -1,14 +1,17 @@
 // The terminal as a renderer of the adapter's page 0, through ncursesw's terminfo layer: what was
 // last flushed is kept, only changed cells are sent, each frame is built in one buffer and written
-// whole, at most about 30 frames a second while the program works and at once when it waits for a
-// key. No curses window is used, so nothing redraws the terminal behind the renderer.
+// whole, at most about 30 frames a second while the program works (told by the host clock at each
+// piece of work) and at once when it waits for a key. No curses window is used, so nothing
+// redraws the terminal behind the renderer, and no signal handler draws: a change of size or a
+// continue only raises a flag that the next piece of work or key wait takes.
 //
 // Every capability goes out through tputs, so that padding is done, never printed. In a UTF-8
 // locale the glyphs of code page 437 are sent as UTF-8; outside one only 7-bit bytes are: lines
 // and the other glyphs the terminal's line-drawing set (ACS) has, drawn in it, the rest in a
 // readable ASCII form. On a terminal without colours, or with NO_COLOR set, a colour screen is
-// drawn in the monochrome attributes (intensity, underline, reverse). Ctrl-Z gives the terminal
-// back and stops the process; when it goes on, the terminal is taken again and drawn whole.
+// drawn in the monochrome attributes (intensity, underline, reverse). A terminal larger than
+// 80 x 25 shows the screen centred, the rest cleared. Ctrl-Z gives the terminal back and stops the
+// process; when it goes on, the terminal is taken again and drawn whole.
 #pragma once
 
 #include <array>
@@ -17,6 +20,7 @@
 #include <string>
 
 #include "platform/host/coarse_clock.h"
+#include "platform/host/host_clock.h"
 #include "platform/host/terminal_attributes.h"
 #include "platform/host/terminal_restore.h"
 #include "platform/pc/display_sink.h"
@@ -27,7 +31,7 @@ struct term;  // ncurses' TERMINAL, kept out of this header with the macros of <
 
 namespace korvel::host {
 
-class TerminalScreen : public pc::DisplaySink {
+class TerminalScreen : public pc::DisplaySink, public WorkWatcher {
 public:
     // The shortest time between two flushes while the program works.
     static constexpr std::chrono::milliseconds FRAME_INTERVAL{33};
@@ -43,13 +47,18 @@ public:
     pc::Outcome<pc::Done> start(pc::VideoAdapter& video, int fd, TerminalRestoreGuard& guard);
 
     // A change of page 0, the cursor or the picture: noted only, for it comes once per character
-    // written; the key reader's next poll or wait shows it.
+    // written; the next frame due, or the next key wait, shows it.
     void pageChanged() override;
-    // Flushes a change not yet shown once a frame interval has passed since the last frame
-    // (`now` is the caller's one reading of the clock).
-    void flushIfDue(CoarseClock::time_point now);
+    // The machine works on: a change not yet shown is flushed once a frame interval has passed
+    // since the last frame, a change of size or a continue at once (`now` is the caller's one
+    // reading of the clock).
+    void working(CoarseClock::time_point now) override;
     // Flushes whatever changed, at once.
     void flush();
+    // The program has ended: the terminal is given back, one without an alternate screen after
+    // the last screen has reached it (so that it is left showing that screen, not an older one).
+    // The adapter is not looked at again.
+    void finish();
 
     // Takes a pending change of the terminal's size; everything is drawn again after one.
     void checkResize();
@@ -78,12 +87,15 @@ private:
     };
 
     bool loadCapabilities(std::string& error);
+    void release();
+    void setResetBytes();
     bool drawnInMonochrome() const;  // a colour screen in the monochrome attributes
     bool shownBlank(std::uint8_t attribute) const;
-    Rendition renditionOf(std::uint8_t attribute) const;
+    Rendition renditionOf(std::uint8_t attribute, std::uint8_t character) const;
     void buildFrame();
     void buildTooSmallMessage();
-    void moveTo(int row, int column);
+    void moveTo(int row, int column);  // in the terminal's cells
+    void placeCursor();
     void setRendition(const Rendition& rendition);
     void appendGlyph(std::uint8_t character);
     void setLineDrawing(bool on);
@@ -92,15 +104,20 @@ private:
     void writeFrame();
 
     pc::VideoAdapter* video_ = nullptr;
+    bool taken_ = false;  // the terminal is the screen's, its signals watched
+    TerminalRestoreGuard* guard_ = nullptr;
     int fd_ = -1;
     ::term* terminfo_ = nullptr;  // the terminal's description, as ncurses loaded it
     Capabilities capabilities_;
     int rows_ = 0;
     int columns_ = 0;
+    int top_ = 0;   // where page 0 starts on the terminal: centred on a larger one
+    int left_ = 0;
     std::array<std::uint8_t, pc::PAGE_BYTES> shown_{};
     bool shownValid_ = false;  // false: the whole terminal is cleared and drawn at the next flush
     bool changed_ = false;
     bool tooSmall_ = false;
+    bool tooSmallShown_ = false;  // the message stands on the terminal
     int terminalRow_ = -1;  // where the terminal's cursor is; -1: not known
     int terminalColumn_ = -1;
     int cursorShown_ = -1;  // 1 shown, 0 hidden, -1 not known
