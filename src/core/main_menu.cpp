@@ -34,7 +34,7 @@ void drawMainMenu(Program& p) {
     p.ui.screen.cursorRow = 1;
     p.ui.screen.cursorColumn = 5;
     setCursor(p);
-    printString(p, "KORVEL,  AT Version 1.3d$", p.ui.colours.normalText);
+    printString(p, "KORVEL,  AT Version " KORVEL_RELEASE "$", p.ui.colours.normalText);  // the release CMakeLists.txt sets
 
     setMenu(p, MAIN_MENU);
     p.ui.menu.currentItem = p.core.activeFunction;
