@@ -1,6 +1,7 @@
 // The CMOS RAM behind ports 70h (index; bit 7 is the NMI mask) and 71h (data).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace korvel {
@@ -10,6 +11,8 @@ namespace korvel {
 inline constexpr std::uint8_t CMOS_FIXED_DISK_TYPES = 0x12;
 // Bit 7 of an index written to port 70h keeps NMI disabled; it is not part of the index.
 inline constexpr std::uint8_t CMOS_NMI_DISABLED = 0x80;
+// The AT's CMOS holds registers 00h to 3Fh; an index above them reaches them again.
+inline constexpr std::size_t CMOS_REGISTERS = 64;
 
 class CmosService {
 public:

@@ -18,7 +18,7 @@ public:
     std::uint8_t readData() override;
 
 private:
-    std::array<std::uint8_t, 64> registers_{};
+    std::array<std::uint8_t, CMOS_REGISTERS> registers_{};
     std::uint8_t index_ = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/fixed_disk.h"
 #include "platform/pc/dos_path.h"
 
 namespace korvel::pc {
@@ -183,7 +184,7 @@ bool DosEmulation::absoluteDiskRead(std::uint8_t drive, std::uint16_t count, std
     // not a volume, it reads as zeros.
     FileStore* store = storeOf(drive);
     if (store == nullptr || clusterBytesOf(store->freeSpace()) == 0) return false;
-    const std::size_t bytes = std::min<std::size_t>(buffer.size(), std::size_t{count} * 512);
+    const std::size_t bytes = std::min<std::size_t>(buffer.size(), std::size_t{count} * SECTOR_BYTES);
     std::fill_n(buffer.begin(), bytes, std::uint8_t{0});
     return true;
 }

@@ -24,6 +24,8 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/fixed_disk.h"
+
 namespace korvel::pc {
 
 // The model's parameters, as the machine description names them; times in microseconds.
@@ -40,8 +42,8 @@ struct DriveTimingParameters {
     friend constexpr bool operator==(const DriveTimingParameters&, const DriveTimingParameters&) = default;
 };
 
-// Sector slots on a track of the model.
-inline constexpr unsigned TIMING_SECTOR_SLOTS = 17;
+// Sector slots on a track of the model: the AT's sectors per track.
+inline constexpr unsigned TIMING_SECTOR_SLOTS = MAX_SECTORS_PER_TRACK;
 
 class DriveTiming {
 public:
