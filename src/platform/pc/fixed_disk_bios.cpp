@@ -45,14 +45,20 @@ FixedDiskBios::Unit* FixedDiskBios::unitOf(std::uint8_t drive) {
     return &units_[drive - FIRST_FIXED_DRIVE];
 }
 
-std::optional<std::uint8_t> FixedDiskBios::refusal(std::uint8_t drive, Unit*& unit) {
-    unit = unitOf(drive);
-    if (unit == nullptr) return disk_status::BAD_COMMAND;  // no such drive installed
+FixedDiskBios::Unit* FixedDiskBios::accept(DiskCall& call) {
+    Unit* unit = unitOf(call.drive);
+    if (unit == nullptr) {
+        call.status = disk_status::BAD_COMMAND;  // no such drive installed
+        return nullptr;
+    }
     // From here on the call is the drive's: it takes its command time, ended by log().
     timed_ = unit;
     unit->timing.begin(clock_.now());
-    if (!unit->drive.responding) return disk_status::TIME_OUT;
-    return std::nullopt;
+    if (!unit->drive.responding) {
+        call.status = disk_status::TIME_OUT;
+        return nullptr;
+    }
+    return unit;
 }
 
 // The parameter table the drive's vector points at at this moment.
@@ -63,10 +69,8 @@ FixedDiskBios::Table FixedDiskBios::tableOf(std::uint8_t drive) {
 }
 
 std::optional<FixedDiskBios::Table> FixedDiskBios::startCall(DiskCall& call, Unit*& unit) {
-    if (const auto refused = refusal(call.drive, unit)) {
-        call.status = *refused;
-        return std::nullopt;
-    }
+    unit = accept(call);
+    if (unit == nullptr) return std::nullopt;
     const Table table = tableOf(call.drive);
     unit->lastControlByte = table.control();
     call.controlByte = table.control();
@@ -88,11 +92,7 @@ std::uint8_t FixedDiskBios::log(DiskCall call) {
 
 std::uint8_t FixedDiskBios::reset(std::uint8_t drive) {
     DiskCall call{disk_function::RESET, drive};
-    Unit* unit = nullptr;
-    if (const auto refused = refusal(drive, unit)) {
-        call.status = *refused;
-        return log(call);
-    }
+    if (accept(call) == nullptr) return log(call);
     // Resetting the controller loses its drive parameters: the BIOS initialises every drive again.
     for (unsigned index = 0; index < driveCount_; ++index) {
         if (units_[index].drive.responding) program(biosDriveNumber(index), units_[index]);
@@ -102,12 +102,7 @@ std::uint8_t FixedDiskBios::reset(std::uint8_t drive) {
 
 std::uint8_t FixedDiskBios::initialiseDrive(std::uint8_t drive) {
     DiskCall call{disk_function::INITIALISE, drive};
-    Unit* unit = nullptr;
-    if (const auto refused = refusal(drive, unit)) {
-        call.status = *refused;
-        return log(call);
-    }
-    call.status = program(drive, *unit);
+    if (Unit* unit = accept(call)) call.status = program(drive, *unit);
     return log(call);
 }
 
@@ -119,31 +114,20 @@ FixedDiskService::DriveParametersResult FixedDiskBios::getDriveParameters(std::u
 
 std::uint8_t FixedDiskBios::seek(std::uint8_t drive, DiskAddress at) {
     DiskCall call{disk_function::SEEK, drive, at.cylinder(), at.head, at.sector()};
-    Unit* unit = nullptr;
     // The AT reports no seek errors here, even where the heads cannot reach.
-    if (const auto refused = refusal(drive, unit)) {
-        call.status = *refused;
-    } else {
-        unit->timing.moveTo(call.cylinder, call.head);
-    }
+    if (Unit* unit = accept(call)) unit->timing.moveTo(call.cylinder, call.head);
     return log(call);
 }
 
 std::uint8_t FixedDiskBios::testDriveReady(std::uint8_t drive) {
     DiskCall call{disk_function::READY, drive};
-    Unit* unit = nullptr;
-    if (const auto refused = refusal(drive, unit)) call.status = *refused;
+    accept(call);
     return log(call);
 }
 
 std::uint8_t FixedDiskBios::recalibrate(std::uint8_t drive) {
     DiskCall call{disk_function::RECALIBRATE, drive};
-    Unit* unit = nullptr;
-    if (const auto refused = refusal(drive, unit)) {
-        call.status = *refused;
-    } else {
-        unit->timing.recalibrate();
-    }
+    if (Unit* unit = accept(call)) unit->timing.recalibrate();
     return log(call);
 }
 

@@ -125,7 +125,9 @@ private:
     using Table = FixedDiskParameterTable;
 
     Unit* unitOf(std::uint8_t drive);
-    std::optional<std::uint8_t> refusal(std::uint8_t drive, Unit*& unit);
+    // The call's drive when it takes the call (its command time begins); else nothing, with the
+    // refusal in the call's status: every function but 08h begins here.
+    Unit* accept(DiskCall& call);
     Table tableOf(std::uint8_t drive);
     // The refusal of the call's drive into `call`, or its table: how transfers and formats begin.
     std::optional<Table> startCall(DiskCall& call, Unit*& unit);
