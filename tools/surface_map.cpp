@@ -9,8 +9,6 @@ namespace korvel::tools {
 
 namespace {
 
-enum class TrackState : std::uint8_t { UNFORMATTED, FORMATTED, SECTORS_FLAGGED, TRACK_FLAGGED };
-
 const char* stateColour(TrackState state) {
     switch (state) {
         case TrackState::UNFORMATTED: return map_colour::UNFORMATTED;
@@ -87,26 +85,39 @@ const char* map_colour::defect(pc::DefectKind kind) {
     return "#000000";
 }
 
-std::string surfaceMapSvg(const SurfaceMapInput& input) {
-    const pc::DiskGeometry& geometry = input.image.geometry();
-    const auto index = [&](unsigned cylinder, unsigned head) { return std::size_t{cylinder} * geometry.heads + head; };
-    // Each track's state, by the summary's rule for tracks flagged bad whole or in part.
-    std::vector<TrackState> states(geometry.tracks(), TrackState::UNFORMATTED);
+SurfaceClasses classifySurface(const SurfaceMapInput& input) {
+    SurfaceClasses classes{input.image.geometry(), {}, {}, {}};
+    const pc::DiskGeometry& geometry = classes.geometry;
+    classes.states.assign(geometry.tracks(), TrackState::UNFORMATTED);
     for (std::uint32_t track = 0; track < geometry.tracks(); ++track) {
-        if (input.image.track(track).isFormatted()) states[track] = TrackState::FORMATTED;
+        if (input.image.track(track).isFormatted()) classes.states[track] = TrackState::FORMATTED;
     }
     const pc::FormatSummary summary = pc::summariseFormat(input.image);
-    for (const pc::SectorPlace& sector : summary.badSectors) states[index(sector.cylinder, sector.head)] = TrackState::SECTORS_FLAGGED;
-    for (const pc::TrackPlace& track : summary.badTracks) states[index(track.cylinder, track.head)] = TrackState::TRACK_FLAGGED;
-    // The first defect listed for a track gives its mark; a seek failure strikes every head.
-    std::vector<std::optional<pc::DefectKind>> defects(geometry.tracks());
+    for (const pc::SectorPlace& sector : summary.badSectors) {
+        classes.states[classes.track(sector.cylinder, sector.head)] = TrackState::SECTORS_FLAGGED;
+    }
+    for (const pc::TrackPlace& track : summary.badTracks) {
+        classes.states[classes.track(track.cylinder, track.head)] = TrackState::TRACK_FLAGGED;
+    }
+    classes.defects.assign(geometry.tracks(), std::nullopt);
     for (const pc::Defect& defect : input.defects) {
         for (unsigned head = 0; head < geometry.heads; ++head) {
             if (defect.cylinder >= geometry.cylinders || (defect.head != pc::ALL_HEADS && defect.head != head)) continue;
-            auto& mark = defects[index(defect.cylinder, head)];
+            auto& mark = classes.defects[classes.track(defect.cylinder, head)];
             if (!mark) mark = defect.kind;
         }
     }
+    for (const pc::TrackPlace& track : input.listed) {
+        if (track.cylinder < geometry.cylinders && track.head < geometry.heads) classes.listed.push_back(track);
+    }
+    return classes;
+}
+
+std::string renderSurfaceMap(const SurfaceMapInput& input, const SurfaceClasses& classes) {
+    const pc::DiskGeometry& geometry = classes.geometry;
+    const auto index = [&](unsigned cylinder, unsigned head) { return classes.track(cylinder, head); };
+    const std::vector<TrackState>& states = classes.states;
+    const std::vector<std::optional<pc::DefectKind>>& defects = classes.defects;
 
     const std::size_t legendItems = 5 + DEFECT_KINDS.size();
     const Layout layout(geometry, legendItems);
@@ -154,8 +165,7 @@ std::string surfaceMapSvg(const SurfaceMapInput& input) {
     // An outline just outside the cell (over the gap between heads and the neighbours' edge
     // columns), so that the cell's own colours stay to be seen.
     svg << "</g>\n<g id=\"listed\" fill=\"none\" stroke=\"" << map_colour::LISTED << "\" stroke-width=\"1\">\n";
-    for (const pc::TrackPlace& track : input.listed) {
-        if (track.cylinder >= geometry.cylinders || track.head >= geometry.heads) continue;
+    for (const pc::TrackPlace& track : classes.listed) {
         svg << "<rect x=\"" << layout.x(track.cylinder) - 0.5 << "\" y=\"" << layout.y(track.head) - 0.5 << "\" width=\""
             << layout.cellWidth + 1 << "\" height=\"" << layout.cellHeight << "\" data-head=\"" << unsigned{track.head}
             << "\" data-cylinder=\"" << track.cylinder << "\"/>\n";
@@ -206,5 +216,7 @@ std::string surfaceMapSvg(const SurfaceMapInput& input) {
     svg << "</g>\n</svg>\n";
     return svg.str();
 }
+
+std::string surfaceMapSvg(const SurfaceMapInput& input) { return renderSurfaceMap(input, classifySurface(input)); }
 
 }  // namespace korvel::tools

@@ -3,6 +3,8 @@
 // tracks of a bad-track or error-track list outlined, with axis labels, a legend and a title.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,22 @@ struct SurfaceMapInput {
     std::string listName;  // the file the listed tracks come from, empty when none
 };
 
+// What the map shows of each track, by track (cylinder x heads + head): its format state (a track
+// flagged bad whole or in part by the format summary's rule), the first defect listed for it (a
+// seek failure strikes every head), and the listed tracks that are on the drive.
+enum class TrackState : std::uint8_t { UNFORMATTED, FORMATTED, SECTORS_FLAGGED, TRACK_FLAGGED };
+struct SurfaceClasses {
+    pc::DiskGeometry geometry;
+    std::vector<TrackState> states;
+    std::vector<std::optional<pc::DefectKind>> defects;
+    std::vector<pc::TrackPlace> listed;
+    std::size_t track(unsigned cylinder, unsigned head) const { return std::size_t{cylinder} * geometry.heads + head; }
+};
+
+SurfaceClasses classifySurface(const SurfaceMapInput& input);
+// The picture of the classes, with the input's title and the name of its list.
+std::string renderSurfaceMap(const SurfaceMapInput& input, const SurfaceClasses& classes);
+// Both in turn.
 std::string surfaceMapSvg(const SurfaceMapInput& input);
 
 }  // namespace korvel::tools
