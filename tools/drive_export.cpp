@@ -1,10 +1,12 @@
 #include "drive_export.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <random>
 
 #include "command_words.h"
@@ -60,6 +62,31 @@ bool writeContainer(host::ReplacementFile& out, int image, const pc::DiskGeometr
     return false;
 }
 
+// Why `file` may not be written, if it may not: export writes a regular file or a new name, and
+// never a file of a machine directory (this machine's above all, whose image it reads).
+std::optional<std::string> refusedTarget(const std::string& file, const std::string& directory,
+                                         const pc::DriveDescription& drive) {
+    const std::string rule = "; export writes a regular file or a new name";
+    struct stat target {};
+    const bool exists = ::lstat(file.c_str(), &target) == 0;
+    if (exists && !S_ISREG(target.st_mode)) return file + ": is " + std::string(host::fileKindName(target.st_mode)) + rule;
+    const std::string parent = std::filesystem::path(file).parent_path().string();
+    struct stat description {};
+    if (::stat(host::machineFilePath(parent.empty() ? "." : parent, host::DESCRIPTION_FILE).c_str(), &description) == 0) {
+        return file + ": is in a machine directory; export writes outside machine directories";
+    }
+    const std::string image = host::machineFilePath(directory, drive.image);
+    for (const std::string& own : {image, host::ImageFile::statePath(image), host::ImageFile::logPath(image),
+                                   host::machineFilePath(directory, drive.defects),
+                                   host::machineFilePath(directory, host::DESCRIPTION_FILE)}) {
+        struct stat status {};
+        if (exists && ::stat(own.c_str(), &status) == 0 && status.st_dev == target.st_dev && status.st_ino == target.st_ino) {
+            return file + ": is " + own + ", a file of the machine it exports";
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool exportDrive(const std::vector<std::string>& words, std::string& problem) {
@@ -75,6 +102,10 @@ bool exportDrive(const std::vector<std::string>& words, std::string& problem) {
     const auto loaded = loadMachineDrive(directory, *drive, problem);
     if (!loaded) return false;
     const pc::DriveDescription& described = *loaded->drive;
+    if (const auto refused = refusedTarget(file, directory, described)) {
+        problem = *refused;
+        return false;
+    }
     const std::string imagePath = host::machineFilePath(directory, described.image);
     const int image = ::open(imagePath.c_str(), O_RDONLY | O_CLOEXEC);
     if (image < 0) {

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -21,37 +23,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Where the new drive's files are made before they take the old drive's place.
-constexpr const char* STAGING_DIRECTORY = ".korvel-import";
-
 // An image opened for reading, with where its drive data lies.
 struct SourceImage {
-    int fd = -1;
+    host::HostFile file;
     ContainerLayout layout;
-    ~SourceImage() {
-        if (fd >= 0) ::close(fd);
-    }
 };
 
-bool readAt(int fd, std::uint64_t offset, std::span<std::uint8_t> into) {
-    return ::pread(fd, into.data(), into.size(), static_cast<off_t>(offset)) == static_cast<ssize_t>(into.size());
-}
+std::string hostReason(const pc::Diagnostic& problem) { return std::strerror(problem.error); }
 
 bool openSource(const std::string& path, SourceImage& source, std::string& problem) {
-    source.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat status {};
-    if (source.fd < 0 || ::fstat(source.fd, &status) != 0) {
-        problem = path + ": cannot read: " + std::error_code(errno, std::generic_category()).message();
+    // Only a regular file: a FIFO or a device would block the read, or never end.
+    auto opened = host::openRegularFile(path, O_RDONLY);
+    if (!opened) {
+        problem = opened.problem().error == 0 ? opened.problem().text() : path + ": cannot read: " + hostReason(opened.problem());
         return false;
     }
-    if (!S_ISREG(status.st_mode)) {
-        problem = path + ": is not a regular file";
-        return false;
-    }
-    const auto size = static_cast<std::uint64_t>(status.st_size);
+    source.file = std::move(opened->file);
+    const std::uint64_t size = opened->size;
     std::vector<std::uint8_t> head(std::min<std::uint64_t>(size, HdiHeader::SIZE));
     std::vector<std::uint8_t> tail(std::min<std::uint64_t>(size, VhdFooter::SIZE));
-    if (!readAt(source.fd, 0, head) || !readAt(source.fd, size - tail.size(), tail)) {
+    if (!host::readWhole(source.file.fd(), 0, head, path) || !host::readWhole(source.file.fd(), size - tail.size(), tail, path)) {
         problem = path + ": cannot read its first and last bytes";
         return false;
     }
@@ -98,46 +89,29 @@ std::uint8_t cmosTypeFor(const pc::DiskGeometry& geometry, const std::optional<G
     return static_cast<std::uint8_t>(atTypeOf(geometry).value_or(1));
 }
 
-bool copyData(const SourceImage& source, const std::string& imagePath, std::string& problem) {
-    const int image = ::open(imagePath.c_str(), O_WRONLY | O_CLOEXEC);
-    if (image < 0) {
-        problem = imagePath + ": cannot write: " + std::error_code(errno, std::generic_category()).message();
-        return false;
+// Copies the drive's data into the new image and syncs it: nothing names the image before its
+// data is on the disk.
+pc::Outcome<pc::Done> copyData(const SourceImage& source, const std::string& imagePath) {
+    const auto failed = [&](const std::string& reason) { return pc::Diagnostic{imagePath, 0, "cannot write: " + reason}; };
+    auto image = host::openRegularFile(imagePath, O_WRONLY);
+    if (!image) return failed(hostReason(image.problem()));
+    std::string problem;
+    if (!copyFileRange(source.file.fd(), source.layout.dataOffset, image->file.fd(), 0, source.layout.dataBytes, problem)) {
+        return failed(problem);
     }
-    bool copied = copyFileRange(source.fd, source.layout.dataOffset, image, 0, source.layout.dataBytes, problem);
-    if (::close(image) != 0 && copied) {
-        problem = std::error_code(errno, std::generic_category()).message();
-        copied = false;
-    }
-    if (!copied) problem = imagePath + ": cannot write: " + problem;
-    return copied;
+    if (auto synced = host::syncFile(image->file.fd(), imagePath); !synced) return failed(hostReason(synced.problem()));
+    if (auto closed = image->file.close(imagePath); !closed) return failed(hostReason(closed.problem()));
+    return pc::Done{};
 }
 
-// A machine directory of the default machine without defects, drive `index` the new drive: made
-// beside DIR under a name of its own and renamed to DIR once whole, so that DIR is there complete
-// or not at all.
-bool importIntoNewMachine(const std::string& directory, unsigned index, const pc::DriveDescription& drive,
+// The default machine without defects, drive `index` the new drive (`setup`): made whole under a name of its own and renamed to DIR (see createMachineDirectory).
+bool importIntoNewMachine(const std::string& directory, unsigned index, const host::MachineSetup& setup,
                           const SourceImage& source, std::string& problem) {
-    host::MachineSetup setup = host::defaultMachineSetup();
-    setup.defects = {};
-    setup.description.drives[index] = drive;
-    fs::path target = fs::absolute(directory).lexically_normal();
-    if (target.filename().empty()) target = target.parent_path();  // "DIR/"
-    const fs::path staging = target.parent_path() / ("." + target.filename().string() + STAGING_DIRECTORY);
-    std::error_code code;
-    fs::remove_all(staging, code);  // what an import stopped before its end left
-    if (const auto created = host::createMachineDirectory(staging.string(), setup); !created) {
-        problem = created.problem().text();
-        return false;
-    }
-    bool made = copyData(source, host::machineFilePath(staging.string(), host::imageFileName(index)), problem);
-    // An empty DIR is replaced by the rename.
-    if (made && ::rename(staging.c_str(), target.c_str()) != 0) {
-        problem = directory + ": cannot create: " + std::error_code(errno, std::generic_category()).message();
-        made = false;
-    }
-    if (!made) fs::remove_all(staging, code);
-    return made;
+    const auto made = host::createMachineDirectory(directory, setup, [&](const std::string& staged) {
+        return copyData(source, host::machineFilePath(staged, host::imageFileName(index)));
+    });
+    if (!made) problem = made.problem().text();
+    return static_cast<bool>(made);
 }
 
 // The name a new drive's file takes: never the old drive's, so that machine.txt, replaced whole
@@ -157,13 +131,19 @@ bool importIntoMachine(const std::string& directory, std::unique_ptr<host::Machi
     drive.image = freshName(host::imageFileName(index), prefix + "-imported.img", old ? old->image : "");
     drive.defects = freshName(host::defectFileName(index), prefix + "-imported-defects.txt", old ? old->defects : "");
 
-    const std::string staging = directory + "/" + STAGING_DIRECTORY;
+    // Under the machine's lock, in a directory of its own, locked while it lives.
+    auto staged = host::makeStagingDirectory(directory, host::IMPORT_STAGING_PREFIX);
+    if (!staged) {
+        problem = staged.problem().text();
+        return false;
+    }
+    const std::string staging = staged->path;
     std::error_code code;
-    fs::remove_all(staging, code);  // what an import stopped before its end left
-    host::MachineSetup staged;
-    staged.description.drives[0] = drive;
-    if (const auto made = host::createMachineDirectory(staging, staged); !made) {
+    host::MachineSetup setup;
+    setup.description.drives[0] = drive;
+    if (const auto made = host::writeMachineFiles(staging, setup); !made) {
         problem = made.problem().text();
+        fs::remove_all(staging, code);
         return false;
     }
     const std::string stagedImage = staging + "/" + host::imageFileName(0);
@@ -177,10 +157,18 @@ bool importIntoMachine(const std::string& directory, std::unique_ptr<host::Machi
     const std::string text = pc::formatMachineDescription(description);
     // A log left by an earlier import stopped before its end is not this image's.
     ::unlink(host::ImageFile::logPath(image).c_str());
-    const bool made = copyData(source, stagedImage, problem) && move(stagedImage, image) &&
+    const auto copied = copyData(source, stagedImage);
+    if (!copied) problem = copied.problem().text();
+    // The moved names are on the disk before machine.txt names them.
+    const auto namesKept = [&] {
+        const auto synced = host::syncDirectory(directory);
+        if (!synced) problem = synced.problem().text();
+        return static_cast<bool>(synced);
+    };
+    const bool made = copied && move(stagedImage, image) &&
                       move(host::ImageFile::statePath(stagedImage), host::ImageFile::statePath(image)) &&
-                      move(staging + "/" + host::defectFileName(0), host::machineFilePath(directory, drive.defects));
-    machine.reset();  // the old drive's image is let go only now
+                      move(staging + "/" + host::defectFileName(0), host::machineFilePath(directory, drive.defects)) &&
+                      namesKept();
     bool committed = made;
     if (made) {
         const auto replaced = host::replaceFileWhole(host::machineFilePath(directory, host::DESCRIPTION_FILE),
@@ -206,12 +194,14 @@ bool importIntoMachine(const std::string& directory, std::unique_ptr<host::Machi
         }
     }
     fs::remove_all(staging, code);
+    machine.reset();  // the old drive's image is let go only now
     return committed;
 }
 
 }  // namespace
 
-bool importDrive(const std::vector<std::string>& words, std::string& problem, std::vector<std::string>& warnings) {
+bool importDrive(const std::vector<std::string>& words, std::string& problem, std::string& made,
+                 std::vector<std::string>& warnings) {
     const auto read = readCommandWords(
         words, {"import", {"the machine directory", "the image to import"}, {"--drive", "--geometry", "--interleave"}, {}},
         problem);
@@ -250,7 +240,11 @@ bool importDrive(const std::vector<std::string>& words, std::string& problem, st
 
     std::error_code code;
     if (!fs::exists(directory, code) || (fs::is_directory(directory, code) && fs::is_empty(directory, code))) {
-        return importIntoNewMachine(directory, *index, drive, source, problem);
+        host::MachineSetup setup = host::defaultMachineSetup();
+        setup.defects = {};
+        setup.description.drives[*index] = drive;
+        made = initSummary(directory, setup);
+        return importIntoNewMachine(directory, *index, setup, source, problem);
     }
     auto loaded = host::MachineDirectory::load(directory);
     if (!loaded) {
@@ -262,6 +256,7 @@ bool importDrive(const std::vector<std::string>& words, std::string& problem, st
         problem = directory + ": has no drive 0; a second drive needs a first one";
         return false;
     }
+    made = directory + ": drive " + std::to_string(*index) + " imported from " + imagePath + ": " + driveSummary(drive, 0);
     return importIntoMachine(directory, std::move(machine), *index, drive, source, problem);
 }
 

@@ -9,8 +9,9 @@
 namespace korvel::tools {
 
 // The words after `import`. On a problem returns false with it in `problem`, the machine
-// directory as it was; `warnings` gets init's warning for a drive whose CMOS type's table entry
-// is not its geometry.
-bool importDrive(const std::vector<std::string>& words, std::string& problem, std::vector<std::string>& warnings);
+// directory as it was; else `made` is one line of what it made (as init says it), and `warnings`
+// gets init's warning for a drive whose CMOS type's table entry is not its geometry.
+bool importDrive(const std::vector<std::string>& words, std::string& problem, std::string& made,
+                 std::vector<std::string>& warnings);
 
 }  // namespace korvel::tools

@@ -45,6 +45,14 @@ std::optional<unsigned> atTypeOf(const pc::DiskGeometry& geometry) {
     return std::nullopt;
 }
 
+std::string driveSummary(const pc::DriveDescription& drive, std::size_t defects) {
+    const pc::DiskGeometry& g = drive.geometry;
+    return geometryText(g.cylinders, g.heads, g.sectorsPerTrack) + ", CMOS type " + std::to_string(drive.cmosType) + ", " +
+           (drive.factoryInterleave ? "formatted at interleave " + std::to_string(*drive.factoryInterleave)
+                                    : std::string("unformatted")) +
+           ", " + std::to_string(defects) + " defect" + (defects == 1 ? "" : "s");
+}
+
 std::string initSummary(const std::string& directory, const host::MachineSetup& setup) {
     const pc::MachineDescription& description = setup.description;
     std::string line = "made " + directory + ": " +
@@ -56,13 +64,7 @@ std::string initSummary(const std::string& directory, const host::MachineSetup& 
             line += "; no " + name;
             continue;
         }
-        const pc::DiskGeometry& g = drive->geometry;
-        line += "; " + name + ": " + geometryText(g.cylinders, g.heads, g.sectorsPerTrack) + ", CMOS type " +
-                std::to_string(drive->cmosType) + ", " +
-                (drive->factoryInterleave ? "formatted at interleave " + std::to_string(*drive->factoryInterleave)
-                                          : std::string("unformatted")) +
-                ", " + std::to_string(setup.defects[index].size()) + " defect" +
-                (setup.defects[index].size() == 1 ? "" : "s");
+        line += "; " + name + ": " + driveSummary(*drive, setup.defects[index].size());
     }
     return line;
 }

@@ -14,6 +14,9 @@ namespace korvel::tools {
 // 6 defects; no drive 1"
 std::string initSummary(const std::string& directory, const host::MachineSetup& setup);
 
+// "615 x 4 x 17, CMOS type 2, formatted at interleave 3, 6 defects"
+std::string driveSummary(const pc::DriveDescription& drive, std::size_t defects);
+
 // The AT drive type (1 to 14) whose table entry is this geometry.
 std::optional<unsigned> atTypeOf(const pc::DiskGeometry& geometry);
 

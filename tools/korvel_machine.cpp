@@ -106,8 +106,10 @@ int main(int argc, char** argv) {
         }
         if (words[0] == "import") {
             std::string problem;
+            std::string made;
             std::vector<std::string> warnings;
-            if (!tools::importDrive(rest, problem, warnings)) return fail(problem);
+            if (!tools::importDrive(rest, problem, made, warnings)) return fail(problem);
+            std::printf("%s\n", made.c_str());
             warn(warnings);
             return 0;
         }
@@ -116,7 +118,7 @@ int main(int argc, char** argv) {
             const auto read = tools::readCommandWords(
                 rest, {"show", {"the machine directory"}, {}, {"--json"}}, problem);
             if (!read) return fail(problem);
-            auto loaded = host::MachineDirectory::load(read->positional[0]);
+            auto loaded = host::MachineDirectory::load(read->positional[0], host::ImageAccess::READ_ONLY);
             if (!loaded) return fail(loaded.problem().text());
             const auto machine = std::move(*loaded);
             const std::string report = read->has("--json") ? tools::machineReportJson(*machine) : tools::machineReport(*machine);

@@ -3,7 +3,7 @@
 namespace korvel::tools {
 
 std::optional<MachineDrive> loadMachineDrive(const std::string& directory, unsigned index, std::string& problem) {
-    auto loaded = host::MachineDirectory::load(directory);
+    auto loaded = host::MachineDirectory::load(directory, host::ImageAccess::READ_ONLY);
     if (!loaded) {
         problem = loaded.problem().text();
         return std::nullopt;

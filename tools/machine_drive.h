@@ -1,6 +1,6 @@
 // A machine directory loaded whole, with one of its drives: what the commands that read a drive
-// (export, map) start from. Loading checks the whole machine and holds its images, so that no
-// run changes them meanwhile.
+// (export, map) start from. Loading checks the whole machine and holds its images read-only with a
+// shared lock, so that no run changes them meanwhile, and works on a read-only directory.
 #pragma once
 
 #include <memory>

@@ -41,13 +41,15 @@ std::string temporaryName(const std::string& path) {
     return name;
 }
 
-// Holds `directory` locked while a temporary in it is made and locked, or while they are looked
-// through for stale ones: no temporary is ever seen unlocked in between.
+// Holds `directory` locked while a temporary in it is made and locked (shared: makers do not
+// wait for each other), or while they are looked through for stale ones (LOCK_EX): no temporary
+// is ever seen unlocked in between. A living staging directory is held shared too, so that
+// temporaries can be made in it.
 class DirectoryLock {
 public:
-    explicit DirectoryLock(const std::string& directory)
+    DirectoryLock(const std::string& directory, int operation)
         : fd_(retryInterrupted([&] { return ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); })) {
-        if (fd_) retryInterrupted([&] { return ::flock(fd_.fd(), LOCK_EX); });
+        if (fd_) retryInterrupted([&] { return ::flock(fd_.fd(), operation); });
     }
 
 private:
@@ -135,17 +137,17 @@ pc::Outcome<RegularFile> openRegularFile(const std::string& path, int flags, std
         struct stat status {};
         // A directory opened for writing, a socket, a symbolic link refused: named as what they are.
         if (::lstat(path.c_str(), &status) == 0 && (error == EISDIR || error == ENXIO || error == ELOOP)) {
-            return pc::Diagnostic{path, 0, "is " + std::string(fileKindName(status.st_mode)), error};
+            return pc::Diagnostic{path, 0, "is " + std::string(fileKindName(status.st_mode))};
         }
         return failure(path, (flags & O_ACCMODE) == O_RDONLY ? "cannot read" : "cannot open", error);
     }
     struct stat status {};
     if (::fstat(file.fd(), &status) != 0) return failure(path, "cannot open", errno);
-    if (!S_ISREG(status.st_mode)) return pc::Diagnostic{path, 0, "is " + std::string(fileKindName(status.st_mode)), EINVAL};
+    if (!S_ISREG(status.st_mode)) return pc::Diagnostic{path, 0, "is " + std::string(fileKindName(status.st_mode))};
     const auto size = static_cast<std::uint64_t>(status.st_size);
     if (size > maxBytes) {
         return pc::Diagnostic{path, 0, "holds " + std::to_string(size) + " bytes, more than the " +
-                                           std::to_string(maxBytes) + " such a file may", EFBIG};
+                                           std::to_string(maxBytes) + " such a file may"};
     }
     const int status_flags = ::fcntl(file.fd(), F_GETFL);
     if (status_flags < 0 || ::fcntl(file.fd(), F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
@@ -163,7 +165,7 @@ pc::Outcome<std::string> readRegularFile(const std::string& path, std::uint64_t 
     // A file that grew since fstat is read only up to the bound.
     std::uint8_t more = 0;
     if (retryInterrupted([&] { return ::pread(opened->file.fd(), &more, 1, static_cast<off_t>(text.size())); }) > 0) {
-        return pc::Diagnostic{path, 0, "changed while it was read", EAGAIN};
+        return pc::Diagnostic{path, 0, "changed while it was read"};
     }
     return text;
 }
@@ -176,7 +178,7 @@ pc::Outcome<ReplacementFile> ReplacementFile::create(const std::string& path, mo
         return failure(path, "cannot write in " + directory, errno);
     }
     // Without unnamed files: a named temporary, locked at once.
-    const DirectoryLock held(directory);
+    const DirectoryLock held(directory, LOCK_SH);
     for (int attempt = 0; !file && attempt < 100; ++attempt) {
         temporary = temporaryName(path);
         file = HostFile(retryInterrupted(
@@ -246,11 +248,11 @@ pc::Outcome<pc::Done> replaceFileWhole(const std::string& path, std::initializer
 }
 
 pc::Outcome<StagingDirectory> makeStagingDirectory(const std::string& parent, std::string_view prefix) {
-    const DirectoryLock held(parent);
+    const DirectoryLock held(parent, LOCK_SH);
     std::string path = parent + "/" + std::string(prefix) + "XXXXXX";
     if (::mkdtemp(path.data()) == nullptr) return failure(parent, "cannot create a directory in it", errno);
     HostFile lock(retryInterrupted([&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
-    if (!lock || ::flock(lock.fd(), LOCK_EX | LOCK_NB) != 0) {
+    if (!lock || ::flock(lock.fd(), LOCK_SH | LOCK_NB) != 0) {
         const int error = errno;
         ::rmdir(path.c_str());
         return failure(path, "cannot lock", error);
@@ -259,12 +261,18 @@ pc::Outcome<StagingDirectory> makeStagingDirectory(const std::string& parent, st
 }
 
 void removeStaleTemporaries(const std::string& directory, std::string_view prefix) {
-    const DirectoryLock held(directory);
+    removeStaleTemporaries(directory, [prefix](std::string_view name) {
+        return name.size() > prefix.size() && name.substr(0, prefix.size()) == prefix;
+    });
+}
+
+void removeStaleTemporaries(const std::string& directory, const std::function<bool(std::string_view)>& recognised) {
+    const DirectoryLock held(directory, LOCK_EX);
     std::vector<std::string> stale;
     if (DIR* listing = ::opendir(directory.c_str())) {
         while (const dirent* entry = ::readdir(listing)) {
             const std::string_view name = entry->d_name;
-            if (name.size() > prefix.size() && name.substr(0, prefix.size()) == prefix) stale.emplace_back(name);
+            if (name != "." && name != ".." && recognised(name)) stale.emplace_back(name);
         }
         ::closedir(listing);
     }

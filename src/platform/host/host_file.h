@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <span>
@@ -74,7 +75,7 @@ struct RegularFile {
 // Opens `path` (flags O_RDONLY or O_RDWR, with O_NOFOLLOW to refuse a symbolic link) only if it
 // is a regular file of at most `maxBytes`: checked before anything can block on it (a FIFO's
 // open, a device's read), with "FILE: is a directory" and the like. A missing file fails with
-// error ENOENT.
+// error ENOENT; a name refused for what it is, or for its size, has error 0.
 pc::Outcome<RegularFile> openRegularFile(const std::string& path, int flags, std::uint64_t maxBytes = ANY_SIZE);
 // The whole of a regular file of at most `maxBytes`, read as text.
 pc::Outcome<std::string> readRegularFile(const std::string& path, std::uint64_t maxBytes);
@@ -125,9 +126,11 @@ struct StagingDirectory {
 };
 pc::Outcome<StagingDirectory> makeStagingDirectory(const std::string& parent, std::string_view prefix);
 
-// Removes, in `directory`, the temporaries and directories named `prefix` followed by anything that
-// no living process holds locked (what killed runs left); nothing else. A name that cannot be
-// removed is left.
+// Removes, in `directory`, the files and directories whose names are `recognised` and that no
+// living process holds locked (what killed runs left); nothing else, and never a symbolic link.
+// A name that cannot be removed is left.
+void removeStaleTemporaries(const std::string& directory, const std::function<bool(std::string_view)>& recognised);
+// The same for the names `prefix` followed by anything.
 void removeStaleTemporaries(const std::string& directory, std::string_view prefix = TEMPORARY_PREFIX);
 
 }  // namespace korvel::host

@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/host/host_file.h"
 #include "platform/pc/disk_format_state.h"
 
 namespace korvel::host {
@@ -95,21 +96,21 @@ void unmapBlock(std::uint8_t* base, std::size_t bytes) { ::munmap(base, bytes); 
 // read whole. Nothing, with the problem (or only the errno) if it cannot be had.
 std::optional<pc::MemoryBlock> loadSnapshot(const std::string& path, const pc::DiskGeometry& geometry,
                                             std::string& problem, int& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat status {};
-    if (fd < 0 || ::fstat(fd, &status) != 0) {
-        error = errno;
-        if (fd >= 0) ::close(fd);
+    auto opened = openRegularFile(path, O_RDONLY);
+    if (!opened) {
+        error = opened.problem().error;
+        if (error == 0) problem = opened.problem().problem;  // not a regular file
         return std::nullopt;
     }
-    const auto size = static_cast<std::size_t>(status.st_size);
+    const int fd = opened->file.release();
+    const auto size = static_cast<std::size_t>(opened->size);
     std::array<std::uint8_t, pc::FormatStateHeader::SIZE> bytes{};
     std::optional<pc::MemoryBlock> memory;
     if (size < bytes.size()) {
         problem = "too short to be a format state";
     } else if (whole([&] { return ::pread(fd, bytes.data(), bytes.size(), 0); }, bytes.size(), error) &&
                pc::checkFormatStateHeader(pc::FormatStateHeader::fromBytes(bytes), geometry, size - bytes.size(), problem)) {
-        void* map = ::lseek(fd, 0, SEEK_HOLE) >= status.st_size
+        void* map = ::lseek(fd, 0, SEEK_HOLE) >= static_cast<off_t>(size)
                         ? ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0)
                         : MAP_FAILED;
         if (map != MAP_FAILED) {
@@ -217,22 +218,21 @@ ImageFile::~ImageFile() {
     ::close(imageFd_);
 }
 
-pc::Outcome<std::unique_ptr<ImageFile>> ImageFile::open(const std::string& path, const pc::DiskGeometry& geometry) {
+pc::Outcome<std::unique_ptr<ImageFile>> ImageFile::open(const std::string& path, const pc::DiskGeometry& geometry,
+                                                        ImageAccess access) {
     const auto fail = [](const std::string& file, std::string what) { return pc::Diagnostic{file, 0, std::move(what)}; };
+    const bool readOnly = access == ImageAccess::READ_ONLY;
     // No O_CREAT: a missing image is reported, never made.
-    const int imageFd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (imageFd < 0) return fail(path, "cannot open the drive image: " + describe(errno));
-    struct stat status {};
-    if (::fstat(imageFd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    auto opened = openRegularFile(path, readOnly ? O_RDONLY : O_RDWR);
+    if (!opened && opened.problem().error == 0) return opened.problem();  // not a regular file
+    if (!opened) return fail(path, "cannot open the drive image: " + describe(opened.problem().error));
+    const int imageFd = opened->file.release();
+    if (opened->size < geometry.imageBytes()) {
         ::close(imageFd);
-        return fail(path, "is not a regular file");
-    }
-    if (static_cast<std::uint64_t>(status.st_size) < geometry.imageBytes()) {
-        ::close(imageFd);
-        return fail(path, "holds " + std::to_string(status.st_size) + " bytes, shorter than the " +
+        return fail(path, "holds " + std::to_string(opened->size) + " bytes, shorter than the " +
                               std::to_string(geometry.imageBytes()) + " its geometry needs");
     }
-    if (::flock(imageFd, LOCK_EX | LOCK_NB) != 0) {
+    if (::flock(imageFd, (readOnly ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
         ::close(imageFd);
         return fail(path, "is in use by another program");
     }
@@ -249,9 +249,10 @@ pc::Outcome<std::unique_ptr<ImageFile>> ImageFile::open(const std::string& path,
     std::unique_ptr<ImageFile> image(
         new ImageFile(path, geometry, imageFd, std::move(*snapshot), pc::FormatStateHeader::SIZE));
     // What a stopped run left in the log counts; a record it cut short is written over next.
-    const int logFd = ::open(logPath(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (logFd < 0 && errno != ENOENT) return fail(logPath(path), "cannot read: " + describe(errno));
-    if (logFd >= 0) {
+    auto log = openRegularFile(logPath(path), O_RDONLY);
+    if (!log && log.problem().error != ENOENT) return log.problem();
+    if (log) {
+        const int logFd = log->file.release();
         const auto replayed = replayLogFile(logFd, image->tracks(), error);
         ::close(logFd);
         if (!replayed) return fail(logPath(path), "cannot read: " + describe(error));

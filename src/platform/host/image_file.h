@@ -20,12 +20,18 @@
 
 namespace korvel::host {
 
+// How an image is opened: to run on it (locked for this process alone), or only to be looked at
+// (read-only, sharing its lock with other lookers, so that it works on a read-only directory).
+enum class ImageAccess { READ_WRITE, READ_ONLY };
+
 class ImageFile : public pc::DiskImage {
 public:
     // Opens an existing image of `geometry` and its format state. An image shorter than its
-    // geometry, a missing or damaged state, or an image another program has open: the file and
-    // the problem.
-    static pc::Outcome<std::unique_ptr<ImageFile>> open(const std::string& path, const pc::DiskGeometry& geometry);
+    // geometry, a missing or damaged state, or an image another program has open for writing (or,
+    // for READ_WRITE, at all): the file and the problem. The image, its state and its log must be
+    // regular files. A READ_ONLY image's writes fail.
+    static pc::Outcome<std::unique_ptr<ImageFile>> open(const std::string& path, const pc::DiskGeometry& geometry,
+                                                        ImageAccess access = ImageAccess::READ_WRITE);
     // Creates a new image of `geometry` (fails when the file exists): all zeros, every track
     // unformatted, or formatted by the maker at `factoryInterleave`.
     static pc::Outcome<std::unique_ptr<ImageFile>> create(const std::string& path, const pc::DiskGeometry& geometry,

@@ -1,6 +1,10 @@
 #include "platform/host/machine_directory.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -39,7 +43,7 @@ std::string imageFileName(unsigned index) { return "drive" + std::to_string(inde
 std::string defectFileName(unsigned index) { return "drive" + std::to_string(index) + "-defects.txt"; }
 std::string labelFileName(unsigned index) { return "drive" + std::to_string(index) + "-label.txt"; }
 
-pc::Outcome<std::unique_ptr<MachineDirectory>> MachineDirectory::load(const std::string& directory) {
+pc::Outcome<std::unique_ptr<MachineDirectory>> MachineDirectory::load(const std::string& directory, ImageAccess access) {
     std::error_code code;
     if (!fs::is_directory(directory, code)) {
         return pc::Diagnostic{directory, 0, "is not a machine directory (korvel-machine init makes one)"};
@@ -74,10 +78,12 @@ pc::Outcome<std::unique_ptr<MachineDirectory>> MachineDirectory::load(const std:
     }
     for (unsigned index = 0; index < machine->description_.installedDrives(); ++index) {
         const pc::DriveDescription& drive = *machine->description_.drives[index];
-        auto image = ImageFile::open(within(directory, drive.image).string(), drive.geometry);
+        auto image = ImageFile::open(within(directory, drive.image).string(), drive.geometry, access);
         if (!image) return image.problem();
         machine->images_[index] = std::move(*image);
     }
+    // Only with the images held: a run or an import still going holds them, and its files stay.
+    if (access == ImageAccess::READ_WRITE) removeLeftovers(directory);
     // A drive whose directory is missing does not answer; that is no error.
     for (std::size_t letter = 0; letter < pc::DOS_DRIVES; ++letter) {
         const std::string& name = machine->description_.dosDrives[letter];
@@ -148,25 +154,8 @@ std::string makerLabel(const pc::DriveDescription& drive, const pc::DefectList& 
     return label.str();
 }
 
-pc::Outcome<pc::Done> createMachineDirectory(const std::string& directory, const MachineSetup& setup) {
-    std::error_code code;
-    const bool existed = fs::exists(directory, code);
-    if (existed && !(fs::is_directory(directory, code) && fs::is_empty(directory, code))) {
-        return pc::Diagnostic{directory, 0, "exists already; a new machine needs a new or empty directory"};
-    }
-    if (!existed && !fs::create_directories(directory, code)) {
-        return pc::Diagnostic{directory, 0, "cannot create: " + code.message()};
-    }
+pc::Outcome<pc::Done> writeMachineFiles(const std::string& directory, const MachineSetup& setup) {
     pc::Diagnostic problem;
-    const auto undo = [&] {
-        if (existed) {
-            for (const auto& entry : fs::directory_iterator(directory, code)) fs::remove_all(entry.path(), code);
-        } else {
-            fs::remove_all(directory, code);
-        }
-        return problem;
-    };
-
     pc::MachineDescription description = setup.description;
     for (unsigned index = 0; index < description.drives.size(); ++index) {
         auto& drive = description.drives[index];
@@ -176,26 +165,79 @@ pc::Outcome<pc::Done> createMachineDirectory(const std::string& directory, const
         const fs::path imagePath = fs::path(directory) / drive->image;
         std::optional<unsigned> interleave;
         if (drive->factoryInterleave) interleave = *drive->factoryInterleave;
-        if (auto image = ImageFile::create(imagePath.string(), drive->geometry, interleave); !image) {
-            problem = image.problem();
-            return undo();
-        }
+        if (auto image = ImageFile::create(imagePath.string(), drive->geometry, interleave); !image) return image.problem();
         const std::string defects = "# Physical defects: CYLINDER HEAD SECTOR KIND [SHARE]\n" +
                                     pc::formatDefectList(setup.defects[index]);
-        if (!writeText(fs::path(directory) / drive->defects, defects, problem)) return undo();
-        if (!writeText(fs::path(directory) / labelFileName(index), makerLabel(*drive, setup.defects[index]), problem)) {
-            return undo();
+        if (!writeText(fs::path(directory) / drive->defects, defects, problem) ||
+            !writeText(fs::path(directory) / labelFileName(index), makerLabel(*drive, setup.defects[index]), problem)) {
+            return problem;
         }
     }
     for (const std::string& name : description.dosDrives) {
         if (name.empty() || name == CURRENT_DIRECTORY || fs::path(name).is_absolute()) continue;
+        std::error_code code;
         if (!fs::create_directories(fs::path(directory) / name, code) && code) {
-            problem = pc::Diagnostic{(fs::path(directory) / name).string(), 0, "cannot create: " + code.message()};
-            return undo();
+            return pc::Diagnostic{(fs::path(directory) / name).string(), 0, "cannot create: " + code.message(), code.value()};
         }
     }
-    if (!writeText(fs::path(directory) / DESCRIPTION_FILE, pc::formatMachineDescription(description), problem)) return undo();
+    if (!writeText(fs::path(directory) / DESCRIPTION_FILE, pc::formatMachineDescription(description), problem)) return problem;
     return pc::Done{};
+}
+
+pc::Outcome<pc::Done> createMachineDirectory(const std::string& directory, const MachineSetup& setup,
+                                             const StagedStep& beforeNaming) {
+    const auto taken = [&] { return pc::Diagnostic{directory, 0, "exists already; a new machine needs a new or empty directory"}; };
+    std::error_code code;
+    if (fs::exists(directory, code) && !(fs::is_directory(directory, code) && fs::is_empty(directory, code))) return taken();
+    fs::path target = fs::absolute(directory, code).lexically_normal();
+    if (target.filename().empty()) target = target.parent_path();  // "DIR/"
+    const std::string parent = target.parent_path().string();
+    fs::create_directories(parent, code);
+    // Staged under a name of the target's own: what a killed init or import of it left goes now.
+    const std::string prefix = "." + target.filename().string() + ".korvel-new-";
+    removeStaleTemporaries(parent, prefix);
+    // The one staging name of earlier versions.
+    removeStaleTemporaries(parent, [old = "." + target.filename().string() + ".korvel-import"](std::string_view name) {
+        return name == old;
+    });
+    auto staging = makeStagingDirectory(parent, prefix);
+    if (!staging) return pc::Diagnostic{directory, 0, "cannot create: " + staging.problem().problem, staging.problem().error};
+    const auto undo = [&](pc::Diagnostic problem) {
+        fs::remove_all(staging->path, code);
+        return problem;
+    };
+    if (auto written = writeMachineFiles(staging->path, setup); !written) return undo(written.problem());
+    if (beforeNaming) {
+        if (auto done = beforeNaming(staging->path); !done) return undo(done.problem());
+    }
+    // A staging directory is made private; the machine directory gets the usual permissions.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::fchmod(staging->lock.fd(), 0777 & ~mask) != 0 || !syncDirectory(staging->path)) {
+        return undo(pc::Diagnostic{directory, 0, "cannot create: " + std::string(std::strerror(errno)), errno});
+    }
+    // The rename replaces an empty directory, never a full one: of two commands at once, one wins.
+    if (::rename(staging->path.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        if (error == ENOTEMPTY || error == EEXIST) return undo(taken());
+        return undo(pc::Diagnostic{directory, 0, "cannot create: " + std::string(std::strerror(error)), error});
+    }
+    if (auto synced = syncDirectory(parent); !synced) return synced.problem();
+    return pc::Done{};
+}
+
+void removeLeftovers(const std::string& directory) {
+    removeStaleTemporaries(directory, TEMPORARY_PREFIX);  // IMPORT_STAGING_PREFIX starts with it
+    // An export's temporary of earlier versions: ".NAME.NUMBER.part".
+    removeStaleTemporaries(directory, [](std::string_view name) {
+        constexpr std::string_view PART = ".part";
+        if (name.empty() || name[0] != '.') return false;
+        if (name.size() <= PART.size() || name.substr(name.size() - PART.size()) != PART) return false;
+        const std::string_view stem = name.substr(0, name.size() - PART.size());
+        const std::size_t dot = stem.rfind('.');
+        return dot != std::string_view::npos && dot > 1 && dot + 1 < stem.size() &&
+               stem.find_first_not_of("0123456789", dot + 1) == std::string_view::npos;
+    });
 }
 
 pc::Outcome<pc::Done> createDefaultMachine(const std::string& directory) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,8 +25,12 @@ inline constexpr const char* CURRENT_DIRECTORY = "current";
 
 class MachineDirectory {
 public:
-    // The machine, or the problem that keeps it from being used.
-    static pc::Outcome<std::unique_ptr<MachineDirectory>> load(const std::string& directory);
+    // The machine, or the problem that keeps it from being used. READ_WRITE (a run, an import)
+    // takes the images for this process alone and then removes what killed runs left in the
+    // directory (see removeLeftovers); READ_ONLY (show, export, map) only looks, and works on a
+    // read-only directory.
+    static pc::Outcome<std::unique_ptr<MachineDirectory>> load(const std::string& directory,
+                                                              ImageAccess access = ImageAccess::READ_WRITE);
 
     const std::string& path() const { return path_; }
     const pc::MachineDescription& description() const { return description_; }
@@ -63,9 +68,25 @@ struct MachineSetup {
 // the current directory.
 MachineSetup defaultMachineSetup();
 
-// Makes `directory` (which must not exist, or be empty) into a machine directory. On a problem
-// removes what it made and gives the problem.
-pc::Outcome<pc::Done> createMachineDirectory(const std::string& directory, const MachineSetup& setup);
+// What a command does to a staged machine directory before it takes its name (an import's copy
+// of the drive's data).
+using StagedStep = std::function<pc::Outcome<pc::Done>(const std::string& staged)>;
+
+// Makes `directory` (which must not exist, or be empty) into a machine directory: built whole in
+// a staging directory beside it, synced, then renamed into place, so that of two commands making
+// one directory at once one wins and the other is refused. On a problem removes what it made
+// and gives the problem.
+pc::Outcome<pc::Done> createMachineDirectory(const std::string& directory, const MachineSetup& setup,
+                                             const StagedStep& beforeNaming = {});
+// Writes setup's drive files (images, format states, defect lists, labels), its drive directories
+// and last machine.txt into `directory`, which exists and is empty; each file synced.
+pc::Outcome<pc::Done> writeMachineFiles(const std::string& directory, const MachineSetup& setup);
+// The prefix of the staging directories an import makes inside a machine directory.
+inline constexpr const char* IMPORT_STAGING_PREFIX = ".korvel-import-";
+// Removes from a machine directory what killed commands and runs left there, recognised by their
+// names and by no living process holding them: staging directories, temporaries of files
+// replaced whole, and the .part files of earlier exports. Nothing else.
+void removeLeftovers(const std::string& directory);
 // The default machine in `directory`, for a first run.
 pc::Outcome<pc::Done> createDefaultMachine(const std::string& directory);
 
