@@ -70,7 +70,10 @@ TEST(Package, DpkgBuildpackageBuildsItAndLintianFindsNoErrorOrWarning) {
 
     const ProcessResult checked = runProcess({"/usr/bin/env", "lintian", "-I", "--pedantic", "--fail-on", "error,warning", deb}, "");
     EXPECT_EQ(checked.exitStatus, 0) << checked.standardOutput << checked.standardError;
-    EXPECT_EQ(linesStartingWith(checked.standardOutput, {"E: ", "W: "}), std::vector<std::string>{}) << checked.standardOutput;
+    // Not even an info, pedantic or experimental tag: the one that stays is overridden, with its
+    // reason, in debian/korvel.lintian-overrides.
+    EXPECT_EQ(linesStartingWith(checked.standardOutput, {"E: ", "W: ", "I: ", "P: ", "X: "}), std::vector<std::string>{})
+        << checked.standardOutput;
 
     // What Debian's tools add: compressed man pages, the changelog and copyright, shared runtimes.
     const ProcessResult listed = runProcess({"/usr/bin/env", "dpkg-deb", "-c", deb}, "");
