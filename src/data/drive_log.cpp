@@ -116,7 +116,13 @@ void writeBackDriveLog(Program& p) {
     const std::string_view name = untilNul(p.data.badTrackFileName);
     if (name.empty()) return;  // a log that could not be read is not written over
     const DosResult opened = p.platform.dos.openFile(name, dos_access::WRITE);
-    if (opened.failed()) return;  // nothing is written and nothing shown
+    if (opened.failed()) {
+        // No file to write into (a creation the user gave up) is nothing to show; a file that is
+        // there but cannot be opened is a failed write-back, and the user is told.
+        const std::uint16_t error = opened.errorCode();
+        if (error != dos_error::FILE_NOT_FOUND && error != dos_error::PATH_NOT_FOUND) reportFileError(p, error, name);
+        return;
+    }
     std::uint16_t error = writeBlock(p, opened.ax, 0, p.data.badTrackImage.bytes);
     const DosResult closed = p.platform.dos.closeFile(opened.ax);
     if (error == WRITE_COMPLETE && closed.failed()) error = closed.errorCode();

@@ -200,13 +200,25 @@ TEST(SaveMenu, ToANewNameAsksForTheIdentification) {
     EXPECT_EQ(rig.text(5, 25, 15), "SAVE DATA FILES");
 }
 
-TEST(SaveMenu, ANewBadTrackFileWhoseImageDoesNotFitIsDeletedAgain) {
-    DataRig rig;
-    rig.dos.writeLimit = 10;
-    runSave(rig, "F4 \"new\" RET F1 \"M123\" RET \"S456\" RET SNAP SPACE ESC");
-    ASSERT_EQ(rig.snapshots.size(), 1u);
-    EXPECT_EQ(rig.snapshots[0][15].substr(20, 26), "INSUFFICIENT STORAGE SPACE");
-    EXPECT_EQ(rig.file('C', "NEW.BTK"), std::nullopt);
+TEST(SaveMenu, ANewBadTrackFileThatIsNotWrittenWholeIsNotThere) {
+    struct Case {
+        const char* name;
+        std::function<void(DataRig&)> setUp;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"image does not fit", [](DataRig& r) { r.dos.writeLimit = 10; }, "INSUFFICIENT STORAGE SPACE"},
+        {"close fails", [](DataRig& r) { r.machine.drive('C')->failCall(pc::StoreCall::CLOSE, 1, dos_error::ACCESS_DENIED); },
+         "DRIVE ACCESS ERROR"},
+    };
+    for (const Case& c : cases) {
+        DataRig rig;
+        c.setUp(rig);
+        runSave(rig, "F4 \"new\" RET F1 \"M123\" RET \"S456\" RET SNAP SPACE ESC");
+        ASSERT_EQ(rig.snapshots.size(), 1u) << c.name;
+        EXPECT_EQ(rig.snapshots[0][15].substr(20, std::string_view(c.message).size()), c.message) << c.name;
+        EXPECT_EQ(rig.file('C', "NEW.BTK"), std::nullopt) << c.name;
+    }
 }
 
 TEST(SaveMenu, ParametersAndErrorLogAreWrittenWhole) {

@@ -241,6 +241,7 @@ TEST(DriveLog, AWriteBackThatFailsLeavesTheLogAndSaysSo) {
         const char* message;
     };
     const Case cases[] = {
+        {"open fails", pc::StoreCall::OPEN, dos_error::ACCESS_DENIED, "DRIVE ACCESS ERROR"},
         {"write fails", pc::StoreCall::WRITE, dos_error::ACCESS_DENIED, "DRIVE ACCESS ERROR"},
         {"write finds the disk full", pc::StoreCall::WRITE, dos_error::NO_MORE_FILES, "INSUFFICIENT STORAGE SPACE"},
         {"close fails", pc::StoreCall::CLOSE, dos_error::ACCESS_DENIED, "DRIVE ACCESS ERROR"},

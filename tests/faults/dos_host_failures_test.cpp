@@ -183,6 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Left::OLD, 15, 20, ACCESS_ERROR},
         HostFailure{"write_back_second_write_enospc", {"ea"}, QUIT_WITH_A_TRACK, "pwrite64", "ENOSPC", "{C}/LOG0.BTK", "<{C}/",
                     2, true, Left::OLD, 15, 20, "INSUFFICIENT STORAGE SPACE"},
+        HostFailure{"write_back_lookup_eio", {"ea"}, QUIT_WITH_A_TRACK, "getdents64", "EIO", "{C}/LOG0.BTK", "<{C}>", -1, true,
+                    Left::OLD, 15, 20, ACCESS_ERROR},
         HostFailure{"write_back_rename_eio", {"ea"}, QUIT_WITH_A_TRACK, "rename", "EIO", "{C}/LOG0.BTK", "{C}/LOG0.BTK\"", 1, true,
                     Left::OLD, 15, 20, ACCESS_ERROR},
         // The commit of a saved file: the close's failure reaches the screen.
