@@ -171,6 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
         HostFailure{"load_lookup_emfile", {}, LOAD_KEEP, "openat",
                     "EMFILE", "{C}/KEEP.BTK", "\"{C}\"", -1, false, Left::OLD, 15, 20, ACCESS_ERROR},
         // The log cannot be read at start-up: it is not made anew, nor written over at the quit.
+        HostFailure{"log_open_emfile", {"ea"}, "SNAP ESC " + TYPE_A_TRACK + "F8", "openat", "EMFILE", "{C}/LOG0.BTK",
+                    "{C}/LOG0.BTK\"", 1, false, Left::OLD, 12, 15, LOG_ERROR},
         HostFailure{"log_read_eio", {"ea"}, "SNAP ESC " + TYPE_A_TRACK + "F8", "pread64", "EIO", "{C}/LOG0.BTK",
                     "<{C}/LOG0.BTK>", 1, false, Left::OLD, 12, 15, LOG_ERROR},
         // A read error while the old file is copied into its replacement is no end of the file.
