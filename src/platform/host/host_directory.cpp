@@ -144,7 +144,9 @@ HostDirectory::Found HostDirectory::find(std::string_view path) const {
         const Lookup lookup = matchEntry(found.parent, component);
         if (lookup.error != 0) {
             // A directory that cannot be read hides whether the name is there: never "not found".
-            found.error = dosErrorOf(lookup.error);
+            // One that has gone is a path that is not there.
+            const bool gone = lookup.error == ENOENT || lookup.error == ENOTDIR;
+            found.error = gone ? dos_error::PATH_NOT_FOUND : dosErrorOf(lookup.error);
             return found;
         }
         const std::optional<Entry>& entry = lookup.entry;
