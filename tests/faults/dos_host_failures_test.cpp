@@ -82,9 +82,10 @@ std::string expand(std::string text, const std::string& driveC, const std::strin
 }
 
 // A shell script that runs korvel under strace with `options`, so that the suite's own runner
-// starts it like the binary.
+// starts it like the binary. LeakSanitizer cannot work under ptrace: a sanitizer build runs
+// without leak checks there.
 std::string underStrace(const TemporaryDirectory& scratch, const std::string& name, const std::vector<std::string>& options) {
-    std::string script = "#!/bin/sh\nexec " + STRACE;
+    std::string script = "#!/bin/sh\nASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" exec " + STRACE;
     for (const std::string& option : options) script += " '" + option + "'";
     script += " '" KORVEL_BINARY "' \"$@\"\n";
     const std::string path = scratch.write(name, script);
