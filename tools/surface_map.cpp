@@ -131,7 +131,7 @@ std::string renderSurfaceMap(const SurfaceMapInput& input, const SurfaceClasses&
         << "<text x=\"" << layout.left << "\" y=\"24\" font-size=\"16\" font-weight=\"bold\">" << escaped(input.title)
         << "</text>\n"
         << "<text x=\"" << layout.left << "\" y=\"44\">one cell per track: cylinders along, heads across"
-        << (input.listName.empty() ? std::string() : "; outlined: the " + std::to_string(input.listed.size()) +
+        << (input.listName.empty() ? std::string() : "; outlined: the " + std::to_string(classes.listed.size()) +
                                                           " tracks of " + escaped(input.listName))
         << "</text>\n";
 
@@ -148,27 +148,50 @@ std::string renderSurfaceMap(const SurfaceMapInput& input, const SurfaceClasses&
             first = last + 1;
         }
     }
-    svg << "</g>\n<g id=\"defects\">\n";
-    // A defect's mark is at least 4 pixels wide, over the edges of its neighbours on a large drive,
-    // so that it is seen at a glance.
+    svg << "</g>\n";
+
+    // A marked track (flagged bad, defective or listed) is drawn at least 4 pixels wide, over the
+    // edges of its neighbours on a large drive, so that it is seen at a glance; a browser shows
+    // its title, which names it and what is there, on hover.
     const unsigned markWidth = std::max(layout.cellWidth, 4u);
+    const auto markX = [&](unsigned cylinder) { return layout.x(cylinder) - (markWidth - layout.cellWidth) / 2; };
+    std::vector<bool> listed(geometry.tracks(), false);
+    for (const pc::TrackPlace& track : classes.listed) listed[index(track.cylinder, track.head)] = true;
+    const auto title = [&](unsigned cylinder, unsigned head) {
+        std::string text = "cylinder " + std::to_string(cylinder) + ", head " + std::to_string(head) + ": " +
+                           stateName(states[index(cylinder, head)]);
+        if (const auto& kind = defects[index(cylinder, head)]) text += ", defect: " + std::string(pc::defectKindName(*kind));
+        if (listed[index(cylinder, head)]) text += ", listed in " + input.listName;
+        return "<title>" + escaped(text) + "</title>";
+    };
+    svg << "<g id=\"marks\">\n";
     for (unsigned cylinder = 0; cylinder < geometry.cylinders; ++cylinder) {
         for (unsigned head = 0; head < geometry.heads; ++head) {
-            const auto& mark = defects[index(cylinder, head)];
-            if (!mark) continue;
-            svg << "<rect x=\"" << layout.x(cylinder) - (markWidth - layout.cellWidth) / 2 << "\" y=\""
-                << layout.y(head) + layout.cellHeight / 2 << "\" width=\"" << markWidth << "\" height=\"" << layout.cellHeight - 1 - layout.cellHeight / 2 << "\" fill=\""
-                << map_colour::defect(*mark) << "\" data-head=\"" << head << "\" data-cylinder=\"" << cylinder
-                << "\" data-kind=\"" << pc::defectKindName(*mark) << "\"/>\n";
+            const TrackState state = states[index(cylinder, head)];
+            const bool flagged = state == TrackState::SECTORS_FLAGGED || state == TrackState::TRACK_FLAGGED;
+            const auto& defect = defects[index(cylinder, head)];
+            if (!flagged && !defect) continue;
+            svg << "<g data-head=\"" << head << "\" data-cylinder=\"" << cylinder << "\">" << title(cylinder, head);
+            if (flagged) {
+                svg << "<rect x=\"" << markX(cylinder) << "\" y=\"" << layout.y(head) << "\" width=\"" << markWidth
+                    << "\" height=\"" << layout.cellHeight - 1 << "\" fill=\"" << stateColour(state) << "\"/>";
+            }
+            if (defect) {
+                // The lower half of the cell in the defect's colour.
+                svg << "<rect x=\"" << markX(cylinder) << "\" y=\"" << layout.y(head) + layout.cellHeight / 2 << "\" width=\""
+                    << markWidth << "\" height=\"" << layout.cellHeight - 1 - layout.cellHeight / 2 << "\" fill=\""
+                    << map_colour::defect(*defect) << "\" data-kind=\"" << pc::defectKindName(*defect) << "\"/>";
+            }
+            svg << "</g>\n";
         }
     }
-    // An outline just outside the cell (over the gap between heads and the neighbours' edge
-    // columns), so that the cell's own colours stay to be seen.
-    svg << "</g>\n<g id=\"listed\" fill=\"none\" stroke=\"" << map_colour::LISTED << "\" stroke-width=\"1\">\n";
+    // An outline just outside the mark (over the gap between heads and the neighbours' edge
+    // columns), so that the cell's own colours stay to be seen; hovered anywhere inside.
+    svg << "</g>\n<g id=\"listed\" fill=\"none\" stroke=\"" << map_colour::LISTED << "\" stroke-width=\"1\" pointer-events=\"all\">\n";
     for (const pc::TrackPlace& track : classes.listed) {
-        svg << "<rect x=\"" << layout.x(track.cylinder) - 0.5 << "\" y=\"" << layout.y(track.head) - 0.5 << "\" width=\""
-            << layout.cellWidth + 1 << "\" height=\"" << layout.cellHeight << "\" data-head=\"" << unsigned{track.head}
-            << "\" data-cylinder=\"" << track.cylinder << "\"/>\n";
+        svg << "<rect x=\"" << markX(track.cylinder) - 0.5 << "\" y=\"" << layout.y(track.head) - 0.5 << "\" width=\""
+            << markWidth + 1 << "\" height=\"" << layout.cellHeight << "\" data-head=\"" << unsigned{track.head}
+            << "\" data-cylinder=\"" << track.cylinder << "\">" << title(track.cylinder, track.head) << "</rect>\n";
     }
     svg << "</g>\n";
 

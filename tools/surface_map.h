@@ -1,6 +1,8 @@
 // A picture of a drive's surface as SVG: one cell per track (cylinders along, heads across),
 // coloured by the track's format state, the lower half of a cell in a defect's colour, the
 // tracks of a bad-track or error-track list outlined, with axis labels, a legend and a title.
+// A marked track (flagged bad, defective or listed) is at least 4 pixels wide on any drive and
+// carries a title naming its cylinder, head and what is there.
 #pragma once
 
 #include <cstdint>

@@ -1,15 +1,19 @@
 // korvel-machine map as a user runs it: the SVG parses as XML, rsvg-convert renders it, and the
 // rendered cells of a defect, a flagged track, a listed track and an unformatted one have the
-// legend's colours; the axis labels suit a small and a large drive alike. Also the .BTK and .ELG
-// files whose tracks it outlines.
+// legend's colours; the axis labels suit a small and a large drive alike; on a large drive every
+// marked track is drawn at least 4 pixels wide and titled with its place and what is there. Also
+// the .BTK and .ELG files whose tracks it outlines.
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <png.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "machine_tool.h"
 #include "platform/host/machine_directory.h"
@@ -178,6 +182,101 @@ TEST(SurfaceMap, RendersEachTracksStateInTheLegendsColours) {
         EXPECT_EQ(upper(cylinder, head), FORMATTED) << cylinder << "/" << head;
     }
     EXPECT_EQ(png.at(cellOf(doc.get(), 46, 1).x + 1, cellOf(doc.get(), 46, 1).y + 2), FORMATTED);
+}
+
+std::string contentOf(xmlNode* node) {
+    xmlChar* text = xmlNodeGetContent(node);
+    std::string content = text ? reinterpret_cast<const char*>(text) : "";
+    xmlFree(text);
+    return content;
+}
+
+std::string nameOf(xmlNode* node) { return reinterpret_cast<const char*>(node->name); }
+
+TEST(SurfaceMap, EveryMarkedTrackOfALargeDriveIsAtLeastFourPixelsWideAndTitled) {
+    TemporaryDirectory temporary;
+    const std::string defects = temporary.write("defects.txt", "500 3 5 ecc\n700 * * seek\n");
+    const std::string dir = temporary.path() + "/m";
+    ASSERT_EQ(tool({"init", dir, "--drive0", "1024x16", "--unformatted", "--defects0", defects}, temporary.path()).exitStatus, 0);
+    {
+        // 300/2 flagged bad whole, 301/1 at sector 5.
+        auto loaded = host::MachineDirectory::load(dir);
+        ASSERT_TRUE(loaded) << loaded.problem().text();
+        const auto machine = std::move(*loaded);
+        pc::DiskImage& image = machine->image(0);
+        std::array<pc::SectorId, 17> ids{};
+        for (std::uint8_t s = 1; s <= 17; ++s) ids[s - 1] = {300, 2, s, format_flag::BAD};
+        image.setTrack(300 * 16 + 2, pc::TrackFormat::formatted(ids));
+        for (std::uint8_t s = 1; s <= 17; ++s) ids[s - 1] = {301, 1, s, s == 5 ? format_flag::BAD : format_flag::GOOD};
+        image.setTrack(301 * 16 + 1, pc::TrackFormat::formatted(ids));
+    }
+    const std::string list = temporary.write("FOUND.ELG", errorTrackList({{1, 900}, {3, 500}}));
+    const std::string svgPath = temporary.path() + "/map.svg";
+    ASSERT_EQ(tool({"map", dir, svgPath, "--list", list}, temporary.path()).exitStatus, 0);
+    const XmlDocument doc = parseXml(fileBytes(svgPath));
+    ASSERT_TRUE(doc);
+
+    // Each titled element: its group, cylinder, head and title; and the leftmost x of each mark.
+    using Titled = std::tuple<std::string, unsigned, unsigned, std::string>;
+    std::vector<Titled> titled;
+    std::map<std::pair<unsigned, unsigned>, unsigned> markLeft;
+    eachElement(xmlDocGetRootElement(doc.get()), [&](xmlNode* node, const std::string& group) {
+        if ((group != "marks" && group != "listed") || !attribute(node, "id").empty()) return;
+        const bool isMark = group == "marks" && nameOf(node) == "g", isOutline = group == "listed" && nameOf(node) == "rect";
+        if (isMark || isOutline) {
+            std::string title;
+            for (xmlNode* child = node->children; child; child = child->next) {
+                if (child->type == XML_ELEMENT_NODE && nameOf(child) == "title") title = contentOf(child);
+            }
+            const unsigned cylinder = std::stoul(attribute(node, "data-cylinder")), head = std::stoul(attribute(node, "data-head"));
+            titled.emplace_back(group, cylinder, head, title);
+            if (isOutline) {
+                EXPECT_GE(std::stod(attribute(node, "width")), 5.0) << cylinder << "/" << head;
+            }
+        } else if (group == "marks" && nameOf(node) == "rect") {
+            EXPECT_GE(std::stoul(attribute(node, "width")), 4u) << attribute(node->parent, "data-cylinder");
+            markLeft[{std::stoul(attribute(node->parent, "data-cylinder")), std::stoul(attribute(node->parent, "data-head"))}] =
+                static_cast<unsigned>(std::stoul(attribute(node, "x")));
+        }
+    });
+    const std::string listed = ", listed in " + list;
+    std::vector<Titled> expected{
+        {"marks", 300, 2, "cylinder 300, head 2: track flagged bad"},
+        {"marks", 301, 1, "cylinder 301, head 1: sectors flagged bad"},
+        {"marks", 500, 3, "cylinder 500, head 3: not formatted, defect: ecc" + listed},
+        {"listed", 900, 1, "cylinder 900, head 1: not formatted" + listed},
+        {"listed", 500, 3, "cylinder 500, head 3: not formatted, defect: ecc" + listed},
+    };
+    for (unsigned head = 0; head < 16; ++head) {
+        expected.emplace_back("marks", 700, head, "cylinder 700, head " + std::to_string(head) + ": not formatted, defect: seek");
+    }
+    std::sort(titled.begin(), titled.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(titled, expected);
+
+    // Rendered: four pixel columns of each mark's colour, in the upper quarter of a flagged cell
+    // and the lower quarter of a defective one, where the cells are 2 pixels wide.
+    const std::string pngPath = temporary.path() + "/map.png";
+    const std::string rsvgConvert = hostProgram("rsvg-convert");
+    ASSERT_FALSE(rsvgConvert.empty()) << "rsvg-convert is not installed (Debian librsvg2-bin)";
+    ASSERT_EQ(runProcess({rsvgConvert, svgPath, "-o", pngPath}, temporary.path()).exitStatus, 0);
+    const Png png = readPng(pngPath);
+    ASSERT_GT(png.width, 0u) << "rsvg-convert wrote no PNG";
+    struct Mark {
+        unsigned cylinder, head;
+        bool lower;
+        Rgb colour;
+    };
+    for (const Mark& mark : {Mark{300, 2, false, TRACK_FLAGGED}, Mark{301, 1, false, SECTORS_FLAGGED}, Mark{500, 3, true, ECC},
+                             Mark{700, 9, true, SEEK}}) {
+        const Cell cell = cellOf(doc.get(), mark.cylinder, mark.head);
+        EXPECT_EQ(cell.width, 2u);
+        const unsigned y = cell.y + (mark.lower ? cell.height * 3 / 4 : cell.height / 4);
+        ASSERT_TRUE(markLeft.contains({mark.cylinder, mark.head})) << mark.cylinder << "/" << mark.head;
+        for (unsigned x = markLeft[{mark.cylinder, mark.head}], end = x + 4; x < end; ++x) {
+            EXPECT_EQ(png.at(x, y), mark.colour) << mark.cylinder << "/" << mark.head << " at x " << x;
+        }
+    }
 }
 
 TEST(SurfaceMap, CellsAndAxisLabelsSuitSmallAndLargeDrivesAlike) {
