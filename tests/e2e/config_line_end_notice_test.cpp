@@ -56,9 +56,8 @@ TEST(ConfigLineEnds, AFileOfLineFeedsAloneIsNamedOnExitAndADosTextFileIsNot) {
             continue;
         }
         const std::string file = c.ownConfig.empty() ? userConfig : place.path() + "/c/config.txt";
-        EXPECT_EQ(run.standardError, "korvel: " + file +
-                                         ": its lines end in a line feed alone, so its settings were not read (the lines "
-                                         "of config.txt must end in CR LF)\n");
+        EXPECT_EQ(run.standardError,
+                  "korvel: " + file + ": its settings were not read: its lines end in LF alone, and config.txt's must end in CR LF\n");
     }
 }
 

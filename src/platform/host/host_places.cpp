@@ -57,7 +57,7 @@ std::optional<std::string> configLineEndNotice(const HostDirectory& driveC) {
     if (!path) return std::nullopt;
     const auto text = readRegularFile(*path, LARGEST_CONFIG_LOOKED_AT);
     if (!text || text->find('\n') == std::string::npos || text->find('\r') != std::string::npos) return std::nullopt;
-    return *path + ": its lines end in a line feed alone, so its settings were not read (the lines of config.txt must end in CR LF)";
+    return *path + ": its settings were not read: its lines end in LF alone, and config.txt's must end in CR LF";
 }
 
 }  // namespace korvel::host
