@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/host/host_clock.h"
 #include "platform/host/terminal_keys.h"
 #include "platform/host/terminal_restore.h"
 #include "platform/host/terminal_screen.h"
@@ -126,6 +127,25 @@ void BM_PacedCellWrites(benchmark::State& state) {
     rig.report(state);
 }
 BENCHMARK(BM_PacedCellWrites)->Arg(2000)->Arg(5000)->MinTime(2.0)->UseRealTime();
+
+// The machine's work as an unpaced run does it, the screen told of each disk call by the clock
+// and a status field changing before each: what a call costs with the frames, and how many frames
+// go out (about 30 a second at most, a handful in a short run).
+void BM_UnpacedWorkToldToTheScreen(benchmark::State& state) {
+    Rig rig(state);
+    if (!rig.started) return;
+    korvel::host::HostClock clock;
+    clock.watch(rig.screen);
+    unsigned call = 0;
+    for (auto _ : state) {
+        rig.video.storeWord(0xB800, static_cast<std::uint16_t>(2 * (16 * 80 + 23)),
+                            static_cast<std::uint16_t>(0x7100 | ('0' + call % 10)));
+        clock.busyUntil(clock.now() + 17'000);  // a track's verify
+        ++call;
+    }
+    rig.report(state);
+}
+BENCHMARK(BM_UnpacedWorkToldToTheScreen)->MinTime(2.0);
 
 // A key poll between tracks: what it costs, and that it sends no frame.
 void BM_KeyPollWithoutKeys(benchmark::State& state) {
