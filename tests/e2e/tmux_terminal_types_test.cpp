@@ -1,13 +1,17 @@
 // The built program on the terminals its users have (tmux emulating each TERM): the same picture
-// on every terminal type, nothing but 7-bit bytes outside a UTF-8 locale, Ctrl-Z then fg, Ctrl-C.
+// on every terminal type, nothing but 7-bit bytes outside a UTF-8 locale, NO_COLOR's highlight and
+// help window, Ctrl-Z then fg, Ctrl-C.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "help/shipped_help.h"
 #include "support/korvel_process.h"
 #include "support/tmux_session.h"
 
@@ -77,14 +81,17 @@ std::string renditionBefore(const std::string& capture, const std::string& text)
     return capture.substr(last, at - last);
 }
 
+// The shell command that runs korvel with NO_COLOR set, its drive C: in `place`.
+std::string withNoColour(const TemporaryMachine& machine, const TemporaryDirectory& place) {
+    return "cd " + shellQuoted(place.path() + "/c") + " && NO_COLOR=1 LANG=C.UTF-8 " + korvelEnvironment(place.path()) +
+           " " + shellQuoted(KORVEL_BINARY) + " --machine " + shellQuoted(machine.path()) + "; exec sleep 600";
+}
+
 TEST(TmuxTerminalTypes, NoColourDrawsTheHighlightApartWithoutAnyColour) {
     TemporaryMachine machine;
     TemporaryDirectory place;
     place.write("c/.keep", "");
-    TmuxSession pane("cd " + shellQuoted(place.path() + "/c") + " && NO_COLOR=1 LANG=C.UTF-8 " +
-                         korvelEnvironment(place.path()) + " " + shellQuoted(KORVEL_BINARY) + " --machine " +
-                         shellQuoted(machine.path()) + "; exec sleep 600",
-                     "xterm-256color");
+    TmuxSession pane(withNoColour(machine, place), "xterm-256color");
     ASSERT_TRUE(pane.waitForText("PRESS ANY KEY TO CONTINUE.")) << pane.capture();
     pane.sendKeys({"Enter"});
     ASSERT_TRUE(pane.waitForText("H-help.")) << pane.capture();
@@ -100,6 +107,56 @@ TEST(TmuxTerminalTypes, NoColourDrawsTheHighlightApartWithoutAnyColour) {
     // The highlighted item (F1) is light on dark, the others reversed as the text around them.
     EXPECT_EQ(renditionBefore(shown, "F2    ENTER BAD TRACK DATA"), "\x1b[7m ") << shown;
     EXPECT_EQ(renditionBefore(shown, "F1    DISPLAY/MODIFY").find("[7m"), std::string::npos) << shown;
+}
+
+// Whether each cell of a row of a capture with attributes is drawn reversed (the row's cells in
+// order, a UTF-8 glyph one cell; cells past the row's end are not).
+std::vector<bool> reversedCells(const std::string& row, std::size_t cells) {
+    std::vector<bool> reversed;
+    bool on = false;
+    for (std::size_t at = 0; at < row.size() && reversed.size() < cells;) {
+        if (row.compare(at, 2, "\x1b[") == 0) {
+            const std::size_t end = row.find('m', at);
+            std::istringstream codes(row.substr(at + 2, end - at - 2));
+            for (std::string code; std::getline(codes, code, ';');) {
+                if (code.empty() || code == "0") on = false;
+                if (code == "7") on = true;
+                if (code == "27") on = false;
+            }
+            at = end + 1;
+            continue;
+        }
+        if ((static_cast<unsigned char>(row[at]) & 0xC0) != 0x80) reversed.push_back(on);
+        ++at;
+    }
+    reversed.resize(cells, false);
+    return reversed;
+}
+
+TEST(TmuxTerminalTypes, NoColourDrawsTheHelpWindowAsOneEvenBlock) {
+    TemporaryMachine machine;
+    TemporaryDirectory place;
+    place.write("c/hlpa.txt", shippedHelp());
+    TmuxSession pane(withNoColour(machine, place), "xterm-256color");
+    ASSERT_TRUE(pane.waitForText("PRESS ANY KEY TO CONTINUE.")) << pane.capture();
+    pane.sendKeys({"Enter"});
+    ASSERT_TRUE(pane.waitForText("H-help.")) << pane.capture();
+    pane.sendText("H");
+    ASSERT_TRUE(pane.waitForText("ON-LINE HELP")) << pane.capture();
+    ASSERT_TRUE(pane.waitForText("more...")) << pane.capture();
+    // Inside the frame (rows 3 to 22, columns 39 to 78): text and filler alike, as in colour.
+    std::istringstream rows(pane.capture(true));
+    std::string row;
+    std::optional<bool> windowReversed;
+    for (int number = 0; std::getline(rows, row); ++number) {
+        if (number < 3 || number > 22) continue;
+        const std::vector<bool> cells = reversedCells(row, 79);
+        if (!windowReversed) windowReversed = cells[39];
+        for (std::size_t column = 39; column < cells.size(); ++column) {
+            EXPECT_EQ(cells[column], *windowReversed) << "row " << number << ", column " << column << ": " << row;
+        }
+    }
+    EXPECT_TRUE(windowReversed.has_value()) << pane.capture(true);
 }
 
 // korvel started from an interactive shell, as a user starts it, at its main menu.
