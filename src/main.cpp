@@ -18,6 +18,7 @@
 #include "platform/host/host_clock.h"
 #include "platform/host/host_places.h"
 #include "platform/host/machine_directory.h"
+#include "platform/host/stop_signals.h"
 #include "platform/host/terminal_keys.h"
 #include "platform/host/terminal_restore.h"
 #include "platform/host/terminal_screen.h"
@@ -120,8 +121,8 @@ int runInTerminal(const host::CommandLineOptions& options, host::MachineDirector
 int runMachine(const host::CommandLineOptions& options, host::MachineDirectory& directory, const CommandTailBytes& tail) {
     try {
         const int status = options.headless ? runHeadless(options, directory, tail) : runInTerminal(options, directory, tail);
-        // The last formats' zeros and records, with a message if they cannot be written.
-        directory.flushImages();
+        // Whatever the drives still owe, with a message if it cannot be written.
+        directory.syncImages();
         return status;
     } catch (const std::invalid_argument& broken) {
         host::restoreTerminal();
@@ -156,7 +157,12 @@ int run(int argc, char** argv) {
     const host::HostDirectory* driveC = directory->dosDrive(host::MachineDirectory::DRIVE_C);
     // Said once the terminal is back, where the user sees it after the screen has gone.
     const std::optional<std::string> configNotice = driveC ? host::configLineEndNotice(*driveC) : std::nullopt;
-    const int status = runMachine(*options, *directory, *tail);
+    int status = 0;
+    {
+        // From here a signal that stops the program first has the drives keep the work they owe.
+        const host::StopSignalGuard stopSignals;
+        status = runMachine(*options, *directory, *tail);
+    }
     if (configNotice) std::fprintf(stderr, "korvel: %s\n", configNotice->c_str());
     return status;
 }

@@ -362,6 +362,9 @@ void performTest(Program& p) {
             if (r.kind == TestKind::FORMAT_RW_TEST) startElapsedClock(p);
         }
         carryOutRun(p);
+        // What the run did to the drive lasts before the menu or the next command comes back,
+        // whatever then befalls the machine.
+        p.platform.disk.syncDrive(p.drive.biosDrive);
         break;
     }
     r.phase = RunPhase::PHASE_TEST;

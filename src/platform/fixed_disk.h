@@ -181,6 +181,11 @@ public:
     virtual std::uint8_t seek(std::uint8_t drive, DiskAddress at) = 0;     // 0Ch
     virtual std::uint8_t testDriveReady(std::uint8_t drive) = 0;           // 10h
     virtual std::uint8_t recalibrate(std::uint8_t drive) = 0;              // 11h
+    // Not a function of the AT: the drive keeps everything the calls so far did (an emulated drive
+    // may hold work back to do it in larger pieces), so that it lasts whatever happens next. The end
+    // of a run calls it: what the screen then reports is what the drive holds. 00h, or 01h for a
+    // drive not installed.
+    virtual std::uint8_t syncDrive(std::uint8_t drive) = 0;
 };
 
 }  // namespace korvel

@@ -50,6 +50,7 @@ public:
         return readyStatus ? *readyStatus : status;
     }
     std::uint8_t recalibrate(std::uint8_t d) override { return disk_.recalibrate(d); }
+    std::uint8_t syncDrive(std::uint8_t d) override { return disk_.syncDrive(d); }
 
 private:
     FixedDiskService& disk_;

@@ -65,6 +65,14 @@ public:
         return readyStatus ? *readyStatus : untimed([&] { return disk_.testDriveReady(d); });
     }
     std::uint8_t recalibrate(std::uint8_t d) override { return untimed([&] { return disk_.recalibrate(d); }); }
+    std::uint8_t syncDrive(std::uint8_t d) override {
+        ++syncs;
+        writesSinceSync = 0;
+        return disk_.syncDrive(d);
+    }
+    // Syncs asked for, and writes and formats since the last one.
+    unsigned syncs = 0;
+    unsigned writesSinceSync = 0;
 
 private:
     template <typename Call>
@@ -77,6 +85,7 @@ private:
     }
     void noteVectors() { vectorsAtTransfer.push_back({memory_.getVector(DRIVE_0_TABLE_VECTOR), memory_.getVector(DRIVE_1_TABLE_VECTOR)}); }
     void look(std::uint8_t function, DiskAddress at) {
+        if (function == 0x03 || function == 0x05) ++writesSinceSync;
         if (atTrackCall) atTrackCall(function, at);
     }
     void trackCall(std::uint8_t function, DiskAddress at) {

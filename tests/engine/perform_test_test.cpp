@@ -351,7 +351,9 @@ TEST(PerformTest, SeventyListedTracksStopTheRunAtTheFirstNewError) {
     }
 }
 
-TEST(PerformTest, PutsTheTimeOfDayBackOnEveryWayOut) {
+// Every way out of a run puts the time of day back, and has the drive sync what the run wrote
+// before the caller (the menu or the next command) comes back: no write or format after the sync.
+TEST(PerformTest, PutsTheTimeOfDayBackAndSyncsTheDriveOnEveryWayOut) {
     pc::Defect noFormat;
     noFormat.cylinder = 2;
     noFormat.head = 0;
@@ -375,7 +377,13 @@ TEST(PerformTest, PutsTheTimeOfDayBackOnEveryWayOut) {
         rig.setBadTracks(c.listed);
         EXPECT_TRUE(rig.performTest(c.keys)) << c.way;
         EXPECT_EQ(rig.dosTime(), START_TIME_RESTORED) << c.way;
+        EXPECT_EQ(rig.disk.syncs, 1u) << c.way;
+        EXPECT_EQ(rig.disk.writesSinceSync, 0u) << c.way;
     }
+    EngineRig rig(defectiveMachine());
+    EXPECT_TRUE(rig.performPresetTest(FORMAT_DRIVE));
+    EXPECT_EQ(rig.disk.syncs, 1u) << "the command file's run";
+    EXPECT_EQ(rig.disk.writesSinceSync, 0u) << "the command file's run";
 }
 
 TEST(PerformTest, ARunPastMidnightOfTheZeroedClockShowsAndRestoresTheWholeTime) {

@@ -1,5 +1,6 @@
-// Kills at random moments of fm, dt and ft runs of the built program, with SIGKILL and SIGTERM,
-// and kills inside the rewrite of the format-state snapshot. After each: korvel-machine show reads
+// Kills at random moments of fm, dt and ft runs of the built program, with SIGKILL, SIGTERM and
+// SIGHUP (the last two first have the work owed written), and kills inside the rewrite of the
+// format-state snapshot. After each: korvel-machine show reads
 // the machine, every track's format is as before the run or as the run leaves it (never torn, never
 // lost; a track the run's test flags bad may also be as its format pass laid it down), and the next
 // run formats and verifies cleanly and finds exactly the drive's defects.
@@ -7,7 +8,6 @@
 // each case prints its figures.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -158,6 +158,19 @@ protected:
         return {};
     }
 
+    // Whether `child` is writing a new snapshot: it holds a file of the machine directory that has
+    // no name yet (or a temporary's).
+    bool rewriting(pid_t child) const {
+        std::error_code ignored;
+        const std::string held = "/proc/" + std::to_string(child) + "/fd";
+        for (const auto& fd : std::filesystem::directory_iterator(held, ignored)) {
+            const std::string target = std::filesystem::read_symlink(fd.path(), ignored).string();
+            if (target.rfind(machine_->path() + "/", 0) != 0) continue;
+            if (target.ends_with(" (deleted)") || target.find("/.korvel-") != std::string::npos) return true;
+        }
+        return false;
+    }
+
     // After a kill: korvel-machine show reads the machine, every track is as `before` or as
     // `after`, and the next run formats and verifies cleanly, leaving the tracks as `before`.
     // Empty when all holds, else what did not.
@@ -214,24 +227,24 @@ TEST_P(KillRuns, EveryTrackIsAsBeforeOrAfterAndTheNextRunIsClean) {
     const unsigned wanted = trialsPerCase();
     unsigned kills = 0;
     unsigned runs = 0;
-    unsigned insideRewrite = 0;  // kills that left the snapshot's temporary file
-    const std::string temporary = ImageFile::statePath(image_) + ".tmp";
+    unsigned insideRewrite = 0;  // kills sent while a new snapshot was being written
     while (kills < wanted && runs < 4 * wanted) {
         ++runs;
         const auto trialStarted = Clock::now();
         const pid_t child = start(kind.tail);
         bool signalled = false;
+        bool duringRewrite = false;
         if (kind.moment == Moment::RANDOM) {
             std::this_thread::sleep_for(std::uniform_int_distribution<Clock::rep>(0, window.count())(random) *
                                         Clock::duration(1));
             signalled = ::kill(child, kind.signal) == 0;
         } else {
-            // As soon as the rewrite has begun (its temporary file is there), then up to 2 ms on.
-            struct stat ignored {};
+            // As soon as the rewrite has begun (the new snapshot is open), then up to 2 ms on.
             while (::waitpid(child, &status, WNOHANG) == 0) {
-                if (::stat(temporary.c_str(), &ignored) == 0) {
+                if (rewriting(child)) {
                     std::this_thread::sleep_for(std::chrono::microseconds(
                         std::uniform_int_distribution<int>(0, 2000)(random)));
+                    duringRewrite = rewriting(child);
                     signalled = ::kill(child, kind.signal) == 0;
                     break;
                 }
@@ -246,7 +259,7 @@ TEST_P(KillRuns, EveryTrackIsAsBeforeOrAfterAndTheNextRunIsClean) {
             window = std::min<Clock::duration>(window, Clock::now() - trialStarted);
         }
         kills += killed;
-        if (killed && std::filesystem::exists(temporary)) ++insideRewrite;
+        if (killed && duringRewrite) ++insideRewrite;
 
         ASSERT_EQ(checkAfterKill(geometry, before, after), "") << "run " << runs;
     }
@@ -269,6 +282,8 @@ INSTANTIATE_TEST_SUITE_P(, KillRuns,
                                            KillCase{"dt_term", TYPE_1, DT, SIGTERM, Moment::RANDOM},
                                            KillCase{"ft_kill", TYPE_1, FT, SIGKILL, Moment::RANDOM},
                                            KillCase{"ft_term", TYPE_1, FT, SIGTERM, Moment::RANDOM},
+                                           KillCase{"fm_hup", TYPE_1, FM, SIGHUP, Moment::RANDOM},
+                                           KillCase{"ft_hup", TYPE_1, FT, SIGHUP, Moment::RANDOM},
                                            KillCase{"ft_kill_in_rewrite", TYPE_4, FT, SIGKILL, Moment::SNAPSHOT_REWRITE},
                                            KillCase{"ft_term_in_rewrite", TYPE_4, FT, SIGTERM, Moment::SNAPSHOT_REWRITE}),
                          [](const ::testing::TestParamInfo<KillCase>& info) { return std::string(info.param.name); });

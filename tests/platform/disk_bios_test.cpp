@@ -201,6 +201,12 @@ TEST(FixedDiskStatus, DrivesNotInstalledOrNotResponding) {
     }
     EXPECT_EQ(disk.testDriveReady(DRIVE0), status::OK);
     EXPECT_FALSE(machine.disks().controllerGeometry(1).programmed);
+    // A sync reaches the image of the drive it names, and no other.
+    EXPECT_EQ(disk.syncDrive(0x82), status::BAD_COMMAND);
+    EXPECT_EQ(disk.syncDrive(0x00), status::BAD_COMMAND);
+    EXPECT_EQ(disk.syncDrive(0x81), status::OK);
+    EXPECT_EQ(machine.disk(0).syncs(), 0u);
+    EXPECT_EQ(machine.disk(1).syncs(), 1u);
 }
 
 // Counts the failing verifies of a sector that fails half its tries.

@@ -1,5 +1,5 @@
-// Drive images on the host: data and format state survive a reopen and a kill, a cut-off log
-// record is dropped, a full log left by a stopped fold is folded, a full file system is reported
+// Drive images on the host: data and format state survive a reopen and a kill, a killed run's
+// snapshot temporary is removed, a cut-off log record is dropped, a full log left by a stopped fold is folded, a full file system is reported
 // and never ends the process, a short or missing image is reported and never made or resized,
 // a track written back as it was read is not written again.
 #include <gtest/gtest.h>
@@ -83,6 +83,21 @@ TEST(DiskImageFile, DataAndFormatStateSurviveAReopen) {
     EXPECT_EQ(image->track(0), pc::TrackFormat::interleaved(0, 0, 17, 2));
 }
 
+// A snapshot's temporary that a killed run of an earlier build left goes when its image is opened;
+// other names stay.
+TEST(DiskImageFile, OpeningRemovesTheSnapshotTemporaryAKilledRunLeft) {
+    TemporaryDirectory directory;
+    const std::string path = directory.path() + "/drive.img";
+    ASSERT_TRUE(ImageFile::create(path, SMALL, 2));
+    const std::vector<std::string> others = {directory.path() + "/other.img.format.tmp", path + ".format.tmp2",
+                                             path + ".tmp"};
+    for (const std::string& name : others) directory.write(fs::path(name).filename().string(), "x");
+    directory.write("drive.img.format.tmp", "part of a snapshot");
+    ASSERT_TRUE(reopen(path));
+    EXPECT_FALSE(fs::exists(ImageFile::statePath(path) + ".tmp"));
+    for (const std::string& name : others) EXPECT_TRUE(fs::exists(name)) << name;
+}
+
 // On a large drive: formats that change nothing log nothing; a few formats stay in the log; a
 // whole pass is folded into the snapshot as its run ends, or replayed from the log after a kill,
 // and an image only looked at leaves such a log as it is. Every way gives every track back.
@@ -134,9 +149,16 @@ TEST(DiskImageFile, ALargeDriveComesBackWithAFewFormatsLoggedOrAWholePassFoldedO
                       ::_exit(0);  // as a kill ends it: the image is never closed
                   }),
                   "exit 0");
-        for (const std::uint32_t t : pass) expected[t] = badTrack(t / 16, t % 16);  // as the child left them
+        // The records went out a batch of 1024 at a time (the three tracks already bad log
+        // nothing); the kill lost the batch it cut short, leaving those tracks as they were.
+        constexpr std::size_t BATCH = 1024;
+        std::size_t logged = 0;
+        for (const std::uint32_t t : pass) {
+            if (expected[t] == badTrack(t / 16, t % 16)) continue;
+            if (logged++ < (LARGE.tracks() - 3) / BATCH * BATCH) expected[t] = badTrack(t / 16, t % 16);
+        }
         EXPECT_EQ(readFile(ImageFile::statePath(path)), snapshot);
-        EXPECT_EQ(logRecords(), 3u + LARGE.tracks() - 3);  // the three tracks already bad log nothing
+        EXPECT_EQ(logRecords(), 3u + (LARGE.tracks() - 3) / BATCH * BATCH);
         const auto logBefore = readFile(log);
         reopenedAsExpected();
         EXPECT_EQ(readFile(log), logBefore);
@@ -250,8 +272,9 @@ TEST(DiskImageFile, AFullLogLeftByAStoppedFoldIsFoldedBeforeItTakesAnotherRecord
 }
 
 TEST(DiskImageFile, AKillInAPassOfFormatsLeavesEachTrackAsItWasOrFormattedWithZeros) {
-    // 1280 tracks, 11 MB: more than one batch of zeros and of records goes out during the pass.
-    constexpr pc::DiskGeometry DRIVE{320, 4, 17};
+    // 9600 tracks, 84 MB: the data is synced once during the pass (at 64 MiB), and the records
+    // of the tracks it holds go out.
+    constexpr pc::DiskGeometry DRIVE{600, 16, 17};
     TemporaryDirectory directory;
     const std::string path = directory.path() + "/drive.img";
     {
@@ -261,7 +284,7 @@ TEST(DiskImageFile, AKillInAPassOfFormatsLeavesEachTrackAsItWasOrFormattedWithZe
         const std::vector<std::uint8_t> data(DRIVE.imageBytes(), 0xE5);
         image->writeData(0, data);
     }
-    const auto formatted = [](std::uint32_t index) { return badTrack(index / 4, index % 4); };
+    const auto formatted = [](std::uint32_t index) { return badTrack(index / 16, index % 16); };
     const auto formatEveryTrack = [&](ImageFile& image) {
         for (std::uint32_t index = 0; index < DRIVE.tracks(); ++index) {
             image.zeroData(std::uint64_t{index} * pc::TRACK_BYTES, pc::TRACK_BYTES);
@@ -282,21 +305,21 @@ TEST(DiskImageFile, AKillInAPassOfFormatsLeavesEachTrackAsItWasOrFormattedWithZe
     std::vector<std::uint8_t> track(pc::TRACK_BYTES);
     for (std::uint32_t index = 0; index < DRIVE.tracks(); ++index) {
         const bool isNew = image->track(index) == formatted(index);
-        EXPECT_TRUE(isNew || image->track(index) == pc::TrackFormat::interleaved(index / 4, index % 4, 17, 3)) << index;
+        EXPECT_TRUE(isNew || image->track(index) == pc::TrackFormat::interleaved(index / 16, index % 16, 17, 3)) << index;
         if (!isNew) continue;
         ++kept;
         image->readData(std::uint64_t{index} * pc::TRACK_BYTES, track);
         EXPECT_TRUE(std::all_of(track.begin(), track.end(), [](std::uint8_t b) { return b == 0; })) << index;
     }
-    EXPECT_GT(kept, 0u) << "a batch went out during the pass";
-    EXPECT_LT(kept, DRIVE.tracks()) << "the last batch was lost with the kill";
+    EXPECT_GT(kept, 0u) << "the records the sync made good went out during the pass";
+    EXPECT_LT(kept, DRIVE.tracks()) << "the records since were lost with the kill";
     image.reset();
-    // The same pass with a flush before the kill keeps every track.
+    // The same pass with a sync before the kill keeps every track.
     ASSERT_EQ(inChild([&] {
                   auto again = ImageFile::open(path, DRIVE).value_or(nullptr);
                   if (!again) return 1;
                   formatEveryTrack(*again);
-                  again->flush();
+                  again->sync();
                   _exit(0);
               }),
               "exit 0");
@@ -339,6 +362,7 @@ TEST(DiskImageFile, AFullFileSystemIsAnErrorNeverASignal) {
                           if (!image) return 1;
                           try {
                               image->setTrack(4, badTrack(2, 0));
+                              image->sync();
                           } catch (const pc::DiskImageError& e) {
                               return std::string(e.what()).find(std::strerror(ENOSPC)) != std::string::npos ? 0 : 2;
                           }
@@ -485,7 +509,7 @@ TEST(DiskImageFile, ATrackWrittenBackAsItWasReadIsNotWrittenAndEveryOtherWriteIs
         std::vector<std::uint8_t> read(TRACK);
         image->readData(TRACK, read);
         c.then(*image, read);
-        image->flush();  // the format's zeros
+        image->sync();  // the format's zeros
         std::vector<std::uint8_t> expected = readFile(path);
         expected.resize(TRACK * 3);
         std::copy(read.begin(), read.end(), expected.begin() + static_cast<std::ptrdiff_t>(c.at));

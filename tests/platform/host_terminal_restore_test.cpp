@@ -1,6 +1,7 @@
 // The terminal comes back in its normal modes, once, on every way out of the program: tested on
 // a pseudo-terminal with the program's way out taken in a child process.
 #include "platform/host/terminal_restore.h"
+#include "platform/host/stop_signals.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -67,6 +68,8 @@ TEST(HostTerminalRestore, EveryWayOutOfTheProcessPutsTheTerminalBack) {
         if (child == 0) {
             const rlimit noCore{0, 0};  // SIGQUIT and SIGABRT would dump core
             ::setrlimit(RLIMIT_CORE, &noCore);
+            // As the program has them: the stop signals' guard and the terminal's.
+            new StopSignalGuard;
             auto* guard = new TerminalRestoreGuard(pty.terminal());
             guard->setResetBytes(RESET);
             pty.makeRaw();

@@ -4,7 +4,6 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "platform/host/host_file.h"
+#include "platform/host/stop_signals.h"
 #include "platform/pc/disk_format_state.h"
 
 namespace korvel::host {
@@ -23,27 +23,11 @@ namespace {
 
 std::string describe(int error) { return std::strerror(error); }
 
-std::string directoryOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Moves exactly `length` bytes or reports why not; EINTR is retried, a short transfer is an error.
-template <typename Transfer>
-bool whole(Transfer transfer, std::size_t length, int& error) {
-    while (true) {
-        const ssize_t moved = transfer();
-        if (moved < 0 && errno == EINTR) continue;
-        if (moved < 0) {
-            error = errno;
-            return false;
-        }
-        if (static_cast<std::size_t>(moved) != length) {
-            error = 0;
-            return false;
-        }
-        return true;
-    }
+// Whether a transfer moved `length` bytes; if not, why (0 for a short transfer).
+bool whole(ssize_t moved, std::size_t length, int& error) {
+    if (moved >= 0 && static_cast<std::size_t>(moved) == length) return true;
+    error = moved < 0 ? errno : 0;
+    return false;
 }
 
 using korvel::SECTOR_BYTES;
@@ -55,10 +39,10 @@ constexpr std::uint64_t PAGE_BYTES = 4096;
 // about a fifth more). Larger pieces are no quicker (those of 2 MiB much slower), and leave folios
 // so large that every later track-sized write into them costs more.
 constexpr std::uint64_t ZERO_BATCH_BYTES = std::uint64_t{512} << 10;
-// Log records go out this many at a time (96 KiB), each batch behind the zeros of its tracks: every
-// write that lengthens the log costs much besides its bytes, and a pass's records written 128 at a
-// time took two to three times as long.
-constexpr std::size_t RECORD_BATCH = 1024;
+// In the middle of a run the data is synced once this much of it is unsynced, so that the records
+// of its tracks can be logged: syncs of 9 MiB at a time took twice as long as one at the end, those
+// of 64 MiB no longer. A kill or a power cut loses at most the records of this much.
+constexpr std::uint64_t SYNC_BATCH_BYTES = std::uint64_t{64} << 20;
 // The most bytes of a read kept to compare with a write: a whole track of the largest format.
 constexpr std::size_t LAST_READ_BYTES = std::size_t{pc::IMAGE_SECTOR_SLOTS} * SECTOR_BYTES;
 // A run's end folds a log of at least this many records (and a quarter of the drive's tracks):
@@ -83,10 +67,9 @@ bool allZeros(std::span<const std::uint8_t> bytes) {
     return std::memcmp(bytes.data(), zeros.data(), bytes.size()) == 0;
 }
 
-std::string transferProblem(const char* what, std::uint64_t offset, std::size_t length, int error) {
-    return std::string(what) + " of " + std::to_string(length) + " bytes at offset " + std::to_string(offset) + ": " +
-           (error == 0 ? std::string("short transfer") : describe(error));
-}
+// The images open in this process, for a stop signal's handler to find: one per drive, and a few
+// more for the tools.
+std::array<std::atomic<ImageFile*>, 4> openImages{};
 
 void unmapBlock(std::uint8_t* base, std::size_t bytes) { ::munmap(base, bytes); }
 
@@ -108,7 +91,7 @@ std::optional<pc::MemoryBlock> loadSnapshot(const std::string& path, const pc::D
     std::optional<pc::MemoryBlock> memory;
     if (size < bytes.size()) {
         problem = "too short to be a format state";
-    } else if (whole([&] { return ::pread(fd, bytes.data(), bytes.size(), 0); }, bytes.size(), error) &&
+    } else if (whole(retryInterrupted([&] { return ::pread(fd, bytes.data(), bytes.size(), 0); }), bytes.size(), error) &&
                pc::checkFormatStateHeader(pc::FormatStateHeader::fromBytes(bytes), geometry, size - bytes.size(), problem)) {
         void* map = ::lseek(fd, 0, SEEK_HOLE) >= static_cast<off_t>(size)
                         ? ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0)
@@ -117,7 +100,9 @@ std::optional<pc::MemoryBlock> loadSnapshot(const std::string& path, const pc::D
             memory.emplace(static_cast<std::uint8_t*>(map), size, unmapBlock);
         } else {
             memory.emplace(size);
-            if (!whole([&] { return ::pread(fd, memory->bytes().data(), size, 0); }, size, error)) memory.reset();
+            if (!whole(retryInterrupted([&] { return ::pread(fd, memory->bytes().data(), size, 0); }), size, error)) {
+                memory.reset();
+            }
         }
     }
     ::close(fd);
@@ -126,35 +111,6 @@ std::optional<pc::MemoryBlock> loadSnapshot(const std::string& path, const pc::D
         memory.reset();
     }
     return memory;
-}
-
-// Writes a file whole (`head`, then `body`) and atomically: a temporary beside it, synced, renamed
-// over it, the directory synced.
-bool replaceFile(const std::string& path, std::span<const std::uint8_t> head, std::span<const std::uint8_t> body,
-                 int& error) {
-    const std::string temporary = path + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = errno;
-        return false;
-    }
-    iovec pieces[2] = {{const_cast<std::uint8_t*>(head.data()), head.size()},
-                       {const_cast<std::uint8_t*>(body.data()), body.size()}};
-    const bool written = whole([&] { return ::pwritev(fd, pieces, 2, 0); }, head.size() + body.size(), error);
-    const bool synced = written && ::fsync(fd) == 0;
-    if (written && !synced) error = errno;
-    ::close(fd);
-    if (!synced || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        if (synced) error = errno;
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    const int directory = ::open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory >= 0) {
-        ::fsync(directory);
-        ::close(directory);
-    }
-    return true;
 }
 
 // Makes the pages that `tracks` span private and writable in one call, where writing to them one by
@@ -177,10 +133,7 @@ std::optional<std::uint32_t> replayLogFile(int fd, std::span<pc::TrackFormat> tr
     std::vector<std::uint8_t> piece(LOG_READ_RECORDS * pc::FormatLogRecord::SIZE);
     std::uint32_t applied = 0;
     for (off_t at = 0;;) {
-        ssize_t got = 0;
-        do {
-            got = ::pread(fd, piece.data(), piece.size(), at);
-        } while (got < 0 && errno == EINTR);
+        const ssize_t got = retryInterrupted([&] { return ::pread(fd, piece.data(), piece.size(), at); });
         if (got < 0) {
             error = errno;
             return std::nullopt;
@@ -198,24 +151,98 @@ std::optional<std::uint32_t> replayLogFile(int fd, std::span<pc::TrackFormat> tr
     }
 }
 
+
 }  // namespace
+
+// Marks the program as working in one of the image's calls, for the length of the call: a stop
+// signal meanwhile waits for its end.
+class ImageFile::Working {
+public:
+    explicit Working(ImageFile& image) : image_(image) {
+        image_.working_.store(true, std::memory_order_relaxed);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+    }
+    ~Working() {
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        image_.working_.store(false, std::memory_order_relaxed);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        if (image_.stopSignal_.load(std::memory_order_relaxed) != 0) image_.finishStop();
+    }
+    Working(const Working&) = delete;
+    Working& operator=(const Working&) = delete;
+
+private:
+    ImageFile& image_;
+};
 
 ImageFile::ImageFile(std::string path, const pc::DiskGeometry& geometry, int imageFd, pc::MemoryBlock tracks,
                      std::size_t tracksAt)
     : DiskImage(geometry, std::move(tracks), tracksAt),
       path_(std::move(path)),
+      logPath_(logPath(path_)),
       imageFd_(imageFd),
       zeroSlots_(std::size_t{geometry.tracks()} * pc::IMAGE_SECTOR_SLOTS, false) {}
 
 ImageFile::~ImageFile() {
-    // The program's end has called flush() and reported what failed; an image dropped on the way
-    // out of an error keeps what it can. An image only looked at is left exactly as it was.
+    leave();
+    // The program's end has synced and reported what failed; an image dropped on the way out of
+    // an error keeps what it can. An image only looked at is left exactly as it was.
     try {
-        flush();
+        syncEverything();
     } catch (const pc::DiskImageError&) {
     }
     if (logFd_ >= 0) ::close(logFd_);
     ::close(imageFd_);
+}
+
+void ImageFile::enrol() {
+    for (auto& slot : openImages) {
+        ImageFile* empty = nullptr;
+        if (slot.compare_exchange_strong(empty, this)) return;
+    }
+}
+
+void ImageFile::leave() {
+    for (auto& slot : openImages) {
+        ImageFile* self = this;
+        if (slot.compare_exchange_strong(self, nullptr)) return;
+    }
+}
+
+bool ImageFile::keepWorkOnStopSignal(int signal) noexcept {
+    bool marked = false;
+    for (auto& slot : openImages) {
+        ImageFile* image = slot.load();
+        if (image == nullptr) continue;
+        if (image->working_.load(std::memory_order_relaxed)) {
+            image->stopSignal_.store(signal, std::memory_order_relaxed);
+            marked = true;
+        } else {
+            image->keepOwedWork();
+        }
+    }
+    return marked;
+}
+
+void ImageFile::finishStop() noexcept {
+    // A second stop signal now waits as well: this is the program's last work.
+    working_.store(true, std::memory_order_relaxed);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    keepOwedWork();
+    endByStopSignal(stopSignal_.load(std::memory_order_relaxed));
+}
+
+void ImageFile::keepOwedWork() noexcept {
+    // The zeros first and synced, then the records they make good, then the log synced. Where the
+    // zeros fail, only the records whose zeros were already synced go.
+    std::uint64_t failedAt = 0;
+    std::size_t lasting = recordsSynced_;
+    if (putZeros(zerosFrom_, zerosTo_, failedAt) == 0) {
+        zerosFrom_ = zerosTo_;
+        if (syncImage() == 0) lasting = pendingRecords_.size();
+    }
+    const char* failedStep = nullptr;
+    if (lasting > 0 && putRecords(lasting, failedStep) == 0) syncLog();
 }
 
 pc::Outcome<std::unique_ptr<ImageFile>> ImageFile::open(const std::string& path, const pc::DiskGeometry& geometry,
@@ -238,6 +265,9 @@ pc::Outcome<std::unique_ptr<ImageFile>> ImageFile::open(const std::string& path,
     }
     int error = 0;
     const std::string state = statePath(path);
+    // Builds before this one wrote the snapshot through this name; a kill left it. The image's
+    // lock says no process is writing it now.
+    if (!readOnly) ::unlink((state + ".tmp").c_str());
     std::string wrong;
     auto snapshot = loadSnapshot(state, geometry, wrong, error);
     if (!snapshot) {
@@ -259,13 +289,14 @@ pc::Outcome<std::unique_ptr<ImageFile>> ImageFile::open(const std::string& path,
         image->logRecords_ = *replayed;
     }
     image->markHoles();
+    image->enrol();
     return image;
 }
 
 pc::Outcome<std::unique_ptr<ImageFile>> ImageFile::create(const std::string& path, const pc::DiskGeometry& geometry,
                                                           std::optional<unsigned> factoryInterleave) {
     const auto fail = [](const std::string& file, std::string what) { return pc::Diagnostic{file, 0, std::move(what)}; };
-    const int imageFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int imageFd = retryInterrupted([&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644); });
     if (imageFd < 0) return fail(path, "cannot create the drive image: " + describe(errno));
     // All zeros without writing them: the file starts sparse.
     if (::ftruncate(imageFd, static_cast<off_t>(geometry.imageBytes())) != 0 || ::flock(imageFd, LOCK_EX | LOCK_NB) != 0) {
@@ -278,6 +309,7 @@ pc::Outcome<std::unique_ptr<ImageFile>> ImageFile::create(const std::string& pat
     ::unlink(logPath(path).c_str());
     std::unique_ptr<ImageFile> image(new ImageFile(
         path, geometry, imageFd, pc::MemoryBlock(std::size_t{geometry.tracks()} * pc::TrackFormat::SIZE), 0));
+    image->dataUnsynced_ = true;  // its size
     image->markZero(0, geometry.imageBytes(), true);
     try {
         // The snapshot written next holds the maker's format: it needs no log records.
@@ -288,16 +320,15 @@ pc::Outcome<std::unique_ptr<ImageFile>> ImageFile::create(const std::string& pat
     } catch (const pc::DiskImageError& e) {
         return fail(statePath(path), e.what());
     }
+    image->enrol();
     return image;
 }
 
 void ImageFile::readData(std::uint64_t offset, std::span<std::uint8_t> into) {
-    keepPending();
+    const Working working(*this);
+    writeHeldZeros();
     lastRead_.clear();
-    int error = 0;
-    if (!whole([&] { return ::pread(imageFd_, into.data(), into.size(), static_cast<off_t>(offset)); }, into.size(), error)) {
-        throw pc::DiskImageError(path_ + ": " + transferProblem("read", offset, into.size(), error));
-    }
+    if (const auto read = readWhole(imageFd_, offset, into, path_); !read) throw pc::DiskImageError(read.problem().text());
     // Kept up to a track's worth: what one call of a run reads.
     if (into.size() <= LAST_READ_BYTES) {
         lastRead_.assign(into.begin(), into.end());
@@ -313,10 +344,12 @@ bool ImageFile::asLastRead(std::uint64_t offset, std::span<const std::uint8_t> f
     return std::memcmp(lastRead_.data() + (offset - lastReadAt_), from.data(), from.size()) == 0;
 }
 
+
 void ImageFile::writeBytes(std::uint64_t offset, std::span<const std::uint8_t> from) {
-    int error = 0;
-    if (!whole([&] { return ::pwrite(imageFd_, from.data(), from.size(), static_cast<off_t>(offset)); }, from.size(), error)) {
-        throw pc::DiskImageError(path_ + ": " + transferProblem("write", offset, from.size(), error));
+    unsyncedBytes_ += from.size();
+    dataUnsynced_ = true;
+    if (const auto written = writeWhole(imageFd_, offset, from, path_); !written) {
+        throw pc::DiskImageError(written.problem().text());
     }
 }
 
@@ -353,122 +386,200 @@ void ImageFile::markZero(std::uint64_t offset, std::uint64_t length, bool zero) 
 }
 
 void ImageFile::zeroData(std::uint64_t offset, std::uint64_t length) {
+    const Working working(*this);
     lastRead_.clear();
-    // From here the formats' log records wait for their zeros, and go out in batches with them.
+    // From here the formats' zeros wait, and go out in large writes.
     batching_ = true;
     // Known zeros (a hole of a sparse image, or zeroed before) need no write: formatting a new
     // image costs no data I/O and keeps it sparse, and later passes write no data at all.
     if (knownZero(offset, length)) return;
     // Zeros go out in order, as one stretch: a range that does not follow on sends what waits.
-    if (zerosTo_ != zerosFrom_ && offset != zerosTo_) keepPending();
+    if (zerosTo_ != zerosFrom_ && offset != zerosTo_) writeHeldZeros();
     if (zerosTo_ == zerosFrom_) zerosFrom_ = zerosTo_ = offset;
     zerosTo_ = offset + length;
     markZero(offset, length, true);
-    if (zerosTo_ - zerosFrom_ >= ZERO_BATCH_BYTES) writePending(zerosTo_ / ZERO_BATCH_BYTES * ZERO_BATCH_BYTES, RECORD_BATCH);
+    if (zerosTo_ - zerosFrom_ >= ZERO_BATCH_BYTES) writeZerosUpTo(zerosTo_ / ZERO_BATCH_BYTES * ZERO_BATCH_BYTES);
 }
 
-void ImageFile::writeZeros(std::uint64_t from, std::uint64_t to) {
+int ImageFile::putZeros(std::uint64_t from, std::uint64_t to, std::uint64_t& failedAt) noexcept {
     // A piece a call, from one block: the kernel copies a piece given in smaller parts more slowly
     // (by about a tenth for parts of 64 KiB).
     const auto zeros = zeroBlock();
     while (from < to) {
         const std::size_t bytes = static_cast<std::size_t>(std::min<std::uint64_t>(zeros.size(), to - from));
-        int error = 0;
-        if (!whole([&] { return ::pwrite(imageFd_, zeros.data(), bytes, static_cast<off_t>(from)); }, bytes, error)) {
-            throw pc::DiskImageError(path_ + ": " + transferProblem("write", from, bytes, error));
+        const ssize_t put = retryInterrupted([&] { return ::pwrite(imageFd_, zeros.data(), bytes, static_cast<off_t>(from)); });
+        if (put <= 0) {
+            failedAt = from;
+            return put < 0 ? errno : ENOSPC;
         }
-        from += bytes;
+        unsyncedBytes_ += static_cast<std::uint64_t>(put);
+        dataUnsynced_ = true;
+        from += static_cast<std::uint64_t>(put);
+    }
+    return 0;
+}
+
+void ImageFile::writeZeros(std::uint64_t from, std::uint64_t to) {
+    std::uint64_t failedAt = 0;
+    if (const int error = putZeros(from, to, failedAt); error != 0) {
+        throw pc::DiskImageError(path_ + ": cannot write zeros at offset " + std::to_string(failedAt) + ": " +
+                                 describe(error));
     }
 }
 
-void ImageFile::writePending(std::uint64_t zerosUpTo, std::size_t leastRecords) {
+void ImageFile::noteRecordsZeroed() {
+    while (recordsZeroed_ < pendingRecords_.size() && pendingRecords_[recordsZeroed_].zerosEnd <= zerosFrom_) {
+        ++recordsZeroed_;
+    }
+    if (!dataUnsynced_) recordsSynced_ = recordsZeroed_;
+}
+
+void ImageFile::writeZerosUpTo(std::uint64_t zerosUpTo) {
     zerosUpTo = std::max(zerosUpTo, zerosFrom_);
     writeZeros(zerosFrom_, zerosUpTo);
     zerosFrom_ = zerosUpTo;
-    // A track's record follows its zeros: a kill in between leaves the track's old format.
-    std::size_t ready = 0;
-    while (ready < pendingRecords_.size() && pendingRecords_[ready].zerosEnd <= zerosUpTo) ++ready;
-    if (ready == 0 || ready < leastRecords) return;
-    // A full log (four records per track of the drive) is folded into the snapshot before it takes
-    // more; a run stopped in the middle of a fold leaves it full.
-    if (logRecords_ + ready > logCapacity()) return foldLog();
-    appendRecords(std::span(pendingRecords_).first(ready));
-    pendingRecords_.erase(pendingRecords_.begin(), pendingRecords_.begin() + static_cast<std::ptrdiff_t>(ready));
+    noteRecordsZeroed();
+    keepWhatLasts();
 }
 
-void ImageFile::foldLog() {
-    // The snapshot holds every track as it is now, so every zero a format owes goes out first.
+void ImageFile::writeHeldZeros() {
+    if (!batching_) return;
     writeZeros(zerosFrom_, zerosTo_);
-    zerosFrom_ = zerosTo_;
-    writeSnapshot();
-    pendingRecords_.clear();
-}
-
-void ImageFile::keepPending() {
-    writePending(zerosTo_, 1);
     zerosFrom_ = zerosTo_ = 0;
     batching_ = false;
+    recordsZeroed_ = pendingRecords_.size();
+    noteRecordsZeroed();
+    keepWhatLasts();
+}
+
+void ImageFile::keepWhatLasts() {
+    if (unsyncedBytes_ >= SYNC_BATCH_BYTES) syncData();
+    if (recordsSynced_ >= RECORD_BATCH) logRecords(recordsSynced_);
+}
+
+int ImageFile::syncImage() noexcept {
+    if (!dataUnsynced_) return 0;
+    if (retryInterrupted([&] { return ::fdatasync(imageFd_); }) != 0) return errno;
+    dataUnsynced_ = false;
+    unsyncedBytes_ = 0;
+    recordsSynced_ = recordsZeroed_;
+    return 0;
+}
+
+void ImageFile::syncData() {
+    if (const int error = syncImage(); error != 0) throw pc::DiskImageError(path_ + ": cannot sync: " + describe(error));
+}
+
+int ImageFile::syncLog() noexcept {
+    if (!logUnsynced_ || logFd_ < 0) return 0;
+    if (retryInterrupted([&] { return ::fdatasync(logFd_); }) != 0) return errno;
+    logUnsynced_ = false;
+    return 0;
 }
 
 std::uint32_t ImageFile::logCapacity() const { return std::max<std::uint32_t>(4 * geometry().tracks(), 4096); }
 
-void ImageFile::appendRecords(std::span<const PendingRecord> records) {
+int ImageFile::putRecords(std::size_t count, const char*& failedStep) noexcept {
     // Made or opened only once something is to be logged: an image only looked at writes nothing.
-    const std::string path = logPath(path_);
     if (logFd_ < 0) {
-        logFd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (logFd_ < 0) throw pc::DiskImageError(path + ": cannot open: " + describe(errno));
+        logFd_ = retryInterrupted([&] { return ::open(logPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644); });
+        if (logFd_ < 0) {
+            failedStep = "cannot open";
+            return errno;
+        }
         // Whatever follows the records replayed at open (a record cut short, a damaged one and
         // any intact ones behind it) goes first: the new records must be the last ones replayed,
         // never followed by older ones that a shorter batch did not write over.
-        if (::ftruncate(logFd_, static_cast<off_t>(std::size_t{logRecords_} * pc::FormatLogRecord::SIZE)) != 0) {
-            throw pc::DiskImageError(path + ": cannot cut off its damaged end: " + describe(errno));
+        if (retryInterrupted([&] {
+                return ::ftruncate(logFd_, static_cast<off_t>(std::size_t{logRecords_} * pc::FormatLogRecord::SIZE));
+            }) != 0) {
+            failedStep = "cannot cut off its damaged end";
+            return errno;
         }
     }
-    recordBytes_.resize(records.size() * pc::FormatLogRecord::SIZE);
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const auto record = pc::FormatLogRecord::of(records[i].track, track(records[i].track));
-        std::memcpy(recordBytes_.data() + i * pc::FormatLogRecord::SIZE, record.bytes().data(), pc::FormatLogRecord::SIZE);
+    for (std::size_t done = 0; done < count;) {
+        const std::size_t batch = std::min(count - done, RECORD_BATCH);
+        for (std::size_t i = 0; i < batch; ++i) {
+            const std::uint32_t index = pendingRecords_[done + i].track;
+            const auto record = pc::FormatLogRecord::of(index, track(index));
+            std::memcpy(recordBytes_.data() + i * pc::FormatLogRecord::SIZE, record.bytes().data(), pc::FormatLogRecord::SIZE);
+        }
+        // One write for the batch, behind the records there are: a kill in the middle leaves a
+        // prefix of it, the last record cut short failing its checksum, which the next record
+        // writes over.
+        const std::size_t bytes = batch * pc::FormatLogRecord::SIZE;
+        const auto at = static_cast<off_t>(std::size_t{logRecords_} * pc::FormatLogRecord::SIZE);
+        logUnsynced_ = true;
+        const ssize_t put = retryInterrupted([&] { return ::pwrite(logFd_, recordBytes_.data(), bytes, at); });
+        if (put < 0 || static_cast<std::size_t>(put) != bytes) {
+            failedStep = "cannot write the format log";
+            return put < 0 ? errno : ENOSPC;
+        }
+        logRecords_ += static_cast<std::uint32_t>(batch);
+        done += batch;
     }
-    // One write for the batch, behind the records there are: a kill in the middle leaves a prefix
-    // of it, the last record cut short failing its checksum, which the next record writes over.
-    const auto at = static_cast<off_t>(std::size_t{logRecords_} * pc::FormatLogRecord::SIZE);
-    int error = 0;
-    if (!whole([&] { return ::pwrite(logFd_, recordBytes_.data(), recordBytes_.size(), at); }, recordBytes_.size(), error)) {
-        throw pc::DiskImageError(path + ": cannot write the format log: " +
-                                 (error == 0 ? std::string("short write") : describe(error)));
-    }
-    logRecords_ += static_cast<std::uint32_t>(records.size());
+    return 0;
 }
 
-void ImageFile::trackChanged(std::uint32_t index) {
+void ImageFile::logRecords(std::size_t count) {
+    // A full log (four records per track of the drive) is folded into the snapshot before it takes
+    // more; a run stopped in the middle of a fold leaves it full.
+    if (logRecords_ + count > logCapacity()) return foldLog();
+    const char* failedStep = nullptr;
+    if (const int error = putRecords(count, failedStep); error != 0) {
+        throw pc::DiskImageError(logPath_ + ": " + failedStep + ": " + describe(error));
+    }
+    pendingRecords_.erase(pendingRecords_.begin(), pendingRecords_.begin() + static_cast<std::ptrdiff_t>(count));
+    recordsZeroed_ -= count;
+    recordsSynced_ -= count;
+}
+
+void ImageFile::foldLog() {
+    // The snapshot holds every track as it is now, so every zero a format owes goes out and is
+    // synced first.
+    writeZeros(zerosFrom_, zerosTo_);
+    zerosFrom_ = zerosTo_;
+    syncData();
+    writeSnapshot();
+    pendingRecords_.clear();
+    recordsZeroed_ = recordsSynced_ = 0;
+}
+
+void ImageFile::storeTrack(std::uint32_t index, const pc::TrackFormat& format) {
+    const Working working(*this);
+    assignTrack(index, format);
     if (!logging_) return;
-    // Outside a run of formats a record is written at once.
     pendingRecords_.push_back({index, zerosTo_});
-    if (!batching_) return keepPending();
-    // Behind known zeros (a second format pass writes no data) the records wait only for each other.
-    if (zerosFrom_ == zerosTo_ && pendingRecords_.size() >= RECORD_BATCH) writePending(zerosTo_, RECORD_BATCH);
+    noteRecordsZeroed();
+    keepWhatLasts();
 }
 
 void ImageFile::writeSnapshot() {
-    int error = 0;
     // Written from the tracks themselves, with no copy of them.
     const auto header = pc::formatStateHeader(geometry(), tracks());
-    if (!replaceFile(statePath(path_), header.bytes(), pc::formatStateRecords(tracks()), error)) {
-        throw pc::DiskImageError(statePath(path_) + ": cannot write the format state: " + describe(error));
+    if (const auto replaced = replaceFileWhole(statePath(path_), {header.bytes(), pc::formatStateRecords(tracks())});
+        !replaced) {
+        throw pc::DiskImageError(replaced.problem().text());
     }
-    // The snapshot holds every logged track now: the log is emptied at once, so no record of
-    // before the snapshot can be replayed after it.
+    // The snapshot holds every logged track now: the log is emptied at once, and lastingly, so
+    // that no record of before the snapshot can be replayed after it.
     if (logFd_ >= 0) {
-        if (::ftruncate(logFd_, 0) != 0) throw pc::DiskImageError(logPath(path_) + ": cannot empty: " + describe(errno));
-    } else {
-        ::unlink(logPath(path_).c_str());
+        if (retryInterrupted([&] { return ::ftruncate(logFd_, 0); }) != 0) {
+            throw pc::DiskImageError(logPath_ + ": cannot empty: " + describe(errno));
+        }
+        logUnsynced_ = true;
+        if (const int error = syncLog(); error != 0) throw pc::DiskImageError(logPath_ + ": cannot sync: " + describe(error));
+    } else if (::unlink(logPath_.c_str()) == 0) {
+        const std::size_t slash = path_.rfind('/');
+        const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
+        if (const auto synced = syncDirectory(directory); !synced) throw pc::DiskImageError(synced.problem().text());
     }
     logRecords_ = 0;
 }
 
 void ImageFile::writeData(std::uint64_t offset, std::span<const std::uint8_t> from) {
-    keepPending();
+    const Working working(*this);
+    writeHeldZeros();
     // Zeros over known zeros change no byte (a test pass writing back a track its format has just
     // zeroed): nothing is written, and the slots stay known.
     if (knownZero(offset, from.size()) && allZeros(from)) return;
@@ -479,13 +590,25 @@ void ImageFile::writeData(std::uint64_t offset, std::span<const std::uint8_t> fr
     writeBytes(offset, from);
 }
 
-void ImageFile::flush() {
-    keepPending();
+void ImageFile::sync() {
+    const Working working(*this);
+    syncEverything();
+}
+
+void ImageFile::syncEverything() {
+    writeHeldZeros();
+    syncData();
     // A run that changed the formats of many tracks (a format at a new interleave) folds the log
     // as it ends: every start-up would otherwise copy most of the snapshot's pages to apply it
     // (some 2 us a page), where the fold is one write of the snapshot (some 3 ms). An image this
-    // run did not format is left as it is.
-    if (logFd_ >= 0 && logRecords_ >= std::max(geometry().tracks() / 4, LEAST_RECORDS_FOLDED_AT_END)) foldLog();
+    // process did not format is left as it is.
+    const std::size_t logged = logRecords_ + pendingRecords_.size();
+    if ((logFd_ >= 0 || !pendingRecords_.empty()) &&
+        logged >= std::max<std::size_t>(geometry().tracks() / 4, LEAST_RECORDS_FOLDED_AT_END)) {
+        return foldLog();
+    }
+    if (!pendingRecords_.empty()) logRecords(pendingRecords_.size());
+    if (const int error = syncLog(); error != 0) throw pc::DiskImageError(logPath_ + ": cannot sync: " + describe(error));
 }
 
 }  // namespace korvel::host

@@ -1,13 +1,16 @@
 // A drive image on the host: the raw CHS data file (pread/pwrite through the page cache, never
 // O_DIRECT) and beside it the track format state: FILE.format, a snapshot replaced atomically
-// (written to FILE.format.tmp, synced, renamed) when the log is full or a run ends leaving it
-// long, and FILE.format-log, to which each changed track is appended, after the zeros its format
-// wrote, so that a track comes back from a kill as it was or as it became, never torn. A pass of
-// formats gathers its zeros and records into large writes. A write that would change no byte
-// (zeros over known zeros, a track written back as it was read) is not made.
-// Opening never creates or resizes an image; only create() makes a new one.
+// when the log is full or a run ends leaving it long, and FILE.format-log, to which each changed
+// track is appended once the zeros its format wrote are synced, so that a track comes back from a
+// kill or a power cut as it was or as it became, never torn. A pass of formats gathers its zeros
+// into large writes, and its records until a sync: every 64 MiB of data, and the end of each run
+// (sync). A write that would change no byte (zeros over known zeros, a track written back as it was
+// read) is not made. A signal that asks the process to stop has the work owed written and synced
+// first (keepWorkOnStopSignal). Opening never creates or resizes an image; only create() makes one.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -15,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc/disk_format_state.h"
 #include "platform/pc/disk_image.h"
 #include "platform/pc/machine_diagnostic.h"
 
@@ -29,7 +33,8 @@ public:
     // Opens an existing image of `geometry` and its format state. An image shorter than its
     // geometry, a missing or damaged state, or an image another program has open for writing (or,
     // for READ_WRITE, at all): the file and the problem. The image, its state and its log must be
-    // regular files. A READ_ONLY image's writes fail.
+    // regular files. A READ_ONLY image's writes fail. Opened READ_WRITE, a snapshot's temporary
+    // that an older build's killed run left is removed.
     static pc::Outcome<std::unique_ptr<ImageFile>> open(const std::string& path, const pc::DiskGeometry& geometry,
                                                         ImageAccess access = ImageAccess::READ_WRITE);
     // Creates a new image of `geometry` (fails when the file exists): all zeros, every track
@@ -47,15 +52,23 @@ public:
     void readData(std::uint64_t offset, std::span<std::uint8_t> into) override;
     void writeData(std::uint64_t offset, std::span<const std::uint8_t> from) override;
     void zeroData(std::uint64_t offset, std::uint64_t length) override;
-    // Writes what the last formats still owe: their zeros and their log records, and folds a log
-    // this run made long. The program's end calls it, to report a failure; the data needs no sync,
-    // for the page cache keeps every write through the program's end or a kill signal.
-    void flush();
+    // Writes the zeros held back and syncs the data, then writes the formats' records and syncs the
+    // log, or folds a log this process made long into the snapshot. A run's end calls it through
+    // the fixed-disk service, and the program's end, to report a failure.
+    void sync() override;
+
+    // For the handler of a signal that asks the process to stop, before the process ends by it:
+    // each open image the program is not working in writes and syncs what it owes, in the order
+    // above, with async-signal-safe calls alone; one it is working in is marked instead, and does
+    // the same as that call returns, then ends the process by the signal (endByStopSignal). True
+    // when one was marked: the handler then returns.
+    static bool keepWorkOnStopSignal(int signal) noexcept;
 
 protected:
-    void trackChanged(std::uint32_t index) override;
+    void storeTrack(std::uint32_t index, const pc::TrackFormat& format) override;
 
 private:
+    class Working;
     // A changed track's log record, to be written once the zeros up to `zerosEnd` are.
     struct PendingRecord {
         std::uint32_t track;
@@ -65,19 +78,38 @@ private:
     // The tracks' states in `tracks`, `tracksAt` bytes in.
     ImageFile(std::string path, const pc::DiskGeometry& geometry, int imageFd, pc::MemoryBlock tracks,
               std::size_t tracksAt);
+    // Where a stop signal can find it, and no longer.
+    void enrol();
+    void leave();
     // Records the log holds before it is folded into the snapshot.
     std::uint32_t logCapacity() const;
     void writeSnapshot();
     void writeBytes(std::uint64_t offset, std::span<const std::uint8_t> from);
     void writeZeros(std::uint64_t from, std::uint64_t to);
-    // Writes the waiting zeros up to `zerosUpTo`, then the records that waited only for them, if
-    // there are at least `leastRecords`.
-    void writePending(std::uint64_t zerosUpTo, std::size_t leastRecords);
-    // Writes everything that waits, and ends the batch.
-    void keepPending();
-    void appendRecords(std::span<const PendingRecord> records);
+    // Writes the waiting zeros up to `zerosUpTo`, then what may follow them.
+    void writeZerosUpTo(std::uint64_t zerosUpTo);
+    // Writes every zero that waits, and ends the batch.
+    void writeHeldZeros();
+    // Notes the records whose zeros are written, and those whose zeros are synced.
+    void noteRecordsZeroed();
+    // In the middle of a run: syncs the data once much is unsynced, and logs a batch of records
+    // whose zeros are synced.
+    void keepWhatLasts();
+    void syncData();
+    // Logs the first `count` records that wait (or folds a log they would fill).
+    void logRecords(std::size_t count);
     // Writes the snapshot of every track as it is now, and empties the log.
     void foldLog();
+    void syncEverything();
+    // The stop signal's work, in a handler or as the call it waited for returns; then the end.
+    void keepOwedWork() noexcept;
+    [[noreturn]] void finishStop() noexcept;
+    // The calls under the two above: nothing allocated, nothing thrown; the errno of a failure, or
+    // 0. `failedAt` is where a zero write failed.
+    int putZeros(std::uint64_t from, std::uint64_t to, std::uint64_t& failedAt) noexcept;
+    int putRecords(std::size_t count, const char*& failedStep) noexcept;
+    int syncImage() noexcept;
+    int syncLog() noexcept;
     // Whether every sector slot of a range is known to hold zeros; marks a range as such or not.
     bool knownZero(std::uint64_t offset, std::uint64_t length) const;
     void markZero(std::uint64_t offset, std::uint64_t length, bool zero);
@@ -87,6 +119,7 @@ private:
     bool asLastRead(std::uint64_t offset, std::span<const std::uint8_t> from) const;
 
     std::string path_;
+    std::string logPath_;
     int imageFd_;
     int logFd_ = -1;                // the log, opened once something is to be logged
     std::uint32_t logRecords_ = 0;  // records in the log since the snapshot
@@ -94,17 +127,31 @@ private:
     // Per sector slot: zeroed by this program and not written since (a new image is all zeros),
     // so that the second and later format passes of a run write no data at all.
     std::vector<bool> zeroSlots_;
-    // A run of formats: zeros of [zerosFrom_, zerosTo_) not written yet, and the records of the
-    // tracks formatted meanwhile. A kill loses them together, leaving those tracks as they were.
+    // A run of formats: zeros of [zerosFrom_, zerosTo_) not written yet. The records of the tracks
+    // formatted wait in `pendingRecords_`: the first `recordsZeroed_` for a sync of their zeros, the
+    // first `recordsSynced_` for nothing. A kill loses what waits, leaving those tracks as they
+    // were (or zeroed, where their zeros went out).
     bool batching_ = false;
     std::uint64_t zerosFrom_ = 0;
     std::uint64_t zerosTo_ = 0;
     std::vector<PendingRecord> pendingRecords_;
-    std::vector<std::uint8_t> recordBytes_;  // a batch of records as written
+    std::size_t recordsZeroed_ = 0;
+    std::size_t recordsSynced_ = 0;
+    // Bytes written to the data since its last sync; whether it (its size, when new) needs one.
+    std::uint64_t unsyncedBytes_ = 0;
+    bool dataUnsynced_ = false;
+    bool logUnsynced_ = false;
     // The bytes the last read brought, and where from: a destructive test writes each track back
     // as it read it, which changes no byte, so that write is not made.
     std::uint64_t lastReadAt_ = 0;
     std::vector<std::uint8_t> lastRead_;
+    // Set while the program works in one of this image's calls, where its state may be half
+    // changed; the stop signal that came meanwhile.
+    std::atomic<bool> working_{false};
+    std::atomic<int> stopSignal_{0};
+    // A batch of records as written: held here, so that a signal handler can build one.
+    static constexpr std::size_t RECORD_BATCH = 1024;
+    std::array<std::uint8_t, RECORD_BATCH * pc::FormatLogRecord::SIZE> recordBytes_{};
 };
 
 }  // namespace korvel::host

@@ -95,9 +95,9 @@ pc::Outcome<std::unique_ptr<MachineDirectory>> MachineDirectory::load(const std:
     return machine;
 }
 
-void MachineDirectory::flushImages() {
+void MachineDirectory::syncImages() {
     for (const auto& image : images_) {
-        if (image) image->flush();
+        if (image) image->sync();
     }
 }
 

@@ -35,8 +35,8 @@ public:
     const std::string& path() const { return path_; }
     const pc::MachineDescription& description() const { return description_; }
     ImageFile& image(unsigned index) { return *images_.at(index); }
-    // Writes what the drives' images still owe (see ImageFile::flush); throws pc::DiskImageError.
-    void flushImages();
+    // Writes and syncs what the drives' images still owe (ImageFile::sync); throws pc::DiskImageError.
+    void syncImages();
     const pc::DefectList& defects(unsigned index) const { return defects_.at(index); }
     // The host directory of drive A: to D: (0 to 3), or nullptr when it has none.
     HostDirectory* dosDrive(unsigned index) { return dosDrives_.at(index).get(); }

@@ -27,9 +27,9 @@ struct SavedTerminal {
 SavedTerminal saved;
 std::terminate_handler previousTerminate = nullptr;
 
-// The ways a signal ends the process: asked to (the first four) or a crash.
-constexpr std::array<int, 9> FATAL_SIGNALS = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
-                                              SIGBUS, SIGFPE,  SIGILL, SIGABRT};
+// The ways a crash ends the process. A signal that asks it to stop is the stop-signal guard's,
+// which puts the terminal back too.
+constexpr std::array<int, 5> FATAL_SIGNALS = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 std::array<struct sigaction, FATAL_SIGNALS.size()> previousActions{};
 
 void restoreOnSignal(int signal) {

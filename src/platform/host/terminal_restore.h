@@ -1,5 +1,6 @@
 // Putting the terminal back as the program found it, on every way out: a normal end, an error
-// that unwinds, std::terminate, exit, SIGINT, SIGTERM, SIGHUP and SIGQUIT, and a crash.
+// that unwinds, std::terminate, exit, a crash, and (through the stop-signal guard) SIGINT,
+// SIGTERM, SIGHUP and SIGQUIT.
 #pragma once
 
 #include <string_view>
@@ -18,8 +19,8 @@ void rearmTerminalRestore() noexcept;
 class TerminalRestoreGuard {
 public:
     // Saves the modes of the terminal on `fd` and installs restoreTerminal for atexit,
-    // std::terminate and the signals; each of those signals then goes on to the action it had
-    // before (its default action: the process ends).
+    // std::terminate and the crash signals; each of those signals then goes on to the action it
+    // had before (its default action: the process ends).
     explicit TerminalRestoreGuard(int fd);
     ~TerminalRestoreGuard();
     TerminalRestoreGuard(const TerminalRestoreGuard&) = delete;

@@ -33,6 +33,9 @@ public:
     virtual void writeData(std::uint64_t offset, std::span<const std::uint8_t> from) = 0;
     // Fills a range with zeros, as a format does to the data fields it lays down.
     virtual void zeroData(std::uint64_t offset, std::uint64_t length) = 0;
+    // Makes every change so far last: a persistent backend writes what it held back and syncs it,
+    // the format state only after the data its formats wrote.
+    virtual void sync() = 0;
 
     // The format state of a track (the track lies on the drive).
     const TrackFormat& track(std::uint32_t index) const { return tracks_[index]; }
@@ -40,9 +43,7 @@ public:
     // wrote, and before it reads or writes data or ends. A state as it was has nothing to keep (a
     // format at the interleave the track already has).
     void setTrack(std::uint32_t index, const TrackFormat& format) {
-        if (tracks_[index] == format) return;
-        tracks_[index] = format;
-        trackChanged(index);
+        if (tracks_[index] != format) storeTrack(index, format);
     }
 protected:
     // Every track unformatted.
@@ -51,8 +52,9 @@ protected:
     // The tracks' states in a backend's memory, `tracksAt` bytes into it (its file, mapped).
     DiskImage(DiskGeometry geometry, MemoryBlock memory, std::size_t tracksAt)
         : geometry_(geometry), memory_(std::move(memory)), tracks_(memory_.as<TrackFormat>(tracksAt, geometry.tracks())) {}
-    // Called after a track's state changed, for the backend to keep it.
-    virtual void trackChanged(std::uint32_t index) = 0;
+    // A track's state changes: the backend assigns it (assignTrack) and keeps it.
+    virtual void storeTrack(std::uint32_t index, const TrackFormat& format) = 0;
+    void assignTrack(std::uint32_t index, const TrackFormat& format) { tracks_[index] = format; }
     // Every track's state, for a backend loading what it kept.
     std::span<TrackFormat> tracks() { return tracks_; }
 

@@ -131,6 +131,13 @@ std::uint8_t FixedDiskBios::recalibrate(std::uint8_t drive) {
     return log(call);
 }
 
+std::uint8_t FixedDiskBios::syncDrive(std::uint8_t drive) {
+    Unit* unit = unitOf(drive);
+    if (unit == nullptr) return disk_status::BAD_COMMAND;
+    unit->drive.image->sync();
+    return disk_status::OK;
+}
+
 std::uint8_t FixedDiskBios::readSectors(std::uint8_t drive, DiskAddress at, std::uint8_t count,
                                         std::span<std::uint8_t> buffer) {
     return transfer(Transfer::READ, drive, at, count, buffer, {});

@@ -18,6 +18,7 @@
 //   zeroes their data fields, and fails only for a seek defect, a noformat track, or a whole-track
 //   time-out or status defect.
 // - Seek and recalibrate report no seek errors, as on the AT.
+// - syncDrive makes the drive image write what it held back, and sync it.
 // - Verify checks IDs, flags and defects only: it reads no data.
 // - Every call on an installed drive takes the time its drive's timing model gives it, and the
 //   machine's clock is busy until it ends.
@@ -78,6 +79,9 @@ public:
     std::uint8_t seek(std::uint8_t drive, DiskAddress at) override;
     std::uint8_t testDriveReady(std::uint8_t drive) override;
     std::uint8_t recalibrate(std::uint8_t drive) override;
+    // Syncs the drive's image; takes no time of the machine and is not logged, the AT having no
+    // such command.
+    std::uint8_t syncDrive(std::uint8_t drive) override;
 
     // What tests look at, by drive index (0 for 80h, 1 for 81h).
     unsigned installedDrives() const { return driveCount_; }

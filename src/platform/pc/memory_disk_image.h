@@ -17,17 +17,21 @@ public:
     void readData(std::uint64_t offset, std::span<std::uint8_t> into) override;
     void writeData(std::uint64_t offset, std::span<const std::uint8_t> from) override;
     void zeroData(std::uint64_t offset, std::uint64_t length) override;
+    // Memory holds nothing back: a sync is only counted, for tests of who asks for one.
+    void sync() override { ++syncs_; }
+    unsigned syncs() const { return syncs_; }
 
     // The whole raw image, for tests that look at a sector at its CHS offset.
     std::span<std::uint8_t> data() { return data_.bytes(); }
     std::span<const std::uint8_t> data() const { return data_.bytes(); }
 
 protected:
-    void trackChanged(std::uint32_t) override {}
+    void storeTrack(std::uint32_t index, const TrackFormat& format) override { assignTrack(index, format); }
 
 private:
     void checkRange(std::uint64_t offset, std::uint64_t length) const;
     MemoryBlock data_;
+    unsigned syncs_ = 0;
 };
 
 }  // namespace korvel::pc
