@@ -171,6 +171,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "EIO", "{C}/KEEP.BTK", "\"{C}\"", -1, false, Left::OLD, 15, 20, ACCESS_ERROR},
         HostFailure{"load_lookup_emfile", {}, LOAD_KEEP, "openat",
                     "EMFILE", "{C}/KEEP.BTK", "\"{C}\"", -1, false, Left::OLD, 15, 20, ACCESS_ERROR},
+        // A read error while a file is loaded is no empty file: the load fails, and says so.
+        HostFailure{"load_read_eio", {}, LOAD_KEEP, "pread64", "EIO", "{C}/KEEP.BTK", "<{C}/KEEP.BTK>", 1, false, Left::OLD, 15,
+                    20, ACCESS_ERROR},
         // The log cannot be read at start-up: it is not made anew, nor written over at the quit.
         HostFailure{"log_open_emfile", {"ea"}, "SNAP ESC " + TYPE_A_TRACK + "F8", "openat", "EMFILE", "{C}/LOG0.BTK",
                     "{C}/LOG0.BTK\"", 1, false, Left::OLD, 12, 15, LOG_ERROR},

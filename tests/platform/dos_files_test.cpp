@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,40 @@ TEST_F(DosFixture, FileErrorsAreDosErrorCodes) {
     EXPECT_FALSE(driveC.exists("CONFIG.TXT"));
     EXPECT_EQ(dos.openHandleCount(), 0u);
     EXPECT_EQ(driveC.text("LOCKED.BTK"), "x");
+}
+
+// A store that fails under a call: the DOS call fails with the store's error, the pointer stays,
+// and the file keeps what it held before the handle changed it.
+TEST_F(DosFixture, AFailingStoreFailsTheDosCall) {
+    std::array<std::uint8_t, 4> buffer{};
+    struct Case {
+        const char* what;
+        StoreCall call;
+        std::function<DosResult(std::uint16_t)> dosCall;
+    };
+    const Case cases[] = {
+        {"read", StoreCall::READ, [&](std::uint16_t h) { return dos.readFile(h, buffer); }},
+        {"write", StoreCall::WRITE, [&](std::uint16_t h) { return dos.writeFile(h, buffer); }},
+        {"write of 0 bytes", StoreCall::SET_LENGTH, [&](std::uint16_t h) { return dos.writeFile(h, {}); }},
+        {"seek to the end", StoreCall::LENGTH, [&](std::uint16_t h) { return dos.seekFile(h, SeekMethod::FROM_END, 0).result; }},
+        {"close", StoreCall::CLOSE, [&](std::uint16_t h) { return dos.closeFile(h); }},
+    };
+    for (const Case& c : cases) {
+        driveC.addFile("TST.DPR", "old bytes");
+        const std::uint16_t handle = open("tst.dpr", dos_access::READ_WRITE);
+        dos.seekFile(handle, SeekMethod::FROM_START, 4);
+        if (c.call == StoreCall::CLOSE) dos.writeFile(handle, std::array<std::uint8_t, 3>{'n', 'e', 'w'});
+        driveC.failCall(c.call, 1, dos_error::ACCESS_DENIED);
+        const DosResult result = c.dosCall(handle);
+        EXPECT_TRUE(result.failed()) << c.what;
+        EXPECT_EQ(result.errorCode(), dos_error::ACCESS_DENIED) << c.what;
+        if (c.call != StoreCall::CLOSE) {
+            EXPECT_EQ(dos.seekFile(handle, SeekMethod::FROM_CURRENT, 0).position, 4u) << c.what;
+            dos.closeFile(handle);
+        }
+        EXPECT_EQ(driveC.text("TST.DPR"), "old bytes") << c.what;
+        EXPECT_EQ(dos.openHandleCount(), 0u) << c.what;
+    }
 }
 
 TEST_F(DosFixture, HandlesRefuseWhatTheirAccessForbids) {
