@@ -4,28 +4,35 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <ctime>
+#include <memory>
 #include <filesystem>
 #include <random>
 
 #include "command_words.h"
-#include "file_copy.h"
-#include "image_containers.h"
+#include "image_copy.h"
 #include "machine_drive.h"
+#include "platform/host/dynamic_vhd_driver.h"
+#include "platform/host/fixed_vhd_driver.h"
+#include "platform/host/hdi_image_driver.h"
 #include "platform/host/host_file.h"
+#include "platform/host/raw_image_driver.h"
+#include "platform/pc/disk_image.h"
 #include "platform/pc/machine_text.h"
 
 namespace korvel::tools {
 
 namespace {
 
+using host::ContainerKind;
+
 std::optional<ContainerKind> containerOption(const CommandWords& words, std::string& problem) {
     const std::string* text = words.option("--as");
     if (text == nullptr || *text == "raw") return ContainerKind::RAW;
-    if (*text == "vhd") return ContainerKind::VHD;
+    if (*text == "vhd") return ContainerKind::FIXED_VHD;
+    if (*text == "vhd-dynamic") return ContainerKind::DYNAMIC_VHD;
     if (*text == "hdi") return ContainerKind::HDI;
-    problem = "unknown container " + pc::quoted(*text) + " (raw, vhd or hdi)";
+    problem = "unknown container " + pc::quoted(*text) + " (raw, vhd, vhd-dynamic or hdi)";
     return std::nullopt;
 }
 
@@ -36,30 +43,30 @@ std::array<std::uint8_t, 16> uniqueId() {
     return id;
 }
 
-// The host's reason of a failed step, for the message that names the file.
-bool succeeded(const pc::Outcome<pc::Done>& step, std::string& problem) {
-    if (!step) problem = std::strerror(step.problem().error);
-    return static_cast<bool>(step);
+// A new container of `kind` for a drive of `geometry` in the empty file `file`.
+std::unique_ptr<pc::ImageDriver> createContainer(host::DriverFile file, const pc::DiskGeometry& geometry, ContainerKind kind) {
+    switch (kind) {
+        case ContainerKind::RAW: return std::make_unique<host::RawImageDriver>(host::RawImageDriver::create(file, geometry.imageBytes()));
+        case ContainerKind::FIXED_VHD:
+            return std::make_unique<host::FixedVhdDriver>(host::FixedVhdDriver::create(file, geometry, std::time(nullptr), uniqueId()));
+        case ContainerKind::DYNAMIC_VHD: return host::DynamicVhdDriver::create(file, geometry, std::time(nullptr), uniqueId());
+        case ContainerKind::HDI: return std::make_unique<host::HdiImageDriver>(host::HdiImageDriver::create(file, geometry));
+    }
+    return nullptr;
 }
 
-bool writeContainer(host::ReplacementFile& out, int image, const pc::DiskGeometry& geometry, ContainerKind kind,
-                    std::string& problem) {
-    const std::uint64_t dataBytes = geometry.imageBytes();
-    switch (kind) {
-        case ContainerKind::RAW:
-            return succeeded(out.resize(dataBytes), problem) && copyFileRange(image, 0, out.fd(), 0, dataBytes, problem);
-        case ContainerKind::VHD: {
-            const auto footer = VhdFooter::fixedDisk(geometry, std::time(nullptr), uniqueId());
-            return succeeded(out.resize(dataBytes + VhdFooter::SIZE), problem) &&
-                   copyFileRange(image, 0, out.fd(), 0, dataBytes, problem) &&
-                   succeeded(out.write(dataBytes, footer.bytes()), problem);
-        }
-        case ContainerKind::HDI:
-            return succeeded(out.resize(HdiHeader::SIZE + dataBytes), problem) &&
-                   succeeded(out.write(0, HdiHeader::of(geometry).bytes()), problem) &&
-                   copyFileRange(image, 0, out.fd(), HdiHeader::SIZE, dataBytes, problem);
+// The drive's image copied into a new container in `out`; the problem names the file.
+bool writeContainer(host::ReplacementFile& out, int image, const std::string& imagePath, const pc::DiskGeometry& geometry,
+                    ContainerKind kind, std::string& problem) {
+    host::RawImageDriver source(host::DriverFile(image, imagePath), 0, geometry.imageBytes());
+    std::unique_ptr<pc::ImageDriver> target;
+    try {
+        target = createContainer(host::DriverFile(out.fd(), out.path()), geometry, kind);
+    } catch (const pc::DiskImageError& error) {
+        problem = error.what();
+        return false;
     }
-    return false;
+    return copyImage(source, *target, problem);
 }
 
 // Why `file` may not be written, if it may not: export writes a regular file or a new name, and
@@ -118,12 +125,9 @@ bool exportDrive(const std::vector<std::string>& words, std::string& problem) {
         problem = out.problem().text();
         return false;
     }
-    const bool written = writeContainer(*out, image, described.geometry, *kind, problem);
+    const bool written = writeContainer(*out, image, imagePath, described.geometry, *kind, problem);
     ::close(image);
-    if (!written) {
-        problem = file + ": cannot write: " + problem;
-        return false;
-    }
+    if (!written) return false;
     const auto committed = out->commit();
     if (!committed) problem = committed.problem().text();
     return static_cast<bool>(committed);

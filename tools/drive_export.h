@@ -1,5 +1,5 @@
-// `korvel-machine export DIR FILE [--drive N] [--as raw|vhd|hdi]`: writes a drive's data as a
-// raw image, a fixed VHD or an HDI image. FILE appears only once it is whole.
+// `korvel-machine export DIR FILE [--drive N] [--as raw|vhd|vhd-dynamic|hdi]`: writes a drive's
+// data as a raw image, a fixed or dynamic VHD or an HDI image. FILE appears only once it is whole.
 #pragma once
 
 #include <string>

@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "command_words.h"
-#include "file_copy.h"
-#include "image_containers.h"
+#include "image_copy.h"
 #include "init_report.h"
 #include "platform/host/host_file.h"
+#include "platform/host/image_drivers.h"
+#include "platform/host/raw_image_driver.h"
 #include "platform/host/machine_directory.h"
 
 namespace korvel::tools {
@@ -23,53 +24,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// An image opened for reading, with where its drive data lies.
-struct SourceImage {
-    host::HostFile file;
-    ContainerLayout layout;
-};
-
 std::string hostReason(const pc::Diagnostic& problem) { return std::strerror(problem.error); }
 
-bool openSource(const std::string& path, SourceImage& source, std::string& problem) {
-    // Only a regular file: a FIFO or a device would block the read, or never end.
-    auto opened = host::openRegularFile(path, O_RDONLY);
-    if (!opened) {
-        problem = opened.problem().error == 0 ? opened.problem().text() : path + ": cannot read: " + hostReason(opened.problem());
-        return false;
-    }
-    source.file = std::move(opened->file);
-    const std::uint64_t size = opened->size;
-    std::vector<std::uint8_t> head(std::min<std::uint64_t>(size, HdiHeader::SIZE));
-    std::vector<std::uint8_t> tail(std::min<std::uint64_t>(size, VhdFooter::SIZE));
-    if (!host::readWhole(source.file.fd(), 0, head, path) || !host::readWhole(source.file.fd(), size - tail.size(), tail, path)) {
-        problem = path + ": cannot read its first and last bytes";
-        return false;
-    }
-    const auto layout = identifyContainer(head, tail, size, problem);
-    if (!layout) {
-        problem = path + ": " + problem;
-        return false;
-    }
-    source.layout = *layout;
-    return true;
-}
-
-std::string statedText(const StatedGeometry& stated) {
+std::string statedText(const host::StatedGeometry& stated) {
     return std::to_string(stated.cylinders) + " x " + std::to_string(stated.heads) + " x " +
            std::to_string(stated.sectorsPerTrack);
 }
 
 // The drive's geometry: --geometry's, else the container's, which must be an AT drive's.
-std::optional<pc::DiskGeometry> driveGeometry(const std::string& path, const ContainerLayout& layout,
+std::optional<pc::DiskGeometry> driveGeometry(const std::string& path, const host::ContainerLayout& layout,
                                               const std::optional<GeometryWord>& given, std::string& problem) {
     if (given) return given->geometry;
     if (!layout.geometry) {
         problem = path + ": a raw image needs its geometry given (--geometry CxH)";
         return std::nullopt;
     }
-    const StatedGeometry& stated = *layout.geometry;
-    const std::string from = path + ": its " + (layout.kind == ContainerKind::VHD ? "VHD footer" : "HDI header") +
+    const host::StatedGeometry& stated = *layout.geometry;
+    const std::string from = path + ": its " + (layout.kind == host::ContainerKind::HDI ? "HDI header" : "VHD footer") +
                              " gives the geometry " + statedText(stated);
     if (stated.cylinders > pc::MAX_CYLINDERS || stated.heads > pc::MAX_HEADS || stated.sectorsPerTrack > pc::IMAGE_SECTOR_SLOTS) {
         problem = from + ", beyond the AT's 1024 cylinders, 16 heads, 17 sectors per track (--geometry CxH gives another)";
@@ -91,14 +62,13 @@ std::uint8_t cmosTypeFor(const pc::DiskGeometry& geometry, const std::optional<G
 
 // Copies the drive's data into the new image and syncs it: nothing names the image before its
 // data is on the disk.
-pc::Outcome<pc::Done> copyData(const SourceImage& source, const std::string& imagePath) {
+pc::Outcome<pc::Done> copyData(host::OpenImage& source, const std::string& imagePath) {
     const auto failed = [&](const std::string& reason) { return pc::Diagnostic{imagePath, 0, "cannot write: " + reason}; };
-    auto image = host::openRegularFile(imagePath, O_WRONLY);
+    auto image = host::openRegularFile(imagePath, O_RDWR);
     if (!image) return failed(hostReason(image.problem()));
+    host::RawImageDriver target(host::DriverFile(image->file.fd(), imagePath), 0, source.driver().size());
     std::string problem;
-    if (!copyFileRange(source.file.fd(), source.layout.dataOffset, image->file.fd(), 0, source.layout.dataBytes, problem)) {
-        return failed(problem);
-    }
+    if (!copyImage(source.driver(), target, problem)) return pc::Diagnostic{"", 0, problem};  // it names the file
     if (auto synced = host::syncFile(image->file.fd(), imagePath); !synced) return failed(hostReason(synced.problem()));
     if (auto closed = image->file.close(imagePath); !closed) return failed(hostReason(closed.problem()));
     return pc::Done{};
@@ -106,7 +76,7 @@ pc::Outcome<pc::Done> copyData(const SourceImage& source, const std::string& ima
 
 // The default machine without defects, drive `index` the new drive (`setup`): made whole under a name of its own and renamed to DIR (see createMachineDirectory).
 bool importIntoNewMachine(const std::string& directory, unsigned index, const host::MachineSetup& setup,
-                          const SourceImage& source, std::string& problem) {
+                          host::OpenImage& source, std::string& problem) {
     const auto made = host::createMachineDirectory(directory, setup, [&](const std::string& staged) {
         return copyData(source, host::machineFilePath(staged, host::imageFileName(index)));
     });
@@ -124,7 +94,7 @@ std::string freshName(const std::string& usual, const std::string& otherwise, co
 // directory inside it and moved to names the machine does not use; the new machine.txt, naming
 // them, takes the old one's place at once; then the old drive's files go.
 bool importIntoMachine(const std::string& directory, std::unique_ptr<host::MachineDirectory> machine, unsigned index,
-                       pc::DriveDescription drive, const SourceImage& source, std::string& problem) {
+                       pc::DriveDescription drive, host::OpenImage& source, std::string& problem) {
     pc::MachineDescription description = machine->description();
     const std::optional<pc::DriveDescription> old = description.drives[index];
     const std::string prefix = "drive" + std::to_string(index);
@@ -223,12 +193,16 @@ bool importDrive(const std::vector<std::string>& words, std::string& problem, st
     const std::string& directory = read->positional[0];
     const std::string& imagePath = read->positional[1];
 
-    SourceImage source;
-    if (!openSource(imagePath, source, problem)) return false;
-    const auto geometry = driveGeometry(imagePath, source.layout, given, problem);
+    auto opened = host::OpenImage::open(imagePath, host::ImageAccess::READ_ONLY);
+    if (!opened) {
+        problem = opened.problem().text();
+        return false;
+    }
+    host::OpenImage& source = *opened;
+    const auto geometry = driveGeometry(imagePath, source.layout(), given, problem);
     if (!geometry) return false;
-    if (geometry->imageBytes() != source.layout.dataBytes) {
-        problem = imagePath + ": holds " + std::to_string(source.layout.dataBytes) + " bytes of drive data, not the " +
+    if (geometry->imageBytes() != source.layout().dataBytes) {
+        problem = imagePath + ": holds " + std::to_string(source.layout().dataBytes) + " bytes of drive data, not the " +
                   std::to_string(geometry->cylinders) + " x " + std::to_string(geometry->heads) + " x 17 x 512 = " +
                   std::to_string(geometry->imageBytes()) + " of its geometry";
         return false;

@@ -9,6 +9,7 @@
 #include "drive_export.h"
 #include "drive_import.h"
 #include "drive_map.h"
+#include "image_info.h"
 #include "init_report.h"
 #include "machine_init_options.h"
 #include "machine_report.h"
@@ -24,7 +25,8 @@ constexpr std::string_view USAGE =
     "       korvel-machine show DIR [--json]\n"
     "       korvel-machine import DIR IMAGE [--drive N] [--geometry CxH[:T]]\n"
     "           [--interleave N]\n"
-    "       korvel-machine export DIR FILE [--drive N] [--as raw|vhd|hdi]\n"
+    "       korvel-machine export DIR FILE [--drive N] [--as raw|vhd|vhd-dynamic|hdi]\n"
+    "       korvel-machine info FILE\n"
     "       korvel-machine map DIR FILE.svg [--drive N] [--list FILE]\n"
     "       korvel-machine --help | --version\n"
     "\n"
@@ -53,15 +55,19 @@ constexpr std::string_view USAGE =
     "import makes IMAGE drive N (0 unless --drive 1) of machine DIR, which is made\n"
     "as the default machine without defects when it does not exist; an existing\n"
     "drive N is replaced only once everything is checked. IMAGE is a raw CHS image,\n"
-    "a fixed VHD or an HDI image, told apart by its bytes. The drive's format state\n"
-    "is that of a format at the interleave, with no bad flags and no defects.\n"
+    "a fixed or dynamic VHD or an HDI image, told apart by its bytes. The drive's\n"
+    "format state is that of a format at the interleave, with no bad flags and no\n"
+    "defects.\n"
     "  --geometry CxH[:T] cylinders and heads (17 sectors a track): needed for a raw\n"
     "                     image, else instead of the container's own; CMOS type T,\n"
     "                     else the AT type of that geometry, else 1. The image holds\n"
     "                     exactly C x H x 17 x 512 bytes of data\n"
     "  --interleave N     the interleave of the format state (1 unless given)\n"
-    "export writes drive N's data to FILE as a raw image (the default), a fixed VHD\n"
-    "or an HDI image (--as); FILE appears only once it is whole.\n"
+    "export writes drive N's data to FILE as a raw image (the default), a fixed VHD,\n"
+    "a dynamic VHD or an HDI image (--as); FILE appears only once it is whole.\n"
+    "info prints FILE's container (raw, fixed or dynamic VHD, HDI, or the known\n"
+    "container it is that korvel does not read), the geometry it states, the drive\n"
+    "data it holds and, for a dynamic VHD, the blocks allocated. It only reads.\n"
     "map draws drive N's surface as SVG: a cell per track, cylinders along and heads\n"
     "across, coloured by its format state (not formatted, formatted, some sectors or\n"
     "the whole track flagged bad), its lower half by a physical defect's kind.\n"
@@ -111,6 +117,12 @@ int main(int argc, char** argv) {
             if (!tools::importDrive(rest, problem, made, warnings)) return fail(problem);
             std::printf("%s\n", made.c_str());
             warn(warnings);
+            return 0;
+        }
+        if (words[0] == "info") {
+            std::string report, problem;
+            if (!tools::describeImage(rest, report, problem)) return fail(problem);
+            std::fwrite(report.data(), 1, report.size(), stdout);
             return 0;
         }
         if (words[0] == "show") {

@@ -8,17 +8,18 @@
 #include <string>
 #include <unistd.h>
 
-#include "image_containers.h"
+#include "platform/host/image_container.h"
 #include "track_list_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace korvel::tools;
+    using namespace korvel::host;
     const std::span<const std::uint8_t> bytes(data, size);
     const auto head = bytes.first(std::min<std::size_t>(size, HdiHeader::SIZE));
     const auto tail = bytes.last(std::min<std::size_t>(size, VhdFooter::SIZE));
     std::string problem;
     for (const std::uint64_t fileBytes : {std::uint64_t{size}, std::uint64_t{615} * 4 * 17 * 512 + 512}) {
-        if (const auto layout = identifyContainer(head, tail, std::max<std::uint64_t>(fileBytes, size), problem)) {
+        if (const auto layout = identifyContainer({head, tail, std::max<std::uint64_t>(fileBytes, size)}, problem)) {
             if (layout->dataOffset + layout->dataBytes > std::max<std::uint64_t>(fileBytes, size)) __builtin_trap();
         }
     }

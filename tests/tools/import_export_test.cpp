@@ -1,6 +1,7 @@
-// korvel-machine import and export as a user runs them: round trips through the three
-// containers, what qemu-img makes of the VHD, an imported drive the program can use at once, the
-// refusals, and an export that fails or is killed leaving no file behind.
+// korvel-machine import and export as a user runs them: round trips through the four
+// containers, what qemu-img and libvhdi make of the VHDs and a dynamic VHD qemu-img made, an
+// imported drive the program can use at once, the refusals, and an export that fails or is killed
+// leaving no file behind.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <random>
 
 #include "machine_tool.h"
@@ -87,15 +89,17 @@ TEST(ImportExport, RoundTripsThroughEachContainerKeepTheDataAndTheGeometry) {
         const std::string data = fileBytes(image);
         ASSERT_EQ(data.size(), bytes);
         TemporaryDirectory temporary;
-        for (const char* as : {"raw", "vhd", "hdi"}) {
+        for (const char* as : {"raw", "vhd", "vhd-dynamic", "hdi"}) {
             SCOPED_TRACE(std::string(as) + " of " + std::to_string(c.cylinders) + "x" + std::to_string(c.heads));
             const std::string file = temporary.path() + "/out." + as;
             const ProcessResult exported = tool({"export", machine.path(), file, "--as", as}, temporary.path());
             ASSERT_EQ(exported.exitStatus, 0) << exported.standardError;
-            const std::string written = fileBytes(file);
-            const std::size_t dataAt = std::string(as) == "hdi" ? 4096 : 0;
-            EXPECT_EQ(written.size(), bytes + (std::string(as) == "raw" ? 0 : std::string(as) == "vhd" ? 512 : 4096));
-            EXPECT_TRUE(written.compare(dataAt, bytes, data) == 0) << "the exported data differs";
+            if (std::string(as) != "vhd-dynamic") {  // a flat container: the data where it lies in the image
+                const std::string written = fileBytes(file);
+                const std::size_t dataAt = std::string(as) == "hdi" ? 4096 : 0;
+                EXPECT_EQ(written.size(), bytes + (std::string(as) == "raw" ? 0 : std::string(as) == "vhd" ? 512 : 4096));
+                EXPECT_TRUE(written.compare(dataAt, bytes, data) == 0) << "the exported data differs";
+            }
 
             const std::string back = temporary.path() + "/back-" + as;
             std::vector<std::string> import{"import", back, file};
@@ -146,6 +150,93 @@ TEST(ImportExport, QemuImgReadsTheVhdAsAFixedImageOfTheDrivesSize) {
     const ProcessResult imported = tool({"import", temporary.path() + "/q", made}, temporary.path());
     ASSERT_EQ(imported.exitStatus, 0) << imported.standardError;
     EXPECT_EQ(showJson(temporary.path() + "/q").at("drives").at(0).at("geometry").at("heads"), 4);
+}
+
+// The drive's data as libvhdi reads it from a VHD (its Python binding, Debian's python3-libvhdi),
+// with the disk type it finds; empty with the reason in `skip` where it is not installed.
+struct LibvhdiRead {
+    std::string diskType;  // libvhdi's number: 2 fixed, 3 dynamic
+    std::string data;
+};
+std::optional<LibvhdiRead> readWithLibvhdi(const std::string& vhd, const std::string& workingDirectory, std::string& skip) {
+    // Debian's binding is built for the system's own Python, whatever python3 comes first on the PATH.
+    const std::string python = "/usr/bin/python3";
+    const std::string out = workingDirectory + "/libvhdi.out";
+    const ProcessResult run = runProcess(
+        {python, "-c",
+         "import sys, pyvhdi\n"
+         "f = pyvhdi.file(); f.open(sys.argv[1])\n"
+         "open(sys.argv[2], 'wb').write(f.read_buffer(f.get_media_size()))\n"
+         "print(f.get_disk_type())\n",
+         vhd, out},
+        workingDirectory);
+    if (run.exitStatus != 0 && run.standardError.find("No module named 'pyvhdi'") != std::string::npos) {
+        skip = "libvhdi's Python binding is not installed (Debian python3-libvhdi)";
+        return std::nullopt;
+    }
+    EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+    LibvhdiRead read{run.standardOutput.substr(0, run.standardOutput.find('\n')), fileBytes(out)};
+    std::filesystem::remove(out);
+    return read;
+}
+
+TEST(ImportExport, QemuImgAndLibvhdiReadTheDynamicVhdAsTheDrivesData) {
+    const std::string qemuImg = hostProgram("qemu-img");
+    if (qemuImg.empty()) GTEST_SKIP() << "qemu-img is not installed (Debian qemu-utils); the dynamic VHD is not tried with it";
+    TemporaryMachine machine;
+    const std::string image = drive0Image(machine.path());
+    // Data in tracks 0, 600, 1200, 1800 and 2400 (in 2 MiB blocks 0, 2, 4, 7 and 9 of 11), holes
+    // between: blocks written, blocks never allocated.
+    fillImage(image, 615ull * 4 * pc::TRACK_BYTES, 600);
+    TemporaryDirectory temporary;
+    const std::string vhd = temporary.path() + "/d.vhd";
+    ASSERT_EQ(tool({"export", machine.path(), vhd, "--as", "vhd-dynamic"}, temporary.path()).exitStatus, 0);
+    const ProcessResult info = runProcess({qemuImg, "info", "-f", "vpc", "--output=json", vhd}, temporary.path());
+    ASSERT_EQ(info.exitStatus, 0) << info.standardError;
+    EXPECT_EQ(nlohmann::json::parse(info.standardOutput).at("virtual-size"), 615u * 4 * 17 * 512);
+    const ProcessResult compare = runProcess({qemuImg, "compare", "-f", "raw", "-F", "vpc", image, vhd}, temporary.path());
+    EXPECT_EQ(compare.exitStatus, 0) << compare.standardOutput << compare.standardError;
+    // Blocks with no data are not allocated: qemu-img maps them as zeros, not data.
+    const ProcessResult map = runProcess({qemuImg, "map", "-f", "vpc", "--output=json", vhd}, temporary.path());
+    ASSERT_EQ(map.exitStatus, 0) << map.standardError;
+    std::uint64_t dataBytes = 0;
+    for (const auto& stretch : nlohmann::json::parse(map.standardOutput)) {
+        if (stretch.at("data").get<bool>()) dataBytes += stretch.at("length").get<std::uint64_t>();
+    }
+    EXPECT_EQ(dataBytes, 5u * (2u << 20)) << "only the five blocks with data are allocated";
+
+    std::string skip;
+    const auto libvhdi = readWithLibvhdi(vhd, temporary.path(), skip);
+    if (!libvhdi) GTEST_SKIP() << skip;
+    EXPECT_EQ(libvhdi->diskType, "3");
+    EXPECT_TRUE(libvhdi->data == fileBytes(image)) << "libvhdi reads other data";
+}
+
+TEST(ImportExport, ADynamicVhdQemuImgMadeComesInWithItsData) {
+    const std::string qemuImg = hostProgram("qemu-img");
+    if (qemuImg.empty()) GTEST_SKIP() << "qemu-img is not installed (Debian qemu-utils); it makes the dynamic VHD";
+    TemporaryDirectory temporary;
+    // Random data, with a stretch of zeros that qemu-img leaves unallocated.
+    std::mt19937 random(11);
+    std::string data(615u * 4 * 17 * 512, '\0');
+    for (std::size_t at = 0; at < data.size(); ++at) {
+        if (at < (6u << 20) || at >= (10u << 20)) data[at] = static_cast<char>(random());
+    }
+    const std::string raw = temporary.write("source.img", data);
+    const std::string vhd = temporary.path() + "/q.vhd";
+    const ProcessResult made = runProcess(
+        {qemuImg, "convert", "-f", "raw", "-O", "vpc", "-o", "subformat=dynamic,force_size=on", raw, vhd}, temporary.path());
+    ASSERT_EQ(made.exitStatus, 0) << made.standardError;
+    // Its footer states the largest geometry (the size is the footer's): the drive's is given.
+    expectRefused({"import", temporary.path() + "/m", vhd}, "its VHD footer gives the geometry 65535 x 16 x 255", temporary.path());
+    const ProcessResult imported = tool({"import", temporary.path() + "/m", vhd, "--geometry", "615x4"}, temporary.path());
+    ASSERT_EQ(imported.exitStatus, 0) << imported.standardError;
+    EXPECT_TRUE(fileBytes(temporary.path() + "/m/drive0.img") == data) << "the imported data differs";
+    // And out again as a dynamic VHD, which qemu-img finds equal to the data it started from.
+    const std::string back = temporary.path() + "/back.vhd";
+    ASSERT_EQ(tool({"export", temporary.path() + "/m", back, "--as", "vhd-dynamic"}, temporary.path()).exitStatus, 0);
+    const ProcessResult compare = runProcess({qemuImg, "compare", "-f", "raw", "-F", "vpc", raw, back}, temporary.path());
+    EXPECT_EQ(compare.exitStatus, 0) << compare.standardOutput << compare.standardError;
 }
 
 TEST(ImportExport, AnImportedImageIsUsableAtOnce) {
@@ -302,11 +393,13 @@ TEST(ImportExport, RefusalsNameTheProblemEndWithStatusTwoAndWriteNothing) {
         for (std::size_t i = 0; i < 4; ++i) bytes[64 + i] = static_cast<char>(~sum >> (24 - 8 * i));
         return bytes;
     };
-    // Disk type 3, and the copy of the footer a dynamic VHD starts with.
+    // A fixed disk's footer made disk type 3, at the end and as the copy a dynamic VHD starts with:
+    // a dynamic VHD whose footer points at no dynamic disk header.
     const std::string dynamicFooter = changedFooter(63, 3);
     const std::string dynamic = temporary.write("dynamic.vhd", dynamicFooter + std::string(1024, '\0') + dynamicFooter);
     const std::string wide = variant("wide.vhd", vhd, footer, changedFooter(59, 63));  // 615 x 4 x 63
     const std::string shortHdi = variant("short.hdi", hdi, 0x0C, std::string("\x00\x00\x00\x00", 4));
+    const std::string qcow2 = variant("d.qcow2", raw, 0, std::string("QFI\xFB\x00\x00\x00\x03", 8));
 
     struct Case {
         std::vector<std::string> arguments;
@@ -319,7 +412,8 @@ TEST(ImportExport, RefusalsNameTheProblemEndWithStatusTwoAndWriteNothing) {
         {{"import", fresh, raw, "--geometry", "2000x4"}, "beyond the AT's 1024 cylinders"},
         {{"import", fresh, raw, "--geometry", "615x4x16"}, "an imported drive has 17 sectors per track"},
         {{"import", fresh, wide}, "its VHD footer gives the geometry 615 x 4 x 63, beyond the AT's"},
-        {{"import", fresh, dynamic}, "is a dynamic VHD; only a fixed VHD can be imported"},
+        {{"import", fresh, dynamic}, "has a damaged VHD footer: its dynamic disk header at 18446744073709551615 lies outside"},
+        {{"import", fresh, qcow2}, "is a qcow2 image: convert it to raw or VHD first"},
         {{"import", fresh, damaged}, "has a damaged VHD footer: its checksum is"},
         {{"import", fresh, shortHdi}, "has a damaged HDI header: it gives 0 bytes of data"},
         {{"import", fresh, temporary.path() + "/none.img", "--geometry", "615x4"}, "none.img: cannot read"},
@@ -331,7 +425,7 @@ TEST(ImportExport, RefusalsNameTheProblemEndWithStatusTwoAndWriteNothing) {
         {{"import", existing.path(), damaged}, "has a damaged VHD footer"},
         {{"import", existing.path() + "/drive0.img", raw, "--geometry", "615x4"}, "is not a machine directory"},
         {{"import", noDrives.path(), raw, "--geometry", "615x4", "--drive", "1"}, "a second drive needs a first one"},
-        {{"export", existing.path(), temporary.path() + "/x.img", "--as", "qcow2"}, "unknown container \"qcow2\" (raw, vhd or hdi)"},
+        {{"export", existing.path(), temporary.path() + "/x.img", "--as", "qcow2"}, "unknown container \"qcow2\" (raw, vhd, vhd-dynamic or hdi)"},
         {{"export", existing.path(), temporary.path() + "/x.img", "--drive", "1"}, "has no drive 1"},
         {{"export", fresh, temporary.path() + "/x.img"}, "fresh: is not a machine directory"},
         {{"export", existing.path(), temporary.path() + "/nowhere/x.img"}, "cannot write in"},

@@ -322,7 +322,9 @@ TEST(KorvelMachine, HelpListsTheCommands) {
     EXPECT_EQ(help.exitStatus, 0);
     expectLines(help.standardOutput, {"korvel-machine init DIR", "korvel-machine show DIR [--json]",
                                       "korvel-machine import DIR IMAGE [--drive N] [--geometry CxH[:T]]\n",
-                                      "[--interleave N]\n", "korvel-machine export DIR FILE [--drive N] [--as raw|vhd|hdi]\n",
+                                      "[--interleave N]\n",
+                                      "korvel-machine export DIR FILE [--drive N] [--as raw|vhd|vhd-dynamic|hdi]\n",
+                                      "korvel-machine info FILE\n",
                                       "korvel-machine map DIR FILE.svg [--drive N] [--list FILE]\n", "--defectsN FILE",
                                       "--seed N", "--list FILE"});
     // Within an 80-column terminal.

@@ -1,0 +1,37 @@
+// The file an image driver works in, by descriptor (whoever opened it closes it): the host file
+// utility's whole reads and writes at byte offsets, every failure a pc::DiskImageError naming the
+// file and the host's reason.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace korvel::host {
+
+class DriverFile {
+public:
+    DriverFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+
+    int descriptor() const { return fd_; }
+    const std::string& path() const { return path_; }
+    std::uint64_t bytes() const;
+    void readAt(std::uint64_t offset, std::span<std::uint8_t> into) const;
+    void writeAt(std::uint64_t offset, std::span<const std::uint8_t> from) const;
+    // Makes the file `bytes` long; what it gains reads as zeros.
+    void resize(std::uint64_t bytes) const;
+    // Whether the range lies in a hole of the file (or past its end): it reads as zeros unwritten.
+    bool holeAt(std::uint64_t offset, std::uint64_t length) const;
+    void sync() const;
+
+private:
+    int fd_;
+    std::string path_;
+};
+
+// Zeros to write from, as many as a driver writes at once (the kernel's shared page of zeros,
+// never written, so it takes no memory).
+std::span<const std::uint8_t> zeroBytes();
+bool allZero(std::span<const std::uint8_t> bytes);
+
+}  // namespace korvel::host
