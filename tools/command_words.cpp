@@ -42,9 +42,9 @@ std::optional<CommandWords> readCommandWords(const std::vector<std::string>& wor
 std::optional<unsigned> driveOption(const CommandWords& words, std::string& problem) {
     const std::string* text = words.option("--drive");
     if (text == nullptr) return 0u;
-    if (*text == "0" || *text == "1") return static_cast<unsigned>((*text)[0] - '0');
-    problem = "malformed drive " + pc::quoted(*text) + " (0 or 1)";
-    return std::nullopt;
+    const auto drive = pc::rangedNumber(*text, "drive", 0, 1, problem, "0 or 1");
+    if (!drive) return std::nullopt;
+    return static_cast<unsigned>(*drive);
 }
 
 std::optional<GeometryWord> readGeometryWord(const std::string& word, std::string& problem) {
@@ -54,9 +54,10 @@ std::optional<GeometryWord> readGeometryWord(const std::string& word, std::strin
     if (!geometry) return std::nullopt;
     read.geometry = *geometry;
     if (colon != std::string::npos) {
-        const auto type = pc::decimalNumber(std::string_view(word).substr(colon + 1), 15);
-        if (!type || *type == 0) {
-            problem = "malformed CMOS type in " + pc::quoted(word) + " (1 to 15 after the colon)";
+        const auto type = pc::rangedNumber(std::string_view(word).substr(colon + 1), "CMOS type", 1, 15, problem,
+                                           "1 to 15 after the colon");
+        if (!type) {
+            problem = pc::quoted(word) + ": " + problem;
             return std::nullopt;
         }
         read.cmosType = static_cast<std::uint8_t>(*type);
@@ -65,11 +66,8 @@ std::optional<GeometryWord> readGeometryWord(const std::string& word, std::strin
 }
 
 std::optional<std::uint8_t> readInterleaveWord(const std::string& word, std::string& problem) {
-    const auto interleave = pc::decimalNumber(word, 16);
-    if (!interleave || *interleave == 0) {
-        problem = "malformed interleave " + pc::quoted(word) + " (1 to 16)";
-        return std::nullopt;
-    }
+    const auto interleave = pc::rangedNumber(word, "interleave", 1, 16, problem);
+    if (!interleave) return std::nullopt;
     return static_cast<std::uint8_t>(*interleave);
 }
 

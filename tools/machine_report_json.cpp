@@ -75,10 +75,15 @@ void writeDefects(JsonWriter& json, const pc::DefectList& defects) {
 
 }  // namespace
 
+// The version of the document's layout: raised when a key is removed, renamed or changes its
+// meaning, so that a reader can tell a layout it does not know (a new key raises nothing).
+constexpr unsigned JSON_LAYOUT_VERSION = 1;
+
 std::string machineReportJson(host::MachineDirectory& machine) {
     const pc::MachineDescription& description = machine.description();
     JsonWriter json;
     json.beginObject();
+    json.key("format").value(JSON_LAYOUT_VERSION);
     json.key("machine").value(machine.path());
     json.key("adapter").value(description.adapter == pc::AdapterKind::COLOUR ? "colour" : "monochrome");
     json.key("seed").value(std::uint64_t{description.seed});

@@ -117,7 +117,8 @@ protected:
     }
 
     // Starts `korvel --headless --machine M --keys F8 -- TAIL` in drive C:, its output discarded,
-    // under the command `under` when one is given (its program first).
+    // under the command `under` when one is given (its program first). A traced run checks no
+    // leaks: LeakSanitizer cannot work under ptrace and would end every sanitizer build's run with 1.
     pid_t start(const std::vector<std::string>& tail, const std::vector<std::string>& under = {}) const {
         std::vector<std::string> arguments = under;
         for (const std::string& word : {std::string(KORVEL_BINARY), std::string("--headless"), std::string("--machine"),
@@ -136,6 +137,10 @@ protected:
             ::dup2(null, 1);
             ::dup2(null, 2);
             if (::chdir(driveC_.c_str()) != 0) ::_exit(126);
+            if (!under.empty()) {
+                const char* options = std::getenv("ASAN_OPTIONS");
+                ::setenv("ASAN_OPTIONS", (std::string(options ? options : "") + ":detect_leaks=0").c_str(), 1);
+            }
             ::execv(argv[0], argv.data());
             ::_exit(127);
         }
@@ -322,7 +327,7 @@ TEST_P(KillAtEachStep, OfTheSnapshotRewriteLeavesAMachineThatRuns) {
     const std::vector<std::string> traced{strace, "-f", "-qq", "--seccomp-bpf", "-o", trace, "-e", "trace=fsync,rename,ftruncate"};
     int status = 0;
     ASSERT_GT(::waitpid(start(FT, traced), &status, 0), 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) GTEST_SKIP() << "strace cannot trace a run here (status " << status << ")";
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the traced run failed (status " << status << ")";
     const auto after = tracksOf(image_, geometry, problem);
     ASSERT_EQ(after.size(), geometry.tracks()) << problem;
     std::vector<std::string> steps;

@@ -248,6 +248,10 @@ TEST(ImportExport, AnImportedImageIsUsableAtOnce) {
     const std::string machine = temporary.path() + "/m";
     const ProcessResult imported = tool({"import", machine, raw, "--geometry", "615x4"}, temporary.path());
     ASSERT_EQ(imported.exitStatus, 0) << imported.standardError;
+    // One line of what it made, as init says it.
+    EXPECT_EQ(imported.standardOutput, "made " + machine +
+                                           ": colour display; drive 0: 615 x 4 x 17, CMOS type 2, formatted at "
+                                           "interleave 1, 0 defects; no drive 1\n");
 
     // The program starts on it, and a verify of the whole drive finds no errors: it has no defects.
     const KorvelRun verify = runKorvel({.machine = machine, .keys = "RET F5 F1 F6 SNAP ESC F8"});
@@ -273,6 +277,8 @@ TEST(ImportExport, AnImportReplacesAnExistingDriveAndKeepsTheRest) {
     const std::string drive1 = fileBytes(machine.path() + "/drive1.img.format");
     const ProcessResult imported = tool({"import", machine.path(), raw, "--geometry", "306x4", "--interleave", "2"}, "/");
     ASSERT_EQ(imported.exitStatus, 0) << imported.standardError;
+    EXPECT_EQ(imported.standardOutput, machine.path() + ": drive 0 imported from " + raw +
+                                           ": 306 x 4 x 17, CMOS type 1, formatted at interleave 2, 0 defects\n");
     const nlohmann::json doc = showJson(machine.path());
     const nlohmann::json& drive = doc.at("drives").at(0);
     EXPECT_EQ(drive.at("geometry").at("cylinders"), 306);
@@ -284,8 +290,11 @@ TEST(ImportExport, AnImportReplacesAnExistingDriveAndKeepsTheRest) {
     // The new drive's files take names the old drive's did not have; the old ones are gone.
     EXPECT_EQ(drive.at("image"), "drive0-imported.img");
     EXPECT_TRUE(fileBytes(machine.path() + "/drive0-imported.img") == fileBytes(raw));
-    for (const char* gone : {"drive0.img", "drive0.img.format", "drive0.img.format-log", "drive0-defects.txt", ".korvel-import"}) {
+    for (const char* gone : {"drive0.img", "drive0.img.format", "drive0.img.format-log", "drive0-defects.txt"}) {
         EXPECT_FALSE(fs::exists(machine.path() + "/" + gone)) << gone;
+    }
+    for (const auto& entry : fs::directory_iterator(machine.path())) {
+        EXPECT_NE(entry.path().filename().string().rfind(".korvel-", 0), 0u) << "staged and left: " << entry.path();
     }
     EXPECT_NE(fileBytes(machine.path() + "/drive0-label.txt").find("306 CYL"), std::string::npos);
     // A second import takes the usual names again.
@@ -417,9 +426,10 @@ TEST(ImportExport, RefusalsNameTheProblemEndWithStatusTwoAndWriteNothing) {
         {{"import", fresh, damaged}, "has a damaged VHD footer: its checksum is"},
         {{"import", fresh, shortHdi}, "has a damaged HDI header: it gives 0 bytes of data"},
         {{"import", fresh, temporary.path() + "/none.img", "--geometry", "615x4"}, "none.img: cannot read"},
-        {{"import", fresh, raw, "--geometry", "615x4", "--interleave", "17"}, "malformed interleave \"17\" (1 to 16)"},
-        {{"import", fresh, raw, "--geometry", "615x4", "--interleave", "0"}, "malformed interleave \"0\""},
-        {{"import", fresh, raw, "--geometry", "615x4", "--drive", "2"}, "malformed drive \"2\" (0 or 1)"},
+        {{"import", fresh, raw, "--geometry", "615x4", "--interleave", "17"}, "interleave 17 is out of range (1 to 16)"},
+        {{"import", fresh, raw, "--geometry", "615x4", "--interleave", "1x"}, "malformed interleave \"1x\" (1 to 16)"},
+        {{"import", fresh, raw, "--geometry", "615x4", "--drive", "2"}, "drive 2 is out of range (0 or 1)"},
+        {{"import", fresh, raw, "--geometry", "615x4", "--drive", "b"}, "malformed drive \"b\" (0 or 1)"},
         {{"import", fresh, raw, "--geometry", "615x4", "--format"}, "unknown option \"--format\" for import"},
         {{"import", fresh}, "import needs the image to import"},
         {{"import", existing.path(), damaged}, "has a damaged VHD footer"},

@@ -212,6 +212,7 @@ TEST(KorvelMachine, ShowJsonParsesAndHoldsWhatShowPrints) {
         nlohmann::json doc;
         ASSERT_NO_THROW(doc = nlohmann::json::parse(json.standardOutput)) << json.standardOutput;
         EXPECT_EQ(showTextFromJson(doc), text.standardOutput);
+        EXPECT_EQ(doc.at("format"), 1);  // the layout's version
     }
 }
 
@@ -299,9 +300,11 @@ TEST(KorvelMachine, MistakesEndWithStatusTwoAndTheProblem) {
         {{"init", "m", "--colour"}, "unknown option \"--colour\""},
         {{"init", "m", "--drive0", "15"}, "neither an AT drive type (1 to 14)"},
         {{"init", "m", "--drive0", "2000x4"}, "beyond the AT's 1024 cylinders"},
-        {{"init", "m", "--drive0", "615x4:16"}, "malformed CMOS type"},
+        {{"init", "m", "--drive0", "615x4:16"}, "\"615x4:16\": CMOS type 16 is out of range (1 to 15 after the colon)"},
+        {{"init", "m", "--drive0", "615x4:x"}, "malformed CMOS type \"x\""},
         {{"init", "m", "--drive0"}, "--drive0 needs a value"},
-        {{"init", "m", "--interleave", "0"}, "malformed interleave \"0\""},
+        {{"init", "m", "--interleave", "0"}, "interleave 0 is out of range (1 to 16)"},
+        {{"init", "m", "--interleave", "99999999999999999999999"}, "interleave 99999999999999999999... is out of range"},
         {{"init", "m", "--drive0", "615x4x8", "--interleave", "8"}, "interleave 8 is not below the 8 sectors per track"},
         {{"init", "m", "--unformatted", "--interleave", "2"}, "give one of --unformatted and --interleave N"},
         {{"init", "m", "--seed", "x"}, "malformed seed"},

@@ -32,6 +32,25 @@ bool writeText(const fs::path& path, const std::string& text, pc::Diagnostic& pr
 
 fs::path within(const std::string& directory, const std::string& name) { return machineFilePath(directory, name); }
 
+fs::path absoluteDirectory(const std::string& directory) {
+    std::error_code code;
+    fs::path path = fs::absolute(directory, code).lexically_normal();
+    return path.filename().empty() ? path.parent_path() : path;  // "DIR/"
+}
+
+// A new machine directory is staged beside it, under a name of its own.
+std::string stagingPrefix(const fs::path& target) { return "." + target.filename().string() + ".korvel-new-"; }
+
+// What killed inits and imports of `target` left beside it, in this version and the one staging
+// name of earlier ones.
+void removeStagingLeftovers(const fs::path& target) {
+    const std::string parent = target.parent_path().string();
+    removeStaleTemporaries(parent, stagingPrefix(target));
+    removeStaleTemporaries(parent, [old = "." + target.filename().string() + ".korvel-import"](std::string_view name) {
+        return name == old;
+    });
+}
+
 }  // namespace
 
 std::string machineFilePath(const std::string& directory, const std::string& name) {
@@ -188,19 +207,12 @@ pc::Outcome<pc::Done> createMachineDirectory(const std::string& directory, const
                                              const StagedStep& beforeNaming) {
     const auto taken = [&] { return pc::Diagnostic{directory, 0, "exists already; a new machine needs a new or empty directory"}; };
     std::error_code code;
-    if (fs::exists(directory, code) && !(fs::is_directory(directory, code) && fs::is_empty(directory, code))) return taken();
-    fs::path target = fs::absolute(directory, code).lexically_normal();
-    if (target.filename().empty()) target = target.parent_path();  // "DIR/"
+    const fs::path target = absoluteDirectory(directory);
     const std::string parent = target.parent_path().string();
+    removeStagingLeftovers(target);
+    if (fs::exists(directory, code) && !(fs::is_directory(directory, code) && fs::is_empty(directory, code))) return taken();
     fs::create_directories(parent, code);
-    // Staged under a name of the target's own: what a killed init or import of it left goes now.
-    const std::string prefix = "." + target.filename().string() + ".korvel-new-";
-    removeStaleTemporaries(parent, prefix);
-    // The one staging name of earlier versions.
-    removeStaleTemporaries(parent, [old = "." + target.filename().string() + ".korvel-import"](std::string_view name) {
-        return name == old;
-    });
-    auto staging = makeStagingDirectory(parent, prefix);
+    auto staging = makeStagingDirectory(parent, stagingPrefix(target));
     if (!staging) return pc::Diagnostic{directory, 0, "cannot create: " + staging.problem().problem, staging.problem().error};
     const auto undo = [&](pc::Diagnostic problem) {
         fs::remove_all(staging->path, code);
@@ -227,6 +239,7 @@ pc::Outcome<pc::Done> createMachineDirectory(const std::string& directory, const
 }
 
 void removeLeftovers(const std::string& directory) {
+    removeStagingLeftovers(absoluteDirectory(directory));
     removeStaleTemporaries(directory, TEMPORARY_PREFIX);  // IMPORT_STAGING_PREFIX starts with it
     // An export's temporary of earlier versions: ".NAME.NUMBER.part".
     removeStaleTemporaries(directory, [](std::string_view name) {

@@ -84,8 +84,9 @@ pc::Outcome<pc::Done> writeMachineFiles(const std::string& directory, const Mach
 // The prefix of the staging directories an import makes inside a machine directory.
 inline constexpr const char* IMPORT_STAGING_PREFIX = ".korvel-import-";
 // Removes from a machine directory what killed commands and runs left there, recognised by their
-// names and by no living process holding them: staging directories, temporaries of files
-// replaced whole, and the .part files of earlier exports. Nothing else.
+// names and by no living process holding them: staging directories (and those of its making,
+// beside it), temporaries of files replaced whole, and the .part files of earlier exports.
+// Nothing else.
 void removeLeftovers(const std::string& directory);
 // The default machine in `directory`, for a first run.
 pc::Outcome<pc::Done> createDefaultMachine(const std::string& directory);

@@ -1,5 +1,6 @@
 #include "platform/pc/defect_list.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -81,10 +82,14 @@ std::string readDefect(const std::vector<std::string_view>& fields, const DiskGe
             defect.sector = WHOLE_TRACK;
         } else {
             const auto sector = decimalNumber(fields[2], 0xFF);
-            if (!sector || *sector == 0) return "malformed sector " + quoted(fields[2]) + " (1 to 17, or *)";
-            if (*sector > geometry.sectorsPerTrack) {
+            if (sector && *sector > geometry.sectorsPerTrack) {
                 return "sector " + std::to_string(*sector) + " is beyond the drive's " +
                        std::to_string(geometry.sectorsPerTrack) + " sectors per track";
+            }
+            std::string problem;
+            if (!rangedNumber(fields[2], "sector", 1, geometry.sectorsPerTrack, problem,
+                              "1 to " + std::to_string(geometry.sectorsPerTrack) + ", or *")) {
+                return problem;
             }
             defect.sector = static_cast<std::uint8_t>(*sector);
         }
@@ -137,6 +142,14 @@ std::uint8_t defectStatus(const Defect& defect) {
 }
 
 Outcome<DefectList> parseDefectList(std::string_view text, std::string_view fileName, const DiskGeometry& geometry) {
+    // Counted before the lines are split: a file named by mistake must not take the memory.
+    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) +
+                       (!text.empty() && text.back() != '\n' ? 1 : 0);
+    if (lines > DEFECT_LIST_MAX_LINES) {
+        return Diagnostic{std::string(fileName), 0,
+                          "has " + std::to_string(lines) + " lines; a defect list holds at most " +
+                              std::to_string(DEFECT_LIST_MAX_LINES)};
+    }
     DefectList defects;
     for (const TextLine& line : contentLines(text)) {
         const auto fields = words(line.content);

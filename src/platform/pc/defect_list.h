@@ -46,8 +46,11 @@ std::string_view defectKindName(DefectKind kind);
 // The status a defect of this kind gives when it strikes.
 std::uint8_t defectStatus(const Defect& defect);
 
-// Parses a defect list. Defects must lie on a drive of `geometry`. On a problem: the file
-// (`fileName`), the line and what is wrong.
+// The most lines a defect list may have: far more than a drive has tracks to list.
+inline constexpr std::size_t DEFECT_LIST_MAX_LINES = 100000;
+
+// Parses a defect list of at most DEFECT_LIST_MAX_LINES lines. Defects must lie on a drive of
+// `geometry`. On a problem: the file (`fileName`), the line and what is wrong.
 Outcome<DefectList> parseDefectList(std::string_view text, std::string_view fileName, const DiskGeometry& geometry);
 
 // The list in its text form, one defect a line, as parseDefectList reads it back.

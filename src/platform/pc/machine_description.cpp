@@ -54,16 +54,18 @@ std::string readValue(MachineDescription& description, std::string_view key, con
             if (!geometry) return problem;
             drive.geometry = *geometry;
         } else if (field == "cmos-type") {
-            const auto type = decimalNumber(value, 15);
-            if (!type || *type == 0) return "malformed CMOS type " + quoted(value) + " (1 to 15)";
+            std::string problem;
+            const auto type = rangedNumber(value, "CMOS type", 1, 15, problem);
+            if (!type) return problem;
             drive.cmosType = static_cast<std::uint8_t>(*type);
         } else if (field == "factory-format") {
             const auto fields = words(value);
             if (fields.size() == 1 && fields[0] == "unformatted") {
                 drive.factoryInterleave.reset();
             } else if (fields.size() == 2 && fields[0] == "interleave") {
-                const auto interleave = decimalNumber(fields[1], 16);
-                if (!interleave || *interleave == 0) return "malformed interleave " + quoted(fields[1]) + " (1 to 16)";
+                std::string problem;
+                const auto interleave = rangedNumber(fields[1], "interleave", 1, 16, problem);
+                if (!interleave) return problem;
                 drive.factoryInterleave = static_cast<std::uint8_t>(*interleave);
             } else {
                 return "factory-format must be \"interleave N\" or \"unformatted\", not " + quoted(value);
