@@ -56,6 +56,22 @@ Png readPng(const std::string& path) {
     return png;
 }
 
+// rsvg-convert's picture of the SVG file, written beside it; empty when it could not be made.
+Png renderMap(const std::string& svgPath, const std::string& directory) {
+    const std::string rsvgConvert = hostProgram("rsvg-convert");
+    if (rsvgConvert.empty()) {
+        ADD_FAILURE() << "rsvg-convert is not installed (Debian librsvg2-bin)";
+        return {};
+    }
+    const std::string pngPath = directory + "/map.png";
+    const ProcessResult rendered = runProcess({rsvgConvert, svgPath, "-o", pngPath}, directory);
+    if (rendered.exitStatus != 0) {
+        ADD_FAILURE() << rendered.standardError;
+        return {};
+    }
+    return readPng(pngPath);
+}
+
 using XmlDocument = std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)>;
 
 XmlDocument parseXml(const std::string& text) {
@@ -99,6 +115,16 @@ Cell cellOf(xmlDoc* doc, unsigned cylinder, unsigned head) {
     return cell;
 }
 
+// Formats a track of a drive of `heads` heads with its 17 sectors flagged bad: all of them, or
+// only `badSector`.
+void formatFlagged(pc::DiskImage& image, unsigned heads, std::uint16_t cylinder, std::uint8_t head, std::uint8_t badSector = 0) {
+    std::array<pc::SectorId, 17> ids{};
+    for (std::uint8_t s = 1; s <= 17; ++s) {
+        ids[s - 1] = {cylinder, head, s, badSector == 0 || s == badSector ? format_flag::BAD : format_flag::GOOD};
+    }
+    image.setTrack(cylinder * heads + head, pc::TrackFormat::formatted(ids));
+}
+
 // An error-track list as the program saves it: slots of head (4 bytes) and cylinder (7 bytes).
 std::string errorTrackList(const std::vector<std::pair<unsigned, unsigned>>& tracks) {
     std::string list(900, ' ');
@@ -129,11 +155,8 @@ TEST(SurfaceMap, RendersEachTracksStateInTheLegendsColours) {
                 image.setTrack(cylinder * 4 + head, pc::TrackFormat::interleaved(cylinder, head, 17, 1));
             }
         }
-        std::array<pc::SectorId, 17> ids{};
-        for (std::uint8_t s = 1; s <= 17; ++s) ids[s - 1] = {30, 2, s, format_flag::BAD};
-        image.setTrack(30 * 4 + 2, pc::TrackFormat::formatted(ids));
-        for (std::uint8_t s = 1; s <= 17; ++s) ids[s - 1] = {31, 1, s, s == 5 ? format_flag::BAD : format_flag::GOOD};
-        image.setTrack(31 * 4 + 1, pc::TrackFormat::formatted(ids));
+        formatFlagged(image, 4, 30, 2);
+        formatFlagged(image, 4, 31, 1, 5);
     }
     const std::string list = temporary.write("FOUND.ELG", errorTrackList({{1, 45}, {3, 12}}));
     const std::string svgPath = temporary.path() + "/map.svg";
@@ -148,13 +171,8 @@ TEST(SurfaceMap, RendersEachTracksStateInTheLegendsColours) {
     EXPECT_NE(svg.find("<title>KORVEL m, drive 0 (80h): 100 cylinders, 4 heads, 17 sectors per track, CMOS type 1</title>"),
               std::string::npos);
 
-    const std::string pngPath = temporary.path() + "/map.png";
-    const std::string rsvgConvert = hostProgram("rsvg-convert");
-    ASSERT_FALSE(rsvgConvert.empty()) << "rsvg-convert is not installed (Debian librsvg2-bin)";
-    const ProcessResult rendered = runProcess({rsvgConvert, svgPath, "-o", pngPath}, temporary.path());
-    ASSERT_EQ(rendered.exitStatus, 0) << rendered.standardError;
-    const Png png = readPng(pngPath);
-    ASSERT_GT(png.width, 0u) << "rsvg-convert wrote no PNG";
+    const Png png = renderMap(svgPath, temporary.path());
+    ASSERT_GT(png.width, 0u) << "no picture of the map";
     EXPECT_EQ(png.width, std::stoul(attribute(root, "width")));
 
     // The upper quarter of a cell shows its format state, the lower quarter a defect's kind.
@@ -204,11 +222,8 @@ TEST(SurfaceMap, EveryMarkedTrackOfALargeDriveIsAtLeastFourPixelsWideAndTitled) 
         ASSERT_TRUE(loaded) << loaded.problem().text();
         const auto machine = std::move(*loaded);
         pc::DiskImage& image = machine->image(0);
-        std::array<pc::SectorId, 17> ids{};
-        for (std::uint8_t s = 1; s <= 17; ++s) ids[s - 1] = {300, 2, s, format_flag::BAD};
-        image.setTrack(300 * 16 + 2, pc::TrackFormat::formatted(ids));
-        for (std::uint8_t s = 1; s <= 17; ++s) ids[s - 1] = {301, 1, s, s == 5 ? format_flag::BAD : format_flag::GOOD};
-        image.setTrack(301 * 16 + 1, pc::TrackFormat::formatted(ids));
+        formatFlagged(image, 16, 300, 2);
+        formatFlagged(image, 16, 301, 1, 5);
     }
     const std::string list = temporary.write("FOUND.ELG", errorTrackList({{1, 900}, {3, 500}}));
     const std::string svgPath = temporary.path() + "/map.svg";
@@ -256,12 +271,8 @@ TEST(SurfaceMap, EveryMarkedTrackOfALargeDriveIsAtLeastFourPixelsWideAndTitled) 
 
     // Rendered: four pixel columns of each mark's colour, in the upper quarter of a flagged cell
     // and the lower quarter of a defective one, where the cells are 2 pixels wide.
-    const std::string pngPath = temporary.path() + "/map.png";
-    const std::string rsvgConvert = hostProgram("rsvg-convert");
-    ASSERT_FALSE(rsvgConvert.empty()) << "rsvg-convert is not installed (Debian librsvg2-bin)";
-    ASSERT_EQ(runProcess({rsvgConvert, svgPath, "-o", pngPath}, temporary.path()).exitStatus, 0);
-    const Png png = readPng(pngPath);
-    ASSERT_GT(png.width, 0u) << "rsvg-convert wrote no PNG";
+    const Png png = renderMap(svgPath, temporary.path());
+    ASSERT_GT(png.width, 0u) << "no picture of the map";
     struct Mark {
         unsigned cylinder, head;
         bool lower;
