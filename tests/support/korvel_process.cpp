@@ -131,7 +131,8 @@ KorvelRun runKorvelBinary(const std::string& binary, const KorvelCall& call) {
     TemporaryDirectory scratch;
     const std::string keys = scratch.write("keys.txt", call.keys);
     const std::string screens = scratch.path() + "/screens.txt";
-    std::vector<std::string> command{binary, "--headless", "--keys", keys, "--screen", screens};
+    std::vector<std::string> command = call.under;
+    command.insert(command.end(), {binary, "--headless", "--keys", keys, "--screen", screens});
     if (!call.machine.empty()) {
         command.push_back("--machine");
         command.push_back(call.machine);

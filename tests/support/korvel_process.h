@@ -69,6 +69,7 @@ struct KorvelCall {
     std::string workingDirectory = {};         // drive C:; empty: a new empty directory
     std::vector<std::string> extraOptions = {};  // more options before --
     std::vector<std::string> environment = {};   // NAME=VALUE, over the run's own
+    std::vector<std::string> under = {};         // a command the program runs under (strace and its options)
 };
 
 struct KorvelRun : ProcessResult {

@@ -1,0 +1,77 @@
+#include "faults/drive_state.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "platform/host/image_file.h"
+
+namespace korvel {
+
+namespace {
+
+constexpr std::size_t TRACK_BYTES = pc::IMAGE_SECTOR_SLOTS * 512;
+
+// A track as the run's format pass lays it down, before its test flags the track bad.
+pc::TrackFormat withoutBadFlags(const pc::TrackFormat& track) {
+    if (!track.isFormatted()) return track;
+    std::vector<pc::SectorId> ids;
+    for (unsigned i = 0; i < track.sectorCount(); ++i) {
+        pc::SectorId id = track.id(i);
+        id.flag = format_flag::GOOD;
+        ids.push_back(id);
+    }
+    return pc::TrackFormat::formatted(ids);
+}
+
+std::string trackData(const DriveState& drive, std::uint32_t track) {
+    const std::size_t from = std::size_t{track} * TRACK_BYTES;
+    return from >= drive.data.size() ? std::string() : drive.data.substr(from, TRACK_BYTES);
+}
+
+// Whether each sector of a track holds its old bytes or the run's.
+bool sectorsOldOrNew(const std::string& data, const std::string& was, const std::string& becomes) {
+    if (data.size() != was.size() || data.size() != becomes.size()) return false;
+    for (std::size_t at = 0; at < data.size(); at += 512) {
+        const std::string sector = data.substr(at, 512);
+        if (sector != was.substr(at, 512) && sector != becomes.substr(at, 512)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<DriveState> readDrive(const std::string& imagePath, const pc::DiskGeometry& geometry, std::string& problem) {
+    const auto opened = host::ImageFile::open(imagePath, geometry);
+    if (!opened) {
+        problem = opened.problem().text();
+        return std::nullopt;
+    }
+    DriveState drive;
+    for (std::uint32_t t = 0; t < geometry.tracks(); ++t) drive.tracks.push_back((*opened)->track(t));
+    std::ifstream in(imagePath, std::ios::binary);
+    drive.data.assign(std::istreambuf_iterator<char>(in), {});
+    return drive;
+}
+
+std::string tracksBeforeOrAfter(const DriveState& before, const DriveState& after, const DriveState& now,
+                                const pc::DiskGeometry& geometry) {
+    if (now.data.size() != before.data.size() && now.data.size() != after.data.size()) {
+        return "the image is " + std::to_string(now.data.size()) + " bytes long";
+    }
+    for (std::uint32_t t = 0; t < geometry.tracks(); ++t) {
+        const pc::TrackFormat& format = now.tracks[t];
+        const std::string data = trackData(now, t);
+        const std::string was = trackData(before, t);
+        const std::string becomes = trackData(after, t);
+        const bool oldData = data == was;
+        const bool newData = data == becomes;
+        const bool oldFormat = format == before.tracks[t];
+        const bool newFormat = format == after.tracks[t] || format == withoutBadFlags(after.tracks[t]);
+        if ((oldFormat && sectorsOldOrNew(data, was, becomes)) || (newFormat && newData)) continue;
+        return "track " + std::to_string(t) + ": " + (oldFormat ? "its old format" : newFormat ? "the run's format" : "a format neither old nor new") +
+               " over " + (oldData ? "its old data" : newData ? "the run's data" : "data neither old nor new");
+    }
+    return {};
+}
+
+}  // namespace korvel
