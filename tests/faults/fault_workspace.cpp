@@ -47,4 +47,29 @@ std::string makeFaultWorkspace(const std::string& at, unsigned cylinders, unsign
     return {};
 }
 
+const std::vector<WorkspaceOperation> CUT_OPERATIONS = {
+    {"fm", {"il", "4", "fm"}, "F8", {}, true},
+    {"ft", {"il", "5", "np", "1", "ft"}, "F8", {}, true},
+    {"dt", {"dt"}, "F8", {}, true},
+    {"save", {}, "RET F1 F6 \"7\" RET ESC F4 F4 \"keep\" RET F2 ESC F8", {}, false},
+    {"drive_log_write_back", {"ea"}, "F2 F1 \"2,9\" RET ESC F8", {}, false},
+    {"export", {}, "", {"export", "@/m", "@/out.img"}, false},
+    {"import", {}, "", {"import", "@/m", "@/disk.img", "--geometry", "306x4", "--interleave", "2"}, false},
+};
+
+WorkspaceCommand operationCommand(const WorkspaceOperation& operation, const std::string& at, const std::string& keysFile) {
+    if (!operation.tool.empty()) {
+        WorkspaceCommand command{{KORVEL_MACHINE_BINARY}, at};
+        for (std::string word : operation.tool) {
+            if (word.starts_with("@")) word = at + word.substr(1);
+            command.arguments.push_back(word);
+        }
+        return command;
+    }
+    std::ofstream(keysFile) << operation.keys;
+    WorkspaceCommand command{{KORVEL_BINARY, "--headless", "--machine", at + "/m", "--keys", keysFile, "--"}, at + "/c"};
+    command.arguments.insert(command.arguments.end(), operation.tail.begin(), operation.tail.end());
+    return command;
+}
+
 }  // namespace korvel

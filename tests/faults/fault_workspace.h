@@ -8,10 +8,35 @@
 // Empty when made, else what failed.
 #pragma once
 
+#include <ostream>
 #include <string>
+#include <vector>
 
 namespace korvel {
 
 std::string makeFaultWorkspace(const std::string& at, unsigned cylinders, unsigned heads);
+
+// An operation on the workspace: the program with a command tail and key script, or korvel-machine.
+struct WorkspaceOperation {
+    const char* name;
+    std::vector<std::string> tail;  // the program: its command tail and key script
+    std::string keys;
+    std::vector<std::string> tool;  // or korvel-machine's words, "@" the workspace
+    bool formats;                   // the run changes the drive's tracks
+};
+
+inline void PrintTo(const WorkspaceOperation& operation, std::ostream* out) { *out << operation.name; }
+
+// The operations a crash may cut on a workspace of AT type 1: fm, ft, dt, a SAVE over a file, the
+// drive log's write-back, an export over a file and an import into the machine.
+extern const std::vector<WorkspaceOperation> CUT_OPERATIONS;
+
+struct WorkspaceCommand {
+    std::vector<std::string> arguments;  // the program first
+    std::string workingDirectory;
+};
+
+// The command of an operation on the workspace `at`, its key script written to `keysFile`.
+WorkspaceCommand operationCommand(const WorkspaceOperation& operation, const std::string& at, const std::string& keysFile);
 
 }  // namespace korvel

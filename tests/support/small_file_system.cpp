@@ -45,6 +45,7 @@ SmallFileSystem::SmallFileSystem(std::size_t bytes, FileSystemKind kind) : path_
             skipReason_ = "cannot make and loop-mount an ext4 image to fill: " + mounted.standardError;
             return;
         }
+        backingFile_ = image;
     }
     mounted_ = true;
 }

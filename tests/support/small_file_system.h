@@ -28,6 +28,8 @@ public:
     bool mounted() const { return mounted_; }
     const std::string& skipReason() const { return skipReason_; }
     const std::string& path() const { return path_; }
+    // The ext4 image the file system lives in: what it has sent to its disk (empty for a tmpfs).
+    const std::string& backingFile() const { return backingFile_; }
     // Writes a filler file until the file system takes no further byte; release() deletes it.
     void fill() const;
     void release() const;
@@ -37,6 +39,7 @@ public:
 private:
     TemporaryDirectory directory_;
     std::string path_;
+    std::string backingFile_;
     bool mounted_ = false;
     std::string skipReason_;
 };

@@ -1,0 +1,138 @@
+// Power cuts during fm, ft, dt, a SAVE, the drive log's write-back, an export over a file and an
+// import into the machine: the workspace lives on an ext4 on a loop device, and at spread moments
+// of the operation (and after its end) the process is held while the loop device's backing file
+// is copied: what the file system had sent to its disk. The copy, checked by e2fsck and mounted,
+// must keep what crash_check.h promises: every file old or new, machine.txt naming files of its
+// own generation, every track as before or after, its format and data together.
+// Needs root and loop devices, else skips. Three cuts an operation by default; KORVEL_FAULT_FULL=1
+// runs 20. Each operation prints its figures.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "faults/crash_check.h"
+#include "faults/fault_trials.h"
+#include "faults/fault_workspace.h"
+#include "support/file_tree.h"
+#include "support/korvel_process.h"
+#include "support/small_file_system.h"
+
+namespace korvel {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr pc::DiskGeometry TYPE_1{306, 4, 17};
+
+pid_t start(const WorkspaceCommand& command) {
+    std::vector<char*> argv;
+    std::vector<std::string> words = command.arguments;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        if (::chdir(command.workingDirectory.c_str()) != 0) ::_exit(126);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    return child;
+}
+
+std::string e2fsck() {
+    for (const char* candidate : {"/usr/sbin/e2fsck", "/sbin/e2fsck"}) {
+        if (::access(candidate, X_OK) == 0) return candidate;
+    }
+    return {};
+}
+
+class PowerCut : public ::testing::TestWithParam<WorkspaceOperation> {};
+
+TEST_P(PowerCut, TheDiskAtEachCutHoldsOldOrNew) {
+    const WorkspaceOperation& operation = GetParam();
+    SmallFileSystem disk(80 << 20, FileSystemKind::EXT4);
+    if (!disk.mounted()) GTEST_SKIP() << disk.skipReason();
+    const std::string checker = e2fsck();
+    if (checker.empty()) GTEST_SKIP() << "no e2fsck to check a cut disk (e2fsprogs)";
+    TemporaryDirectory scratch;
+    const std::string original = scratch.path() + "/original";
+    ASSERT_EQ(makeFaultWorkspace(original, TYPE_1.cylinders, TYPE_1.heads), "");
+    const std::string work = disk.path() + "/work";
+    const WorkspaceCommand command = operationCommand(operation, work, scratch.path() + "/keys.txt");
+    const auto prepare = [&] {
+        copyTree(original, work);
+        ::sync();
+    };
+
+    // The run uncut: what it leaves, and how long it takes.
+    prepare();
+    const FileTree before = readTree(work);
+    const auto started = Clock::now();
+    int status = 0;
+    ASSERT_GT(::waitpid(start(command), &status, 0), 0);
+    const auto window = Clock::now() - started;
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    const std::string checkRoot = scratch.path() + "/check";
+    fs::create_directories(checkRoot);
+    const CrashCheck check(before, readTree(work), operation.formats, TYPE_1, checkRoot);
+    ASSERT_EQ(check.problem(), "");
+
+    const unsigned cuts = faultTrials(3, 20);
+    const std::string copy = scratch.path() + "/cut.img";
+    const std::string mounted = scratch.path() + "/cut";
+    fs::create_directories(mounted);
+    unsigned afterTheEnd = 0;
+    unsigned failures = 0;
+    for (unsigned k = 0; k < cuts; ++k) {
+        prepare();
+        // Evenly over the run's time, the last cut just after its end.
+        const auto moment = window * (k + 1) / cuts;
+        const pid_t child = start(command);
+        std::this_thread::sleep_for(moment);
+        // Held where it stands (or ended already), while the disk is copied.
+        ::kill(child, SIGSTOP);
+        status = 0;
+        ASSERT_GT(::waitpid(child, &status, WUNTRACED), 0);
+        const bool held = WIFSTOPPED(status);
+        fs::copy_file(disk.backingFile(), copy, fs::copy_options::overwrite_existing);
+        if (held) {
+            ::kill(child, SIGCONT);
+            ::waitpid(child, &status, 0);
+        }
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "cut " << k << ": status " << status;
+        afterTheEnd += !held;
+
+        const ProcessResult checked = runProcess({checker, "-f", "-y", copy}, scratch.path());
+        ASSERT_TRUE(checked.exitStatus >= 0 && checked.exitStatus < 4) << "e2fsck: " << checked.standardOutput << checked.standardError;
+        const ProcessResult mount = runProcess({"/bin/mount", "-o", "loop", copy, mounted}, scratch.path());
+        ASSERT_EQ(mount.exitStatus, 0) << mount.standardError;
+        const FileTree now = readTree(mounted + "/work");
+        ::umount2(mounted.c_str(), 0);
+        if (const std::string broken = check.judge(now); !broken.empty()) {
+            ++failures;
+            ADD_FAILURE() << operation.name << ", cut " << k << " at " << std::chrono::duration<double>(moment).count() << " s of "
+                          << std::chrono::duration<double>(window).count() << " s: " << broken;
+        }
+    }
+    std::printf("%s: %u cuts (%u after the run's end), %u failures\n", operation.name, cuts, afterTheEnd, failures);
+}
+
+INSTANTIATE_TEST_SUITE_P(, PowerCut, ::testing::ValuesIn(CUT_OPERATIONS),
+                         [](const ::testing::TestParamInfo<WorkspaceOperation>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace korvel
