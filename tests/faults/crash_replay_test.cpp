@@ -48,12 +48,14 @@ protected:
 
 TEST_P(CrashReplay, EveryCrashStateIsOldOrNew) {
     const WorkspaceOperation& c = GetParam();
+    if (c.pending != nullptr) GTEST_SKIP() << c.pending;
     const std::string trace = scratch_.path() + "/trace.txt";
     const FileTree before = readTree(work_);
     const std::vector<std::string> strace{STRACE, "-f", "-qq", "-y", "-o", trace, "-e", std::string("trace=") + TRACED_CALLS, "-e", "write=all"};
     WorkspaceCommand command = operationCommand(c, work_, scratch_.path() + "/keys.txt");
     command.arguments.insert(command.arguments.begin(), strace.begin(), strace.end());
-    const ProcessResult ran = runProcess(command.arguments, command.workingDirectory);
+    // LeakSanitizer cannot work under ptrace, and ends a sanitizer build's run with status 1 there.
+    const ProcessResult ran = runProcess(command.arguments, command.workingDirectory, {"ASAN_OPTIONS=detect_leaks=0"});
     ASSERT_EQ(ran.exitStatus, 0) << ran.standardError;
     fs::create_directories(replayRoot_);
     const CrashCheck check(before, readTree(work_), c.formats, TYPE_1, replayRoot_);

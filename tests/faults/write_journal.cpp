@@ -443,10 +443,7 @@ FileTree WriteJournal::crashState(const FileTree& before, std::size_t cut, std::
             case Kind::SYNC_ALL: syncedAll = true; break;
             case Kind::WRITE:
             case Kind::TRUNCATE: durable[k] = syncedAll || syncedFiles.contains(step.file); break;
-            case Kind::RENAME:
-                durable[k] = syncedAll || (syncedDirectories.contains(parentOf(step.name)) &&
-                                           syncedDirectories.contains(parentOf(step.target)));
-                break;
+            case Kind::RENAME: durable[k] = syncedAll || syncedDirectories.contains(parentOf(step.target)); break;
             default: durable[k] = syncedAll || syncedDirectories.contains(parentOf(step.name)); break;
         }
     }

@@ -3,7 +3,8 @@
 //
 // Durability follows what the host promises and nothing more: a file's writes and truncations
 // are on the disk once the file is synced (fsync, fdatasync), the names of a directory (creations,
-// renames, links, removals) once the directory is synced, everything at a sync or syncfs. Until
+// links, removals, and renames into it) once the directory is synced, everything at a sync or
+// syncfs. Until
 // then any of them may be lost: a crash keeps a random subset of a file's unsynced changes,
 // applied in any order, each write torn at 512-byte boundaries; and an unsynced change of a name
 // may or may not have happened.
