@@ -119,35 +119,46 @@ TEST(HostFile, ReplacesAFileWholeOrLeavesItAsItWas) {
 }
 
 // What killed runs left is removed; what a living process still holds, and every name that is
-// not a temporary of this kind, stays.
+// not a temporary of this kind (a user's names that only look alike above all), stays.
 TEST(HostFile, RemovesOnlyTemporariesNoOneHolds) {
     TemporaryDirectory directory;
     const std::string& at = directory.path();
     directory.write(".korvel-dead01", "left by a kill");
-    fs::create_directory(at + "/.korvel-deaddir");
-    directory.write(".korvel-deaddir/inside", "x");
     directory.write(".korvel-held01", "held by a living process");
     const int held = ::open((at + "/.korvel-held01").c_str(), O_RDONLY);
-    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    ASSERT_EQ(::flock(held, LOCK_SH), 0);
+    directory.write(".korvel-dead02/inside", "a directory of a temporary's name");
+    directory.write(".korvel-stage-dead03/inside", "a staging directory left by a kill");
+    directory.write(".korvel-stage-dead04", "a file of a staging directory's name");
     auto staging = makeStagingDirectory(at, ".korvel-stage-");
     ASSERT_TRUE(staging) << staging.problem().text();
+    directory.write(".korvel-notes/mine", "a user's directory");
+    directory.write(".korvel-longername", "a user's file");
+    directory.write(".korvel-dead0!", "not six letters or digits");
     directory.write("keep.korvel-dead01", "not a temporary");
-    directory.write(".korvel-", "the prefix alone");
     directory.write("target", "a user's file");
     fs::create_symlink(at + "/target", at + "/.korvel-link01");
+    const auto left = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(at)) names.insert(entry.path().filename().string());
+        return names;
+    };
+    std::set<std::string> expected = left();
 
     removeStaleTemporaries(at);
+    expected.erase(".korvel-dead01");
+    EXPECT_EQ(left(), expected);
+    removeStaleDirectories(at, namedLike(".korvel-stage-"));
+    expected.erase(".korvel-stage-dead03");
+    EXPECT_EQ(left(), expected);
 
-    std::set<std::string> left;
-    for (const auto& entry : fs::directory_iterator(at)) left.insert(entry.path().filename().string());
-    const std::set<std::string> expected = {".korvel-held01", fs::path(staging->path).filename().string(),
-                                            "keep.korvel-dead01", ".korvel-", "target", ".korvel-link01"};
-    EXPECT_EQ(left, expected);
     ::close(held);
     staging->lock = HostFile();
     removeStaleTemporaries(at);
-    EXPECT_FALSE(fs::exists(staging->path));
-    EXPECT_FALSE(fs::exists(at + "/.korvel-held01"));
+    removeStaleDirectories(at, namedLike(".korvel-stage-"));
+    expected.erase(".korvel-held01");
+    expected.erase(fs::path(staging->path).filename().string());
+    EXPECT_EQ(left(), expected);
 }
 
 }  // namespace

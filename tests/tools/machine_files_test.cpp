@@ -337,6 +337,9 @@ TEST(MachineFiles, LeftoversOfKilledCommandsGoAtTheNextStartAndNothingElse) {
         {"m/.hidden.part", false, false},
         {"m/drive0.img.part", false, false},
         {".other.korvel-new-Qr56St", true, false},      // another machine's
+        {"m/.korvel-notes", true, false},               // a user's, only alike
+        {"m/.korvel-import-longername", true, false},
+        {"m/.korvel-Ab12Cd.txt", false, false},
     };
     for (const auto& entry : entries) made(entry.name, entry.directory);
     const int held = ::open((m + "/.korvel-Held01").c_str(), O_RDONLY);

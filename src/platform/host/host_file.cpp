@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -50,6 +52,12 @@ public:
     DirectoryLock(const std::string& directory, int operation)
         : fd_(retryInterrupted([&] { return ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); })) {
         if (fd_) retryInterrupted([&] { return ::flock(fd_.fd(), operation); });
+    }
+    DirectoryLock(const DirectoryLock&) = delete;
+    DirectoryLock& operator=(const DirectoryLock&) = delete;
+    // Let go before the close: a descriptor a failed close left open must not keep it.
+    ~DirectoryLock() {
+        if (fd_) ::flock(fd_.fd(), LOCK_UN);
     }
 
 private:
@@ -260,13 +268,19 @@ pc::Outcome<StagingDirectory> makeStagingDirectory(const std::string& parent, st
     return StagingDirectory{std::move(path), std::move(lock)};
 }
 
-void removeStaleTemporaries(const std::string& directory, std::string_view prefix) {
-    removeStaleTemporaries(directory, [prefix](std::string_view name) {
-        return name.size() > prefix.size() && name.substr(0, prefix.size()) == prefix;
-    });
+std::function<bool(std::string_view)> namedLike(std::string_view prefix) {
+    return [prefix = std::string(prefix)](std::string_view name) {
+        return name.size() == prefix.size() + 6 && name.substr(0, prefix.size()) == prefix &&
+               std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                           [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+    };
 }
 
-void removeStaleTemporaries(const std::string& directory, const std::function<bool(std::string_view)>& recognised) {
+namespace {
+
+// Removes the entries of `directory` that are `recognised`, of the kind wanted, and held by no one.
+void removeStale(const std::string& directory, const std::function<bool(std::string_view)>& recognised,
+                 bool directories) {
     const DirectoryLock held(directory, LOCK_EX);
     std::vector<std::string> stale;
     if (DIR* listing = ::opendir(directory.c_str())) {
@@ -279,13 +293,29 @@ void removeStaleTemporaries(const std::string& directory, const std::function<bo
     for (const std::string& name : stale) {
         const std::string path = directory + "/" + name;
         struct stat status {};
-        if (::lstat(path.c_str(), &status) != 0 || !(S_ISREG(status.st_mode) || S_ISDIR(status.st_mode))) continue;
+        if (::lstat(path.c_str(), &status) != 0 || (directories ? !S_ISDIR(status.st_mode) : !S_ISREG(status.st_mode))) {
+            continue;
+        }
         // A living process holds its temporary locked; a lock taken here means its maker is gone.
-        HostFile held(retryInterrupted([&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC); }));
-        if (!held || ::flock(held.fd(), LOCK_EX | LOCK_NB) != 0) continue;
+        HostFile entry(retryInterrupted([&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC); }));
+        if (!entry || ::flock(entry.fd(), LOCK_EX | LOCK_NB) != 0) continue;
         std::error_code code;
-        std::filesystem::remove_all(path, code);
+        if (directories) {
+            std::filesystem::remove_all(path, code);
+        } else {
+            ::unlink(path.c_str());
+        }
     }
+}
+
+}  // namespace
+
+void removeStaleTemporaries(const std::string& directory, const std::function<bool(std::string_view)>& recognised) {
+    removeStale(directory, recognised, false);
+}
+
+void removeStaleDirectories(const std::string& directory, const std::function<bool(std::string_view)>& recognised) {
+    removeStale(directory, recognised, true);
 }
 
 }  // namespace korvel::host

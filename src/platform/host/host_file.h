@@ -119,18 +119,22 @@ pc::Outcome<pc::Done> replaceFileWhole(const std::string& path, std::initializer
                                        mode_t mode = 0644);
 
 // A new directory named `prefix` and six characters in `parent`, locked while it lives, so that
-// removeStaleTemporaries leaves it alone: where a command builds what then takes its place whole.
+// removeStaleDirectories leaves it alone: where a command builds what then takes its place whole.
 struct StagingDirectory {
     std::string path;
     HostFile lock;
 };
 pc::Outcome<StagingDirectory> makeStagingDirectory(const std::string& parent, std::string_view prefix);
 
-// Removes, in `directory`, the files and directories whose names are `recognised` and that no
-// living process holds locked (what killed runs left); nothing else, and never a symbolic link.
-// A name that cannot be removed is left.
-void removeStaleTemporaries(const std::string& directory, const std::function<bool(std::string_view)>& recognised);
-// The same for the names `prefix` followed by anything.
-void removeStaleTemporaries(const std::string& directory, std::string_view prefix = TEMPORARY_PREFIX);
+// A recogniser of the names `prefix` and six letters or digits, as mkstemp and mkdtemp make them.
+std::function<bool(std::string_view)> namedLike(std::string_view prefix);
+
+// Removes, in `directory`, the regular files whose names are `recognised` (by default a
+// ReplacementFile's temporaries) and that no living process holds locked: what killed runs left.
+// Nothing else: no directory, no symbolic link; a file that cannot be removed is left.
+void removeStaleTemporaries(const std::string& directory,
+                            const std::function<bool(std::string_view)>& recognised = namedLike(TEMPORARY_PREFIX));
+// The same for directories with all they hold: the staging directories of killed commands.
+void removeStaleDirectories(const std::string& directory, const std::function<bool(std::string_view)>& recognised);
 
 }  // namespace korvel::host

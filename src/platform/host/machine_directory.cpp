@@ -45,8 +45,8 @@ std::string stagingPrefix(const fs::path& target) { return "." + target.filename
 // name of earlier ones.
 void removeStagingLeftovers(const fs::path& target) {
     const std::string parent = target.parent_path().string();
-    removeStaleTemporaries(parent, stagingPrefix(target));
-    removeStaleTemporaries(parent, [old = "." + target.filename().string() + ".korvel-import"](std::string_view name) {
+    removeStaleDirectories(parent, namedLike(stagingPrefix(target)));
+    removeStaleDirectories(parent, [old = "." + target.filename().string() + ".korvel-import"](std::string_view name) {
         return name == old;
     });
 }
@@ -240,7 +240,9 @@ pc::Outcome<pc::Done> createMachineDirectory(const std::string& directory, const
 
 void removeLeftovers(const std::string& directory) {
     removeStagingLeftovers(absoluteDirectory(directory));
-    removeStaleTemporaries(directory, TEMPORARY_PREFIX);  // IMPORT_STAGING_PREFIX starts with it
+    removeStaleDirectories(directory, namedLike(IMPORT_STAGING_PREFIX));
+    removeStaleDirectories(directory, [](std::string_view name) { return name == ".korvel-import"; });  // earlier versions'
+    removeStaleTemporaries(directory);
     // An export's temporary of earlier versions: ".NAME.NUMBER.part".
     removeStaleTemporaries(directory, [](std::string_view name) {
         constexpr std::string_view PART = ".part";
