@@ -8,6 +8,7 @@
 #include "command_words.h"
 #include "drive_export.h"
 #include "drive_import.h"
+#include "drive_check.h"
 #include "drive_map.h"
 #include "image_info.h"
 #include "init_report.h"
@@ -27,6 +28,7 @@ constexpr std::string_view USAGE =
     "           [--interleave N]\n"
     "       korvel-machine export DIR FILE [--drive N] [--as raw|vhd|vhd-dynamic|hdi]\n"
     "       korvel-machine info FILE\n"
+    "       korvel-machine check DIR [--drive N]\n"
     "       korvel-machine map DIR FILE.svg [--drive N] [--list FILE]\n"
     "       korvel-machine --help | --version\n"
     "\n"
@@ -68,6 +70,9 @@ constexpr std::string_view USAGE =
     "info prints FILE's container (raw, fixed or dynamic VHD, HDI, or the known\n"
     "container it is that korvel does not read), the geometry it states, the drive\n"
     "data it holds and, for a dynamic VHD, the blocks allocated. It only reads.\n"
+    "check says whether each drive's image (or drive N's), its container and its\n"
+    "format state agree: exit status 0 when they do, 1 with a line per problem, 2\n"
+    "when it cannot look. It only reads.\n"
     "map draws drive N's surface as SVG: a cell per track, cylinders along and heads\n"
     "across, coloured by its format state (not formatted, formatted, some sectors or\n"
     "the whole track flagged bad), its lower half by a physical defect's kind.\n"
@@ -124,6 +129,13 @@ int main(int argc, char** argv) {
             if (!tools::describeImage(rest, report, problem)) return fail(problem);
             std::fwrite(report.data(), 1, report.size(), stdout);
             return 0;
+        }
+        if (words[0] == "check") {
+            std::string report, problem;
+            const auto result = tools::checkMachine(rest, report, problem);
+            if (result == tools::CheckResult::CANNOT_LOOK) return fail(problem);
+            std::fwrite(report.data(), 1, report.size(), stdout);
+            return static_cast<int>(result);
         }
         if (words[0] == "show") {
             std::string problem;

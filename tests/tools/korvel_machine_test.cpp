@@ -327,7 +327,7 @@ TEST(KorvelMachine, HelpListsTheCommands) {
                                       "korvel-machine import DIR IMAGE [--drive N] [--geometry CxH[:T]]\n",
                                       "[--interleave N]\n",
                                       "korvel-machine export DIR FILE [--drive N] [--as raw|vhd|vhd-dynamic|hdi]\n",
-                                      "korvel-machine info FILE\n",
+                                      "korvel-machine info FILE\n", "korvel-machine check DIR [--drive N]\n",
                                       "korvel-machine map DIR FILE.svg [--drive N] [--list FILE]\n", "--defectsN FILE",
                                       "--seed N", "--list FILE"});
     // Within an 80-column terminal.
