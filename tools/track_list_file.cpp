@@ -8,20 +8,6 @@
 
 namespace korvel::tools {
 
-namespace {
-
-// A field's value is its leading digits, as the program reads it; nullopt when it has none.
-std::optional<unsigned> leadingNumber(std::span<const std::uint8_t> field) {
-    std::optional<unsigned> value;
-    for (const std::uint8_t character : field) {
-        if (character < '0' || character > '9' || value.value_or(0) > 0xFFFF) break;
-        value = value.value_or(0) * 10 + (character - '0');
-    }
-    return value;
-}
-
-}  // namespace
-
 std::optional<std::vector<pc::TrackPlace>> readTrackListFile(const std::string& path, std::string& problem) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -39,15 +25,15 @@ std::optional<std::vector<pc::TrackPlace>> readTrackListFile(const std::string& 
                   "error-track list (.ELG, 900)";
         return std::nullopt;
     }
-    // The head is read over bytes 0-3 of a slot, the cylinder over bytes 4-10.
+    // Each slot read as a run reads it; a slot without a head ends the list, one without a
+    // cylinder or with a head above 255 names no track.
     std::vector<pc::TrackPlace> tracks;
     for (std::size_t at = 0; at + BadTrackEntry::BYTES <= list.size(); at += BadTrackEntry::BYTES) {
-        const auto slot = list.subspan(at, BadTrackEntry::BYTES);
-        const auto head = leadingNumber(slot.first(BadTrackEntry::CYLINDER));
-        const auto cylinder = leadingNumber(slot.subspan(BadTrackEntry::CYLINDER));
-        if (slot[0] == LIST_END_MARK || !head) break;
-        if (cylinder && *cylinder <= 0xFFFF && *head <= 0xFF) {
-            tracks.push_back({static_cast<std::uint16_t>(*cylinder), static_cast<std::uint8_t>(*head)});
+        const auto slot = list.subspan(at).first<BadTrackEntry::BYTES>();
+        const TrackSlotFields fields = readTrackSlot(slot);
+        if (slot[0] == LIST_END_MARK || fields.head.stop == 0) break;
+        if (fields.cylinder.stop > 0 && fields.head.value <= 0xFF) {
+            tracks.push_back({fields.cylinder.value, static_cast<std::uint8_t>(fields.head.value)});
         }
     }
     return tracks;

@@ -20,19 +20,16 @@ namespace korvel {
 
 namespace {
 
-bool isDigit(std::uint8_t character) { return character >= '0' && character <= '9'; }
-
 // The value of the argument's leading digits, 0 when it begins with another character. None for
 // an empty argument or a value above 65535: such a command is passed over.
-std::optional<std::uint16_t> numberArgument(Program& p, std::span<const std::uint8_t> text,
-                                            std::size_t& position) {
+std::optional<std::uint16_t> numberArgument(std::span<const std::uint8_t> text, std::size_t& position) {
     const auto argument = readArgument(text, position, ArgumentKind::NUMBER);
     if (argument.empty()) {
         return std::nullopt;
     }
-    const DecimalParse parsed = parseDecimal(p, argument, argument.size());
+    const DecimalParse parsed = parseDecimal(argument, argument.size());
     // parseDecimal stops on the digit that took the value above 65535.
-    if (parsed.stop < argument.size() && isDigit(argument[parsed.stop])) {
+    if (parsed.stop < argument.size() && isDecimalDigit(argument[parsed.stop])) {
         return std::nullopt;
     }
     return parsed.value;
@@ -98,13 +95,13 @@ CommandOutcome carryOutCommand(Program& p, CommandCode code, std::span<const std
             restoreStartupDrive(p);
             break;
         case CommandCode::VERIFIES_PER_FORMAT:
-            if (const auto number = numberArgument(p, text, position)) {
+            if (const auto number = numberArgument(text, position)) {
                 p.drive.parameters.setVerifiesPerFormat(*number);
                 p.drive.quickTest.normalVerifiesPerFormat = *number;
             }
             break;
         case CommandCode::DRIVE_NUMBER:
-            if (const auto number = numberArgument(p, text, position)) {
+            if (const auto number = numberArgument(text, position)) {
                 selectDrive(p, *number);
             }
             break;
@@ -139,7 +136,7 @@ CommandOutcome carryOutCommand(Program& p, CommandCode code, std::span<const std
             reloadDriveLog(p);
             break;
         case CommandCode::INTERLEAVE:
-            if (const auto number = numberArgument(p, text, position)) {
+            if (const auto number = numberArgument(text, position)) {
                 setInterleave(p, *number);
             }
             break;

@@ -75,9 +75,8 @@ std::optional<ConfigValue> readConfigValue(Program& p, std::size_t position) {
     const std::size_t count = end - (colon + 1);
     if (count == 0) return ConfigValue{0, end};
 
-    p.ui.numberValid = false;
-    const DecimalParse parsed = parseDecimal(p, text.subspan(colon + 1, count), count);
-    return ConfigValue{p.ui.numberValid ? parsed.value : std::uint16_t{0}, end};
+    const DecimalParse parsed = parseDecimal(text.subspan(colon + 1, count), count);
+    return ConfigValue{parsed.valid ? parsed.value : std::uint16_t{0}, end};
 }
 
 void readStartupConfig(Program& p) {

@@ -42,8 +42,8 @@ std::optional<std::array<std::uint8_t, Width>> keptField(Program& p, std::span<c
     std::copy(field.begin(), field.end(), work.text.begin());
     work.text[Width] = '\r';
     work.length = static_cast<std::uint8_t>(std::min<std::size_t>(typed.size(), WORK_BUFFER_BYTES));
-    const DecimalParse parsed = parseDecimalWork(p);
-    if (!p.ui.numberValid || parsed.value >= limit) return std::nullopt;
+    const DecimalParse parsed = parseDecimal(work);
+    if (!parsed.valid || parsed.value >= limit) return std::nullopt;
     return field;
 }
 

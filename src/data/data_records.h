@@ -9,6 +9,8 @@
 #include <span>
 #include <string_view>
 
+#include "ui/decimal.h"
+
 namespace korvel {
 
 // A track list (the bad-track list, and the error-track list in the same layout): 70 slots of
@@ -36,6 +38,18 @@ struct BadTrackEntry {
 static_assert(MAX_BAD_TRACKS * BadTrackEntry::BYTES <= TRACK_LIST_BYTES - 2);
 
 inline constexpr std::size_t trackSlotOffset(std::size_t slot) { return slot * BadTrackEntry::BYTES; }
+
+// A slot's head and cylinder as a run reads them: each field's leading digits, whatever follows
+// them, the head over bytes 0-3 and the cylinder over bytes 4-10 (stop 0: the field has none).
+struct TrackSlotFields {
+    DecimalParse head;
+    DecimalParse cylinder;
+};
+constexpr TrackSlotFields readTrackSlot(std::span<const std::uint8_t, BadTrackEntry::BYTES> slot) {
+    constexpr std::size_t cylinderBytes = BadTrackEntry::BYTES - BadTrackEntry::CYLINDER;
+    return {parseDecimal(slot.first<BadTrackEntry::CYLINDER>(), BadTrackEntry::CYLINDER),
+            parseDecimal(slot.subspan<BadTrackEntry::CYLINDER>(), cylinderBytes)};
+}
 
 // The drive's identification, bytes 0 to 89 of a .BTK file: model, serial number and date of
 // creation, each a text field ended by CR LF.

@@ -9,10 +9,10 @@ namespace korvel {
 
 namespace {
 
-// The head field is read over bytes 0-3 of a slot, the cylinder field over bytes 4-10.
-constexpr std::size_t HEAD_FIELD_WIDTH = 4;
-constexpr std::size_t CYLINDER_FIELD = 4;
-constexpr std::size_t CYLINDER_FIELD_WIDTH = 7;
+// An entry is written over bytes 0-3 of a slot (the head) and bytes 4-10 (the cylinder).
+constexpr std::size_t HEAD_FIELD_WIDTH = BadTrackEntry::CYLINDER;
+constexpr std::size_t CYLINDER_FIELD = BadTrackEntry::CYLINDER;
+constexpr std::size_t CYLINDER_FIELD_WIDTH = BadTrackEntry::BYTES - BadTrackEntry::CYLINDER;
 constexpr std::uint8_t BLANK = ' ';
 
 // Whole slots inside the 900-byte area: a list image without an end mark (an .ELG or .BTK file
@@ -23,11 +23,6 @@ std::span<std::uint8_t, BadTrackEntry::BYTES> slot(ErrorTrackList& list, std::si
     return std::span(list).subspan(trackSlotOffset(index)).first<BadTrackEntry::BYTES>();
 }
 
-// The value of a field's leading digits, whatever follows them.
-std::uint16_t fieldValue(Program& p, std::span<const std::uint8_t> field) {
-    return parseDecimal(p, field, field.size()).value;
-}
-
 }  // namespace
 
 bool findListedTrack(Program& p, std::uint16_t cylinder, std::uint8_t head) {
@@ -35,8 +30,8 @@ bool findListedTrack(Program& p, std::uint16_t cylinder, std::uint8_t head) {
     for (std::size_t index = 0; index < AREA_SLOTS; ++index) {
         const auto entry = slot(list, index);
         if (entry[0] == LIST_END_MARK) return false;
-        if (static_cast<std::uint8_t>(fieldValue(p, entry.first<HEAD_FIELD_WIDTH>())) != head) continue;
-        if (fieldValue(p, entry.subspan<CYLINDER_FIELD, CYLINDER_FIELD_WIDTH>()) == cylinder) return true;
+        const TrackSlotFields fields = readTrackSlot(entry);
+        if (static_cast<std::uint8_t>(fields.head.value) == head && fields.cylinder.value == cylinder) return true;
     }
     return false;
 }

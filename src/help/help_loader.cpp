@@ -64,7 +64,7 @@ std::optional<std::size_t> anchorNumber(Program& p, std::size_t position, std::s
         return std::nullopt;
     }
     const auto text = std::span<const std::uint8_t>(document.text).subspan(digits, end - digits);
-    const DecimalParse parsed = parseDecimal(p, text, std::min(ANCHOR_DIGITS, text.size()));
+    const DecimalParse parsed = parseDecimal(text, std::min(ANCHOR_DIGITS, text.size()));
     const bool endsAtCarriageReturn =
         parsed.stop > 0 && parsed.stop < text.size() && text[parsed.stop] == CARRIAGE_RETURN;
     if (!endsAtCarriageReturn || parsed.value < 1 || parsed.value > MAX_HELP_ANCHORS) {

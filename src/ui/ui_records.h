@@ -137,7 +137,7 @@ struct LineBuffer {
 };
 static_assert(sizeof(LineBuffer::bytes) == LINE_BUFFER_BYTES);
 
-// Decimal text for parseDecimalWork (config.txt values, bad-track entries, command arguments):
+// Decimal text for parseDecimal (config.txt values, bad-track entries, command arguments):
 // the text, ended by a carriage return, and its length.
 inline constexpr std::size_t WORK_BUFFER_BYTES = 128;
 
@@ -156,7 +156,7 @@ struct UiRecords {
     DecimalWorkBuffer workBuffer;
     bool lineEscaped = false;  // ESC ended enterLine
     bool lineEmpty = false;    // RET ended enterLine with nothing entered
-    bool numberValid = false;  // the last enterNumber or parseDecimal gave a valid number
+    bool numberValid = false;  // the last enterNumber gave a valid number
 };
 
 }  // namespace korvel

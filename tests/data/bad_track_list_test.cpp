@@ -24,6 +24,36 @@ std::array<std::uint8_t, 5> cylinder(std::string_view text) {
     return field;
 }
 
+// A slot's fields are the leading digits of bytes 0-3 and of bytes 4-10, whatever follows them.
+TEST(BadTrackList, ASlotIsReadAsTheLeadingDigitsOfItsTwoFields) {
+    struct Case {
+        std::string_view slot;  // 11 bytes
+        std::uint16_t head;
+        std::size_t headDigits;
+        std::uint16_t cylinder;
+        std::size_t cylinderDigits;
+    };
+    const Case cases[] = {
+        {"3 \r\n120  \r\n", 3, 1, 120, 3},
+        {"12\r\n65535\r\n", 12, 2, 65535, 5},
+        {"1234567890\n", 1234, 4, 56789, 5},   // the head stops at byte 3, the cylinder at 10
+        {"  \r\n7    \r\n", 0, 0, 7, 1},
+        {"5 \r\n70000\r\n", 5, 1, 7000, 4},  // a digit that would pass 65535 is not taken
+        {"9x\r\n   \r\n  ", 9, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "slot \"" << c.slot << "\"");
+        ASSERT_EQ(c.slot.size(), BadTrackEntry::BYTES);
+        std::array<std::uint8_t, BadTrackEntry::BYTES> bytes{};
+        std::copy(c.slot.begin(), c.slot.end(), bytes.begin());
+        const TrackSlotFields fields = readTrackSlot(bytes);
+        EXPECT_EQ(fields.head.value, c.head);
+        EXPECT_EQ(fields.head.stop, c.headDigits);
+        EXPECT_EQ(fields.cylinder.value, c.cylinder);
+        EXPECT_EQ(fields.cylinder.stop, c.cylinderDigits);
+    }
+}
+
 TEST(BadTrackList, ClearingLeavesTheEmptyImage) {
     DataRig rig;
     rig.setEntries({{"3", "120"}, {"1", "7"}});

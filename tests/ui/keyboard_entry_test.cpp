@@ -132,9 +132,8 @@ TEST_F(KeyboardEntry, ParseDecimalStopsAtCarriageReturnNonDigitOrLength) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "text \"" << c.text << "\" length " << c.length);
-        p.ui.numberValid = !c.valid;
-        const DecimalParse parsed = parseDecimal(p, c.text, c.length);
-        EXPECT_EQ(p.ui.numberValid, c.valid);
+        const DecimalParse parsed = parseDecimal(c.text, c.length);
+        EXPECT_EQ(parsed.valid, c.valid);
         if (c.valueMeaningful) {
             EXPECT_EQ(parsed.value, c.value);
         }
@@ -142,21 +141,21 @@ TEST_F(KeyboardEntry, ParseDecimalStopsAtCarriageReturnNonDigitOrLength) {
     }
 }
 
-TEST_F(KeyboardEntry, AnEmptyTextLeavesTheFlagButTheWorkBufferVariantClearsItFirst) {
-    p.ui.numberValid = true;
-    parseDecimal(p, std::string_view("\r"), 7);
-    EXPECT_TRUE(p.ui.numberValid);
+TEST_F(KeyboardEntry, AnEmptyTextIsNoNumberAndAWorkBufferIsReadUpToItsLength) {
+    EXPECT_FALSE(parseDecimal(std::string_view("\r"), 7).valid);
+    EXPECT_FALSE(parseDecimal(std::string_view(""), 7).valid);
 
-    p.ui.workBuffer.text[0] = '\r';
-    p.ui.workBuffer.length = 0;
-    parseDecimalWork(p);
-    EXPECT_FALSE(p.ui.numberValid);
+    DecimalWorkBuffer work;
+    work.text[0] = '\r';
+    work.length = 0;
+    EXPECT_FALSE(parseDecimal(work).valid);
 
-    const std::string_view digits = "417\r";
-    std::copy(digits.begin(), digits.end(), p.ui.workBuffer.text.begin());
-    p.ui.workBuffer.length = 3;
-    EXPECT_EQ(parseDecimalWork(p).value, 417);
-    EXPECT_TRUE(p.ui.numberValid);
+    const std::string_view digits = "4179\r";
+    std::copy(digits.begin(), digits.end(), work.text.begin());
+    work.length = 3;
+    const DecimalParse parsed = parseDecimal(work);
+    EXPECT_EQ(parsed.value, 417);
+    EXPECT_TRUE(parsed.valid);
 }
 
 }  // namespace
