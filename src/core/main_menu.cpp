@@ -1,12 +1,12 @@
 #include "core/main_menu.h"
 
-#include "core/parameter_screen_keys.h"
 #include "core/program.h"
 #include "data/archive.h"
 #include "data/bad_track_list.h"
 #include "data/bad_track_screen.h"
 #include "data/data_file_menus.h"
 #include "data/drive_log.h"
+#include "data/drive_switch.h"
 #include "drive/drive_hot_keys.h"
 #include "drive/drive_parameters.h"
 #include "drive/head_parking.h"
@@ -61,7 +61,7 @@ void chooseItem(Program& p) {
 void runItem(Program& p, MainMenuItem item) {
     using enum MainMenuItem;
     switch (item) {
-        case PARAMETERS: return runParameterScreen(p, PARAMETER_SCREEN_KEYS);
+        case PARAMETERS: return runParameterScreen(p, PARAMETER_SCREEN_LOG_STEPS);
         case BAD_TRACK_DATA: return runBadTrackScreen(p);
         case LOAD_FILES:
             runLoadMenu(p);
@@ -81,7 +81,7 @@ void runItem(Program& p, MainMenuItem item) {
 
 }  // namespace
 
-const SelectorKeys MAIN_MENU_KEYS{helpKeyHook, MAIN_MENU_HOT_KEYS, {}, nullptr, nullptr};
+const SelectorKeys MAIN_MENU_KEYS{helpKey<Program>, MAIN_MENU_HOT_KEYS, nullptr, {}, nullptr, nullptr};
 
 void runMainMenu(Program& p) {
     for (;;) {

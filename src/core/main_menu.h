@@ -1,6 +1,7 @@
 // The home screen: the main menu and the program's way out.
 #pragma once
 
+#include "core/program.h"
 #include "ui/menu_selector.h"
 
 namespace korvel {

@@ -26,4 +26,6 @@ void restoreStartupDrive(Program& p) {
     takeUpDriveLog(p);
 }
 
+const DriveLogSteps PARAMETER_SCREEN_LOG_STEPS{switchCurrentDrive, restoreStartupDrive, takeUpDriveLog};
+
 }  // namespace korvel

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/program.h"
+#include "drive/parameter_screen_keys.h"
 
 namespace korvel {
 
@@ -12,5 +13,8 @@ void switchCurrentDrive(Program& p);
 
 // Alt-D and the command dd: the parameters saved at start-up, drive 0 current, and drive 0's log.
 void restoreStartupDrive(Program& p);
+
+// The parameter screen's drive switch and Alt-D, with the drive log.
+extern const DriveLogSteps PARAMETER_SCREEN_LOG_STEPS;
 
 }  // namespace korvel

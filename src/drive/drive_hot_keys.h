@@ -2,6 +2,7 @@
 // drive reset, with the help key.
 #pragma once
 
+#include "core/program.h"
 #include "help/help_viewer.h"
 #include "ui/key_codes.h"
 #include "ui/menu_selector.h"
@@ -18,6 +19,6 @@ inline constexpr HotKey RESET_DRIVE_KEY{keys::ALT_C, resetDriveKey};
 
 // The menus that show neither the quick test's counts nor a hot key of their own.
 inline constexpr HotKey COMMON_HOT_KEYS[] = {QUICK_TEST_KEY, RESET_DRIVE_KEY};
-inline constexpr SelectorKeys COMMON_SELECTOR_KEYS{helpKeyHook, COMMON_HOT_KEYS, {}, nullptr, nullptr};
+inline constexpr SelectorKeys COMMON_SELECTOR_KEYS{helpKey<Program>, COMMON_HOT_KEYS, nullptr, {}, nullptr, nullptr};
 
 }  // namespace korvel

@@ -25,6 +25,27 @@ constexpr std::uint8_t DISABLED_COLUMN = 38;
 // The value columns of items F6 to F14.
 constexpr std::array<std::uint8_t, PARAMETER_ITEM_COUNT> VALUE_COLUMN{0, 0, 0, 0, 0, 31, 39, 24, 44, 35, 22, 30, 48, 38};
 
+constexpr ItemTable<44, PARAMETER_ITEM_COUNT> PARAMETER_ITEMS({
+    "F1  DRIVE NO. :",
+    "F2  RETRIES :",
+    "F3  ECC RETRIES :",
+    "F4  SECTORS/TRACK :",
+    "F5  WEDGE SWITCH :",
+    "F6  NUMBER OF FORMATS :",
+    "F7  NUMBER OF VERIFIES/FORMAT :",
+    "F8  INTERLEAVE :",
+    "F9  STARTING CYLINDER (0-MX CYL-1) :",
+    "F10 MAX NO. OF CYLINDERS :",
+    "F11 MAX HEAD :",
+    "F12 LANDING ZONE CYL :",
+    "F13 START WRITE PRECOMPENSATION AT CYL :",
+    "F14 CURRENT TABLE NO. (1-15) :",
+});
+
+// The box also encloses the values shown beside the items; F4 and F5 have labels over theirs.
+constexpr std::uint8_t BOX_EXTRA_WIDTH = 21;
+constexpr SideLabels VALUE_LABELS{"ROM VALUE:    ACTIVE VALUE:$", 35, 3, 2};
+
 constexpr std::uint8_t CONTROLLER_MESSAGE_ROW = 12;
 constexpr std::uint8_t CONTROLLER_MESSAGE_COLUMN = 15;
 
@@ -94,7 +115,16 @@ void showItemValues(Program& p, std::uint8_t item) {
 
 }  // namespace
 
-void runParameterScreen(Program& p, const SelectorKeys& keys) {
+const MenuLayout PARAMETER_MENU{
+    PARAMETER_ITEMS.view(), 44, 13, 4, 7, 2, false, "DISPLAY/MODIFY PARAMETERS$", 1, 26,
+    "\x18\x19 or F1-F14 to scan. Alt-d to restore parms. ESC-exit.  H-help.$", 6, 1, BOX_EXTRA_WIDTH, VALUE_LABELS};
+
+void runParameterSelector(Program& p, const DriveLogSteps& log) {
+    ParameterScreenOwner owner{p, log};
+    runSelector(p, owner, PARAMETER_SCREEN_KEYS);
+}
+
+void runParameterScreen(Program& p, const DriveLogSteps& log) {
     for (;;) {
         clearScreen(p);
         // The controller check always asks the first drive, whatever drive is current.
@@ -113,7 +143,7 @@ void runParameterScreen(Program& p, const SelectorKeys& keys) {
         showParameterValues(p, ParameterRows::ALL);
         printMenuPrompt(p, PARAMETER_MENU);
         placeCursor(p, PARAMETER_MENU.firstRow, PARAMETER_MENU.itemColumn);
-        runSelector(p, keys);
+        runParameterSelector(p, log);
         // A drive log's prompt wrote over the screen: draw it all again, from the controller check.
         if (p.ui.selectorResult.screenDisturbed) continue;
         QuickTestState& quickTest = p.drive.quickTest;

@@ -4,14 +4,19 @@
 #include <cstdint>
 
 #include "core/program.h"
-#include "ui/menu_selector.h"
+#include "drive/parameter_screen_keys.h"
+#include "ui/menus.h"
 
 namespace korvel {
 
 enum class ParameterRows : std::uint8_t { ALL, CURRENT };
 
-// Main menu F1: the controller check, the screen, and the selector with these keys until ESC.
-void runParameterScreen(Program& p, const SelectorKeys& keys);
+extern const MenuLayout PARAMETER_MENU;
+
+// Main menu F1: the controller check, the screen, and its selector until ESC.
+void runParameterScreen(Program& p, const DriveLogSteps& log);
+// The screen's selector with its keys, once the screen is drawn.
+void runParameterSelector(Program& p, const DriveLogSteps& log);
 
 // Writes the values of all 14 items, or only those of the menu's current item.
 void showParameterValues(Program& p, ParameterRows rows);

@@ -341,7 +341,7 @@ void carryOutRun(Program& p) {
 
 }  // namespace
 
-const SelectorKeys TEST_MENU_KEYS{helpKeyHook, TEST_MENU_HOT_KEYS, {}, nullptr, nullptr};
+const SelectorKeys TEST_MENU_KEYS{helpKey<Program>, TEST_MENU_HOT_KEYS, nullptr, {}, nullptr, nullptr};
 
 void performTest(Program& p) {
     TestRun& r = run(p);

@@ -8,7 +8,7 @@
 namespace korvel {
 
 // The results display has no items and no hot keys: only ESC and the help key act.
-inline constexpr SelectorKeys RESULTS_KEYS{helpKeyHook, {}, {}, nullptr, nullptr};
+inline constexpr SelectorKeys RESULTS_KEYS{helpKey<Program>, {}, nullptr, {}, nullptr, nullptr};
 
 // Shows the screen and returns when the user presses ESC.
 void showResults(Program& p);

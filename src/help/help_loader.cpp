@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "core/program.h"
+#include "help/help_context.h"
 #include "help/help_text.h"
 #include "ui/decimal.h"
 
@@ -57,8 +57,8 @@ void buildSectionTable(HelpDocument& document) {
 
 // The anchor number of a marker line: one or two digits, 1 to 20, right before its CR. Any other
 // marker line defines no anchor.
-std::optional<std::size_t> anchorNumber(Program& p, std::size_t position, std::size_t end) {
-    const HelpDocument& document = p.help.document;
+std::optional<std::size_t> anchorNumber(HelpContext& h, std::size_t position, std::size_t end) {
+    const HelpDocument& document = h.help.document;
     const std::size_t digits = position + 2;
     if (digits >= end) {
         return std::nullopt;
@@ -73,15 +73,15 @@ std::optional<std::size_t> anchorNumber(Program& p, std::size_t position, std::s
     return parsed.value;
 }
 
-void indexSectionAnchors(Program& p, std::size_t sectionIndex) {
-    const HelpDocument& document = p.help.document;
+void indexSectionAnchors(HelpContext& h, std::size_t sectionIndex) {
+    const HelpDocument& document = h.help.document;
     const HelpSection& section = document.sections[sectionIndex];
-    auto& anchors = p.help.document.anchors[sectionIndex];
+    auto& anchors = h.help.document.anchors[sectionIndex];
     std::size_t position = section.start;
     std::uint16_t line = 1;
     while (position < section.end) {
         if (isHelpPairAt(document, position, section.end, HELP_MARKER_BYTE)) {
-            const auto number = anchorNumber(p, position, section.end);
+            const auto number = anchorNumber(h, position, section.end);
             position = helpLineEnd(document, position, section.end);
             if (number) {
                 // The help for the item begins on the line after its marker.
@@ -100,18 +100,18 @@ void indexSectionAnchors(Program& p, std::size_t sectionIndex) {
 
 }  // namespace
 
-void loadHelpText(Program& p) {
-    HelpDocument& document = p.help.document;
+void loadHelpText(HelpContext& h) {
+    HelpDocument& document = h.help.document;
     document.length = 0;
     document.sectionCount = 0;
     document.helpAvailable = true;
-    const DosResult opened = p.platform.dos.openFile(HELP_FILE_NAME, dos_access::READ);
+    const DosResult opened = h.dos.openFile(HELP_FILE_NAME, dos_access::READ);
     if (opened.failed()) {
         document.helpAvailable = false;
         return;
     }
-    const DosResult read = p.platform.dos.readFile(opened.ax, document.text);
-    p.platform.dos.closeFile(opened.ax);
+    const DosResult read = h.dos.readFile(opened.ax, document.text);
+    h.dos.closeFile(opened.ax);
     if (read.failed()) {
         document.helpAvailable = false;
         return;
@@ -120,8 +120,8 @@ void loadHelpText(Program& p) {
     buildSectionTable(document);
 }
 
-void indexHelpAnchors(Program& p) {
-    HelpDocument& document = p.help.document;
+void indexHelpAnchors(HelpContext& h) {
+    HelpDocument& document = h.help.document;
     for (auto& anchors : document.anchors) {
         anchors.fill({});
     }
@@ -130,7 +130,7 @@ void indexHelpAnchors(Program& p) {
     }
     const std::size_t anchored = std::min<std::size_t>(document.sectionCount, ANCHORED_SECTIONS);
     for (std::size_t section = 0; section < anchored; ++section) {
-        indexSectionAnchors(p, section);
+        indexSectionAnchors(h, section);
     }
 }
 

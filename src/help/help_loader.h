@@ -3,12 +3,12 @@
 
 namespace korvel {
 
-struct Program;
+struct HelpContext;
 
 // Reads the first 40000 bytes of "hlpa.txt" and builds the section table; sets helpAvailable.
-void loadHelpText(Program& p);
+void loadHelpText(HelpContext& h);
 
 // Builds the anchor tables of sections 0 to 7 (only while help is available).
-void indexHelpAnchors(Program& p);
+void indexHelpAnchors(HelpContext& h);
 
 }  // namespace korvel

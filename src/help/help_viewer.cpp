@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "core/program.h"
+#include "help/help_context.h"
 #include "help/help_text.h"
 #include "ui/direct_video.h"
 #include "ui/key_codes.h"
@@ -30,90 +30,90 @@ constexpr std::string_view KEY_LINE =
     "           ESC - exit, t - top, b - bottom, \x18\x19 to page through text             $";
 static_assert(KEY_LINE.size() == SCREEN_COLUMNS + 1);
 
-void writeTextAt(Program& p, std::uint8_t row, std::uint8_t column, std::string_view text) {
-    p.ui.screen.cursorRow = row;
-    p.ui.screen.cursorColumn = column;
-    writeStringDirect(p, text);
+void writeTextAt(HelpContext& h, std::uint8_t row, std::uint8_t column, std::string_view text) {
+    h.ui.screen.cursorRow = row;
+    h.ui.screen.cursorColumn = column;
+    writeStringDirect(h, text);
 }
 
 // Page 0 in one copy while the picture is off.
-void saveScreen(Program& p) {
-    const std::uint16_t segment = p.ui.screen.videoSegment;
-    waitForRetrace(p);
-    videoOff(p);
+void saveScreen(HelpContext& h) {
+    const std::uint16_t segment = h.ui.screen.videoSegment;
+    waitForRetrace(h);
+    videoOff(h);
     for (std::uint16_t offset = 0; offset < SCREEN_SAVE_BYTES; offset += 2) {
-        writeLittleEndian16(std::span(p.help.screenSave).subspan(offset), p.platform.video.loadWord(segment, offset));
+        writeLittleEndian16(std::span(h.help.screenSave).subspan(offset), h.video.loadWord(segment, offset));
     }
-    videoOn(p);
+    videoOn(h);
 }
 
-void restoreScreen(Program& p) {
-    const std::uint16_t segment = p.ui.screen.videoSegment;
-    waitForRetrace(p);
-    videoOff(p);
+void restoreScreen(HelpContext& h) {
+    const std::uint16_t segment = h.ui.screen.videoSegment;
+    waitForRetrace(h);
+    videoOff(h);
     for (std::uint16_t offset = 0; offset < SCREEN_SAVE_BYTES; offset += 2) {
-        p.platform.video.storeWord(segment, offset, readLittleEndian16(std::span(p.help.screenSave).subspan(offset)));
+        h.video.storeWord(segment, offset, readLittleEndian16(std::span(h.help.screenSave).subspan(offset)));
     }
-    videoOn(p);
+    videoOn(h);
 }
 
 // DOS character input; an extended key's code replaces its 00h.
-std::uint8_t readHelpKey(Program& p) {
-    const std::uint8_t character = p.platform.keyboard.readCharacter();
-    return character == keys::EXTENDED ? p.platform.keyboard.readCharacter() : character;
+std::uint8_t readHelpKey(HelpContext& h) {
+    const std::uint8_t character = h.keyboard.readCharacter();
+    return character == keys::EXTENDED ? h.keyboard.readCharacter() : character;
 }
 
 bool fitsOnOnePage(const HelpView& view) { return view.section.lineCount <= HELP_LINES_PER_PAGE; }
 
-void pageForward(Program& p) {
-    HelpView& view = p.help.view;
+void pageForward(HelpContext& h) {
+    HelpView& view = h.help.view;
     if (view.nextLine.number > view.section.lineCount) {
         return;  // the page shows the section's end
     }
     view.pageTop = view.nextLine;
-    showHelpPage(p);
+    showHelpPage(h);
 }
 
 // Pages follow each other without overlap; the first page starts at the section's start.
-void showPageEndingBefore(Program& p, std::uint16_t lineNumber) {
-    HelpView& view = p.help.view;
+void showPageEndingBefore(HelpContext& h, std::uint16_t lineNumber) {
+    HelpView& view = h.help.view;
     const auto top = static_cast<std::uint16_t>(
         lineNumber > HELP_LINES_PER_PAGE ? lineNumber - HELP_LINES_PER_PAGE : 1);
-    view.pageTop = findHelpLine(p.help.document, view.section, top);
-    showHelpPage(p);
+    view.pageTop = findHelpLine(h.help.document, view.section, top);
+    showHelpPage(h);
 }
 
-void pageBack(Program& p) {
-    if (!fitsOnOnePage(p.help.view)) {
-        showPageEndingBefore(p, p.help.view.pageTop.number);
+void pageBack(HelpContext& h) {
+    if (!fitsOnOnePage(h.help.view)) {
+        showPageEndingBefore(h, h.help.view.pageTop.number);
     }
 }
 
-void showTop(Program& p) {
-    HelpView& view = p.help.view;
+void showTop(HelpContext& h) {
+    HelpView& view = h.help.view;
     view.pageTop = {view.section.start, 1};
-    showHelpPage(p);
+    showHelpPage(h);
 }
 
 // The last page shows the section's last 18 lines.
-void showBottom(Program& p) {
-    const HelpView& view = p.help.view;
+void showBottom(HelpContext& h) {
+    const HelpView& view = h.help.view;
     if (!fitsOnOnePage(view)) {
-        showPageEndingBefore(p, static_cast<std::uint16_t>(view.section.lineCount + 1));
+        showPageEndingBefore(h, static_cast<std::uint16_t>(view.section.lineCount + 1));
     }
 }
 
 // The section of the menu now running and the line where its highlighted item's help begins.
 // An item without an anchor shows its section from the top.
-bool lookUpTopic(Program& p) {
-    const HelpDocument& document = p.help.document;
-    const MenuDefinition& menu = p.ui.menu;
-    const std::size_t section = menu.isMainMenu ? 0 : std::size_t{p.core.activeFunction} + 1;
+bool lookUpTopic(HelpContext& h) {
+    const HelpDocument& document = h.help.document;
+    const MenuDefinition& menu = h.ui.menu;
+    const std::size_t section = menu.helpSection;
     if (section >= ANCHORED_SECTIONS || section >= document.sectionCount ||
         document.sections[section].lineCount == 0) {
         return false;
     }
-    HelpView& view = p.help.view;
+    HelpView& view = h.help.view;
     view.section = document.sections[section];
     view.pageTop = {view.section.start, 1};
     const std::size_t anchor = menu.currentItem;
@@ -126,66 +126,66 @@ bool lookUpTopic(Program& p) {
 
 }  // namespace
 
-bool helpKeyHook(Program& p, std::uint8_t key) {
+bool helpKeyHook(HelpContext& h, std::uint8_t key) {
     if (key != 'H' && key != 'h') {
         return false;
     }
-    if (p.help.document.helpAvailable) {
-        const std::uint8_t row = p.ui.screen.cursorRow;
-        const std::uint8_t column = p.ui.screen.cursorColumn;
-        showHelp(p);
-        p.ui.screen.cursorRow = row;
-        p.ui.screen.cursorColumn = column;
-        setCursor(p);
+    if (h.help.document.helpAvailable) {
+        const std::uint8_t row = h.ui.screen.cursorRow;
+        const std::uint8_t column = h.ui.screen.cursorColumn;
+        showHelp(h);
+        h.ui.screen.cursorRow = row;
+        h.ui.screen.cursorColumn = column;
+        setCursor(h);
     }
     return true;
 }
 
-void showHelp(Program& p) {
-    if (!lookUpTopic(p)) {
+void showHelp(HelpContext& h) {
+    if (!lookUpTopic(h)) {
         return;
     }
-    saveScreen(p);
-    ScreenState& screen = p.ui.screen;
+    saveScreen(h);
+    ScreenState& screen = h.ui.screen;
     screen.boxGeometry = HELP_FRAME;
-    screen.boxAttribute = p.ui.colours.helpBorder;
-    screen.directTextAttribute = p.ui.colours.helpText;
-    screen.fillAttribute = p.ui.colours.helpWindow;
-    writeTextAt(p, KEY_LINE_ROW, 0, KEY_LINE);
-    drawBox(p);
-    showHelpPage(p);
+    screen.boxAttribute = h.ui.colours.helpBorder;
+    screen.directTextAttribute = h.ui.colours.helpText;
+    screen.fillAttribute = h.ui.colours.helpWindow;
+    writeTextAt(h, KEY_LINE_ROW, 0, KEY_LINE);
+    drawBox(h);
+    showHelpPage(h);
     // The code alone decides: "H" pages back like Up, "P" forward like Down.
-    for (std::uint8_t key = readHelpKey(p); key != keys::ESCAPE; key = readHelpKey(p)) {
+    for (std::uint8_t key = readHelpKey(h); key != keys::ESCAPE; key = readHelpKey(h)) {
         switch (key) {
             case keys::UP:
-                pageBack(p);
+                pageBack(h);
                 break;
             case keys::DOWN:
-                pageForward(p);
+                pageForward(h);
                 break;
             case 't':
             case 'T':
-                showTop(p);
+                showTop(h);
                 break;
             case 'b':
             case 'B':
-                showBottom(p);
+                showBottom(h);
                 break;
             default:
                 break;
         }
     }
-    restoreScreen(p);
-    screen.directTextAttribute = p.ui.colours.normalText;
+    restoreScreen(h);
+    screen.directTextAttribute = h.ui.colours.normalText;
 }
 
-void showHelpPage(Program& p) {
-    const HelpDocument& document = p.help.document;
-    HelpView& view = p.help.view;
+void showHelpPage(HelpContext& h) {
+    const HelpDocument& document = h.help.document;
+    HelpView& view = h.help.view;
     const std::uint16_t end = view.section.end;
-    const std::uint8_t attribute = p.ui.colours.helpText;
-    fillWindow(p);
-    writeTextAt(p, TITLE_ROW, TITLE_COLUMN, HELP_TITLE);
+    const std::uint8_t attribute = h.ui.colours.helpText;
+    fillWindow(h);
+    writeTextAt(h, TITLE_ROW, TITLE_COLUMN, HELP_TITLE);
     std::size_t position = view.pageTop.position;
     std::uint16_t line = view.pageTop.number;
     std::size_t rowsWritten = 0;
@@ -203,7 +203,7 @@ void showHelpPage(Program& p) {
         } else {
             if (column <= LAST_TEXT_COLUMN) {
                 const auto row = static_cast<std::uint8_t>(FIRST_TEXT_ROW + rowsWritten);
-                writeCellSynced(p, videoCellOffset(row, column), character, attribute);
+                writeCellSynced(h, videoCellOffset(row, column), character, attribute);
                 ++column;
             }
             ++position;
@@ -211,7 +211,7 @@ void showHelpPage(Program& p) {
     }
     view.nextLine = {static_cast<std::uint16_t>(std::min<std::size_t>(position, end)), line};
     if (line <= view.section.lineCount) {
-        writeTextAt(p, MORE_ROW, MORE_COLUMN, MORE_MARKER);
+        writeTextAt(h, MORE_ROW, MORE_COLUMN, MORE_MARKER);
     }
 }
 

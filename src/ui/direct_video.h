@@ -7,7 +7,7 @@
 
 namespace korvel {
 
-struct Program;
+struct ScreenContext;
 
 // Byte offset of the cell (row, column) in page 0.
 constexpr std::uint16_t videoCellOffset(std::uint8_t row, std::uint8_t column) {
@@ -16,20 +16,20 @@ constexpr std::uint16_t videoCellOffset(std::uint8_t row, std::uint8_t column) {
 
 // Stores the character and attribute at offset at the start of a retrace interval. Offsets
 // outside page 0 are not written.
-void writeCellSynced(Program& p, std::uint16_t offset, std::uint8_t character,
+void writeCellSynced(ScreenContext& s, std::uint16_t offset, std::uint8_t character,
                      std::uint8_t attribute);
 // Waits for the start of a retrace interval.
-void waitForRetrace(Program& p);
+void waitForRetrace(ScreenContext& s);
 // Switches the picture off (mode-select bit 3 cleared) until videoOn.
-void videoOff(Program& p);
-void videoOn(Program& p);
+void videoOff(ScreenContext& s);
+void videoOn(ScreenContext& s);
 
 // Writes text up to its "$" into consecutive cells from (cursorRow, cursorColumn) in
 // directTextAttribute; the cursor does not move.
-void writeStringDirect(Program& p, std::string_view text);
+void writeStringDirect(ScreenContext& s, std::string_view text);
 // A single-line box in boxAttribute around boxGeometry; the interior is not touched.
-void drawBox(Program& p);
+void drawBox(ScreenContext& s);
 // Blanks in fillAttribute over the interior of boxGeometry.
-void fillWindow(Program& p);
+void fillWindow(ScreenContext& s);
 
 }  // namespace korvel

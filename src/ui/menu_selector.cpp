@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/program.h"
+#include "ui/screen_context.h"
 #include "ui/decimal.h"
 #include "ui/direct_video.h"
 #include "ui/key_codes.h"
@@ -13,28 +13,12 @@ namespace korvel {
 
 namespace {
 
-// The parameter screen's box also encloses the values shown beside the items.
-constexpr std::uint8_t PARAMETER_BOX_EXTRA_WIDTH = 21;
-constexpr std::uint8_t VALUE_LABEL_COLUMN = 35;
-constexpr std::string_view VALUE_LABELS = "ROM VALUE:    ACTIVE VALUE:$";
-constexpr std::uint8_t FIRST_VALUE_ITEM = 3;  // F4, the first item whose row has the labels
-
-// The parameter screen's entry line.
-constexpr std::uint8_t ENTRY_ROW = 22;
-constexpr std::uint8_t ENTRY_PROMPT_COLUMN = 7;
-constexpr std::uint8_t ENTRY_COLUMN = 20;
-constexpr std::string_view ENTRY_PROMPT = "ENTER DATA : $";
-
 // The cursor-pad codes other than Up and Down, and the range of the F-keys and Shift-F-keys.
 constexpr std::uint8_t CURSOR_PAD_FIRST = 0x45;
 constexpr std::uint8_t CURSOR_PAD_LAST = keys::DELETE;
 constexpr std::uint8_t FUNCTION_KEY_LAST = keys::SHIFT_F4;
 // Shift-F1 to Shift-F4 are taken as F11 to F14.
 constexpr std::uint8_t SHIFT_TO_ELEVEN = 0x0F;
-
-bool onParameterScreen(const Program& p) {
-    return !p.ui.menu.isMainMenu && p.core.activeFunction == functionNumber(MainMenuItem::PARAMETERS);
-}
 
 // Item i's text within the table (empty past its end).
 std::string_view itemText(const MenuDefinition& menu, std::uint8_t item) {
@@ -44,34 +28,30 @@ std::string_view itemText(const MenuDefinition& menu, std::uint8_t item) {
 }
 
 // Moves the real cursor only; cursorRow and cursorColumn keep the item's position.
-void moveRealCursor(Program& p, std::uint8_t row, std::uint8_t column) {
-    p.platform.video.setCursor(DISPLAY_PAGE, {row, column});
+void moveRealCursor(ScreenContext& s, std::uint8_t row, std::uint8_t column) {
+    s.video.setCursor(DISPLAY_PAGE, {row, column});
 }
 
 // Blanks the entry row from column through 75.
-void clearEntryRow(Program& p, std::uint8_t column) {
-    moveRealCursor(p, ENTRY_ROW, column);
-    clearToLineEnd(p);
+void clearEntryRow(ScreenContext& s, const EntryLine& line, std::uint8_t column) {
+    moveRealCursor(s, line.row, column);
+    clearToLineEnd(s);
 }
 
 // Writes item's text at its row and the item column in attribute; cursorRow names its row.
-void printItem(Program& p, std::uint8_t item, std::uint8_t attribute) {
-    const MenuDefinition& menu = p.ui.menu;
-    p.ui.screen.cursorRow = static_cast<std::uint8_t>(menu.firstRow + item);
-    p.ui.screen.cursorColumn = menu.itemColumn;
-    setCursor(p);
-    printString(p, itemText(menu, item), attribute);
-}
-
-const HotKey* findHotKey(std::span<const HotKey> hotKeys, std::uint8_t code) {
-    const auto found = std::find_if(hotKeys.begin(), hotKeys.end(), [code](const HotKey& key) { return key.code == code; });
-    return found == hotKeys.end() ? nullptr : &*found;
+void printItem(ScreenContext& s, std::uint8_t item, std::uint8_t attribute) {
+    const MenuDefinition& menu = s.ui.menu;
+    s.ui.screen.cursorRow = static_cast<std::uint8_t>(menu.firstRow + item);
+    s.ui.screen.cursorColumn = menu.itemColumn;
+    setCursor(s);
+    printString(s, itemText(menu, item), attribute);
 }
 
 // One call of runSelector: the main loop and the steps it branches to, each returning the next.
 class Selection {
 public:
-    Selection(Program& program, const SelectorKeys& keys) : p(program), screenKeys(keys), menu(program.ui.menu) {}
+    Selection(ScreenContext& screen, SelectorCalls& calls)
+        : s(screen), calls(calls), entryLine(calls.entryLine()), menu(screen.ui.menu) {}
 
     void run();
 
@@ -88,16 +68,17 @@ private:
     Step entryRead();
 
     Step finish(std::uint8_t key) {
-        p.ui.selectorResult.key = key;
+        s.ui.selectorResult.key = key;
         return Step::DONE;
     }
-    bool helpTakes(std::uint8_t key) { return screenKeys.help != nullptr && screenKeys.help(p, key); }
+    bool helpTakes(std::uint8_t key) { return calls.help(key); }
 
-    Program& p;
-    const SelectorKeys& screenKeys;
+    ScreenContext& s;
+    SelectorCalls& calls;
+    const EntryLine* entryLine;  // a value screen's, else none
     MenuDefinition& menu;
-    SelectorState& state = p.ui.selector;
-    SelectorResult& result = p.ui.selectorResult;
+    SelectorState& state = s.ui.selector;
+    SelectorResult& result = s.ui.selectorResult;
     std::uint8_t code = 0;     // the extended code being handled
     std::uint8_t from = 0;     // where Move starts
     bool moveDown = true;
@@ -110,15 +91,15 @@ void Selection::run() {
     result.rescan = false;
     // Cleared on entry too, so that a scan after a redraw does not report the emptied list again.
     result.listCleared = false;
-    state.columnAtEntry = p.ui.screen.cursorColumn;
-    menu.itemColumn = p.ui.screen.cursorColumn;
+    state.columnAtEntry = s.ui.screen.cursorColumn;
+    menu.itemColumn = s.ui.screen.cursorColumn;
 
     Step step = Step::SCAN;
     while (step != Step::DONE) {
         switch (step) {
         case Step::SCAN: step = scan(); break;
         case Step::RETURN_KEY:
-            if (onParameterScreen(p)) {
+            if (entryLine != nullptr) {
                 byReturn = true;
                 step = Step::ITEM_ACTION;
             } else {
@@ -138,17 +119,17 @@ void Selection::run() {
 
 Selection::Step Selection::scan() {
     state.valueEntry = false;
-    const std::uint8_t key = p.platform.keyboard.readCharacter();
+    const std::uint8_t key = s.keyboard.readCharacter();
     if (helpTakes(key)) return Step::SCAN;
     if (menu.lastItem == 0) {
         // The results display: only ESC (and H above) act; hot keys do not work here.
-        if (key == keys::EXTENDED) p.platform.keyboard.readCharacter();
+        if (key == keys::EXTENDED) s.keyboard.readCharacter();
         return key == keys::ESCAPE ? finish(RESULT_ESCAPE) : Step::SCAN;
     }
     if (key == keys::RETURN) return Step::RETURN_KEY;
     if (key == keys::ESCAPE) return finish(RESULT_ESCAPE);
     if (key != keys::EXTENDED) return Step::SCAN;
-    code = p.platform.keyboard.readCharacter();
+    code = s.keyboard.readCharacter();
     return Step::EXTENDED;
 }
 
@@ -170,10 +151,10 @@ Selection::Step Selection::extendedKey() {
         return Step::DONE;
     }
     if (code >= CURSOR_PAD_FIRST && code <= CURSOR_PAD_LAST) {
-        if (onParameterScreen(p) && menu.currentItem >= FIRST_VALUE_ITEM) return Step::ENTRY_PROMPT;
+        if (entryLine != nullptr && menu.currentItem > menu.selectLimit) return Step::ENTRY_PROMPT;
         return Step::HOT_KEY;
     }
-    if (!onParameterScreen(p) && code - keys::F1 > menu.selectLimit) {
+    if (entryLine == nullptr && code - keys::F1 > menu.selectLimit) {
         result.rescan = true;  // an F-key that names no item of this menu
         return Step::DONE;
     }
@@ -187,7 +168,7 @@ Selection::Step Selection::extendedKey() {
 }
 
 Selection::Step Selection::move() {
-    if (menu.currentItem <= menu.lastItem) printItem(p, menu.currentItem, p.ui.colours.normalText);
+    if (menu.currentItem <= menu.lastItem) printItem(s, menu.currentItem, s.ui.colours.normalText);
     // Scanning wraps around at both ends.
     std::uint8_t next = 0;
     if (moveDown) {
@@ -197,11 +178,11 @@ Selection::Step Selection::move() {
                                                  : static_cast<std::uint8_t>(from - 1);
     }
     menu.currentItem = next;
-    printItem(p, next, p.ui.colours.highlight);
-    setCursor(p);  // at the start of the item
+    printItem(s, next, s.ui.colours.highlight);
+    setCursor(s);  // at the start of the item
 
     if (menu.isMainMenu) return Step::SCAN;
-    if (onParameterScreen(p)) {
+    if (entryLine != nullptr) {
         byReturn = false;
         return Step::ITEM_ACTION;
     }
@@ -210,12 +191,12 @@ Selection::Step Selection::move() {
 }
 
 Selection::Step Selection::hotKey() {
-    saveCursor(p);
+    saveCursor(s);
     // Every extended key the screen has no handler for is ignored.
-    if (const HotKey* hot = findHotKey(screenKeys.hotKeys, code)) {
-        switch (hot->handler(p)) {
+    if (const std::optional<AfterHotKey> after = calls.hotKey(code, false)) {
+        switch (*after) {
             case AfterHotKey::END_SELECTION: return Step::DONE;
-            case AfterHotKey::CURSOR_BACK: restoreCursor(p); return Step::SCAN;
+            case AfterHotKey::CURSOR_BACK: restoreCursor(s); return Step::SCAN;
             case AfterHotKey::READ_ON: break;
         }
     }
@@ -223,56 +204,55 @@ Selection::Step Selection::hotKey() {
 }
 
 Selection::Step Selection::itemAction() {
-    state.savedColumn = p.ui.screen.cursorColumn;
-    state.savedRow = p.ui.screen.cursorRow;
+    state.savedColumn = s.ui.screen.cursorColumn;
+    state.savedRow = s.ui.screen.cursorRow;
     if (menu.currentItem > menu.selectLimit) {
         // Value entry starts as soon as the highlight reaches a value item.
-        clearEntryRow(p, ENTRY_COLUMN);
-        p.ui.screen.cursorRow = state.savedRow;
+        clearEntryRow(s, *entryLine, entryLine->column);
+        s.ui.screen.cursorRow = state.savedRow;
         return Step::ENTRY_PROMPT;
     }
-    clearEntryRow(p, ENTRY_PROMPT_COLUMN);
-    p.ui.screen.cursorRow = state.savedRow;
-    p.ui.screen.cursorColumn = state.savedColumn;
-    setCursor(p);
+    clearEntryRow(s, *entryLine, entryLine->promptColumn);
+    s.ui.screen.cursorRow = state.savedRow;
+    s.ui.screen.cursorColumn = state.savedColumn;
+    setCursor(s);
     if (!byReturn) return Step::SCAN;
-    if (screenKeys.itemReturn != nullptr) screenKeys.itemReturn(p, menu.currentItem);
+    calls.itemReturn(menu.currentItem);
     return result.screenDisturbed ? Step::DONE : Step::SCAN;
 }
 
 Selection::Step Selection::entryPrompt() {
-    clearEntryRow(p, ENTRY_PROMPT_COLUMN);
-    moveRealCursor(p, ENTRY_ROW, ENTRY_PROMPT_COLUMN);
-    printString(p, ENTRY_PROMPT, p.ui.colours.normalText);
-    p.ui.screen.cursorColumn = state.savedColumn;
+    clearEntryRow(s, *entryLine, entryLine->promptColumn);
+    moveRealCursor(s, entryLine->row, entryLine->promptColumn);
+    printString(s, entryLine->prompt, s.ui.colours.normalText);
+    s.ui.screen.cursorColumn = state.savedColumn;
     return Step::ENTRY_READ;
 }
 
 Selection::Step Selection::entryRead() {
     for (;;) {
-        moveRealCursor(p, ENTRY_ROW, ENTRY_COLUMN);
-        const EntryKey key = readFirstEntryKey(p);
+        moveRealCursor(s, entryLine->row, entryLine->column);
+        const EntryKey key = readFirstEntryKey(s);
         if (key.isDigit) {
             // The key that ends the number is used up by the entry.
-            const std::uint16_t value = enterNumber(p, key.character);
-            if (!p.ui.numberValid) return Step::ENTRY_PROMPT;
-            // A refused value changes nothing.
-            if (screenKeys.valueEntered != nullptr) screenKeys.valueEntered(p, menu.currentItem, value);
+            const std::uint16_t value = enterNumber(s, key.character);
+            if (!s.ui.numberValid) return Step::ENTRY_PROMPT;
+            calls.valueEntered(menu.currentItem, value);
             return result.screenDisturbed ? Step::DONE : Step::ENTRY_PROMPT;
         }
         if (helpTakes(key.character)) continue;
-        p.ui.screen.cursorColumn = state.savedColumn;
+        s.ui.screen.cursorColumn = state.savedColumn;
         if (key.character != keys::EXTENDED) {
             if (key.character == keys::ESCAPE) return finish(RESULT_ESCAPE);
             continue;  // RET and every other character are ignored on the entry line
         }
-        if (const HotKey* hot = findHotKey(screenKeys.entryLineKeys, key.extendedCode)) {
-            if (hot->handler(p) == AfterHotKey::END_SELECTION) return Step::DONE;
+        if (const std::optional<AfterHotKey> after = calls.hotKey(key.extendedCode, true)) {
+            if (*after == AfterHotKey::END_SELECTION) return Step::DONE;
             continue;
         }
         // Moves and F-keys come back through the item action, pad keys to the prompt.
         state.valueEntry = true;
-        p.ui.screen.cursorColumn = state.columnAtEntry;
+        s.ui.screen.cursorColumn = state.columnAtEntry;
         code = key.extendedCode;
         return Step::EXTENDED;
     }
@@ -280,65 +260,62 @@ Selection::Step Selection::entryRead() {
 
 }  // namespace
 
-void drawMenuItems(Program& p, std::uint8_t from, std::uint8_t to) {
-    const MenuDefinition& menu = p.ui.menu;
+void drawMenuItems(ScreenContext& s, std::uint8_t from, std::uint8_t to) {
+    const MenuDefinition& menu = s.ui.menu;
     const std::uint8_t last = std::min(to, menu.lastItem);
     for (unsigned item = from; item <= last; ++item) {
         const std::uint8_t attribute =
-            item == menu.currentItem ? p.ui.colours.highlight : p.ui.colours.normalText;
-        printItem(p, static_cast<std::uint8_t>(item), attribute);
+            item == menu.currentItem ? s.ui.colours.highlight : s.ui.colours.normalText;
+        printItem(s, static_cast<std::uint8_t>(item), attribute);
     }
-    setCursor(p);  // at the start of the last item drawn
+    setCursor(s);  // at the start of the last item drawn
 }
 
-void drawMenu(Program& p) {
-    MenuDefinition& menu = p.ui.menu;
-    ScreenState& screen = p.ui.screen;
+void drawMenu(ScreenContext& s) {
+    MenuDefinition& menu = s.ui.menu;
+    ScreenState& screen = s.ui.screen;
     menu.itemColumn = screen.cursorColumn;
     screen.cursorRow = menu.firstRow;
-    drawMenuItems(p, 0, menu.lastItem);
+    drawMenuItems(s, 0, menu.lastItem);
 
-    const bool parameterScreen = onParameterScreen(p);
     BoxGeometry& box = screen.boxGeometry;
     box.top = static_cast<std::uint8_t>(menu.firstRow - 1);
     box.left = static_cast<std::uint8_t>(menu.itemColumn - 2);
     box.height = static_cast<std::uint8_t>(menu.lastItem + 3);
-    box.innerWidth = static_cast<std::uint8_t>(menu.itemStride + 2 +
-                                               (parameterScreen ? PARAMETER_BOX_EXTRA_WIDTH : 0));
-    screen.boxAttribute = p.ui.colours.menuBox;
-    drawBox(p);
+    box.innerWidth = static_cast<std::uint8_t>(menu.itemStride + 2 + menu.boxExtraWidth);
+    screen.boxAttribute = s.ui.colours.menuBox;
+    drawBox(s);
 
-    if (parameterScreen) {
-        for (std::uint8_t item : {FIRST_VALUE_ITEM, std::uint8_t{FIRST_VALUE_ITEM + 1}}) {
-            moveRealCursor(p, static_cast<std::uint8_t>(menu.firstRow + item), VALUE_LABEL_COLUMN);
-            printString(p, VALUE_LABELS, p.ui.colours.normalText);
-        }
+    const SideLabels& labels = menu.sideLabels;
+    for (unsigned item = labels.firstItem; item < labels.firstItem + labels.count; ++item) {
+        moveRealCursor(s, static_cast<std::uint8_t>(menu.firstRow + item), labels.column);
+        printString(s, labels.text, s.ui.colours.normalText);
     }
 }
 
-void runSelector(Program& p, const SelectorKeys& keys) { Selection(p, keys).run(); }
+void runSelector(ScreenContext& s, SelectorCalls& calls) { Selection(s, calls).run(); }
 
-void markScreenDisturbed(Program& p) { p.ui.selectorResult.screenDisturbed = true; }
+void markScreenDisturbed(ScreenContext& s) { s.ui.selectorResult.screenDisturbed = true; }
 
-void saveCursor(Program& p) { p.ui.selector.savedCursor = p.platform.video.getCursor(DISPLAY_PAGE); }
+void saveCursor(ScreenContext& s) { s.ui.selector.savedCursor = s.video.getCursor(DISPLAY_PAGE); }
 
-void restoreCursor(Program& p) {
-    p.ui.screen.cursorRow = p.ui.selector.savedCursor.row;
-    p.ui.screen.cursorColumn = p.ui.selector.savedCursor.column;
-    setCursor(p);
+void restoreCursor(ScreenContext& s) {
+    s.ui.screen.cursorRow = s.ui.selector.savedCursor.row;
+    s.ui.screen.cursorColumn = s.ui.selector.savedCursor.column;
+    setCursor(s);
 }
 
-EntryKey readFirstEntryKey(Program& p) {
+EntryKey readFirstEntryKey(ScreenContext& s) {
     EntryKey key;
-    key.character = p.platform.keyboard.readCharacter();
+    key.character = s.keyboard.readCharacter();
     if (key.character == keys::EXTENDED) {
-        key.extendedCode = p.platform.keyboard.readCharacter();
+        key.extendedCode = s.keyboard.readCharacter();
         return key;
     }
     key.isDigit = isDecimalDigit(key.character);
     // A digit is echoed where it was typed; the number entry writes it again and moves on.
     if (key.isDigit) {
-        p.platform.video.writeCharacter(DISPLAY_PAGE, key.character, p.ui.colours.normalText, 1);
+        s.video.writeCharacter(DISPLAY_PAGE, key.character, s.ui.colours.normalText, 1);
     }
     return key;
 }

@@ -3,27 +3,12 @@
 #include <array>
 #include <cstddef>
 
-#include "core/program.h"
+#include "ui/screen_context.h"
 #include "ui/screen_output.h"
 
 namespace korvel {
 
 namespace {
-
-// Item texts at a fixed stride, each ended by "$", the rest of its stride filled with 00h.
-template <std::size_t Stride, std::size_t Count>
-struct ItemTable {
-    std::array<char, Stride * Count> bytes{};
-
-    explicit constexpr ItemTable(const std::array<std::string_view, Count>& texts) {
-        for (std::size_t i = 0; i < Count; ++i) {
-            if (texts[i].size() >= Stride) throw "an item text does not fit its stride";
-            for (std::size_t j = 0; j < texts[i].size(); ++j) bytes[i * Stride + j] = texts[i][j];
-            bytes[i * Stride + texts[i].size()] = '$';
-        }
-    }
-    constexpr std::string_view view() const { return {bytes.data(), bytes.size()}; }
-};
 
 constexpr ItemTable<44, 8> MAIN_ITEMS({
     "F1    DISPLAY/MODIFY DISK PARAMETERS",
@@ -34,23 +19,6 @@ constexpr ItemTable<44, 8> MAIN_ITEMS({
     "F6    DISPLAY RESULTS",
     "F7    PARK HEADS",
     "F8    QUIT",
-});
-
-constexpr ItemTable<44, 14> PARAMETER_ITEMS({
-    "F1  DRIVE NO. :",
-    "F2  RETRIES :",
-    "F3  ECC RETRIES :",
-    "F4  SECTORS/TRACK :",
-    "F5  WEDGE SWITCH :",
-    "F6  NUMBER OF FORMATS :",
-    "F7  NUMBER OF VERIFIES/FORMAT :",
-    "F8  INTERLEAVE :",
-    "F9  STARTING CYLINDER (0-MX CYL-1) :",
-    "F10 MAX NO. OF CYLINDERS :",
-    "F11 MAX HEAD :",
-    "F12 LANDING ZONE CYL :",
-    "F13 START WRITE PRECOMPENSATION AT CYL :",
-    "F14 CURRENT TABLE NO. (1-15) :",
 });
 
 constexpr ItemTable<20, 3> BAD_TRACK_ITEMS({
@@ -81,30 +49,27 @@ constexpr std::string_view DATA_FILE_PROMPT =
 
 const MenuLayout MAIN_MENU{
     MAIN_ITEMS.view(), 44, 7, 9, 12, 7, true, "MAIN MENU$", 5, 30,
-    "\x18\x19 to scan.  F1-F8 or RET to select an option.  H-help.$", 7};
-
-const MenuLayout PARAMETER_MENU{
-    PARAMETER_ITEMS.view(), 44, 13, 4, 7, 2, false, "DISPLAY/MODIFY PARAMETERS$", 1, 26,
-    "\x18\x19 or F1-F14 to scan. Alt-d to restore parms. ESC-exit.  H-help.$", 6};
+    "\x18\x19 to scan.  F1-F8 or RET to select an option.  H-help.$", 7, 0, 0, {}};
 
 const MenuLayout BAD_TRACK_MENU{
     BAD_TRACK_ITEMS.view(), 20, 2, 3, 22, 2, false, "ENTER BAD TRACK DATA$", 0, 22,
-    "\x18\x19 to scan.  F1-F3 or RET to select option.  ESC-exit.  H-help.$", 6};
+    "\x18\x19 to scan.  F1-F3 or RET to select option.  ESC-exit.  H-help.$", 6, 2, 0, {}};
 
 const MenuLayout LOAD_MENU{DATA_FILE_ITEMS.view(), 30, 3, 9, 20, 3, false,
-                           "LOAD DATA FILES$", 5, 25, DATA_FILE_PROMPT, 6};
+                           "LOAD DATA FILES$", 5, 25, DATA_FILE_PROMPT, 6, 3, 0, {}};
 
 const MenuLayout SAVE_MENU{DATA_FILE_ITEMS.view(), 30, 3, 9, 20, 3, false,
-                           "SAVE DATA FILES$", 5, 25, DATA_FILE_PROMPT, 6};
+                           "SAVE DATA FILES$", 5, 25, DATA_FILE_PROMPT, 6, 4, 0, {}};
 
 const MenuLayout PERFORM_TEST_MENU{
     PERFORM_TEST_ITEMS.view(), 25, 4, 4, 26, 4, false, "PERFORM TEST$", 0, 33,
-    "\x18\x19 to scan. F1-F5 or RET to sel. option. Alt-b-clr trk. ESC-exit. H-help.$", 3};
+    "\x18\x19 to scan. F1-F5 or RET to sel. option. Alt-b-clr trk. ESC-exit. H-help.$", 3, 5, 0, {}};
 
-const MenuLayout RESULTS_MENU{};
+// No items; help shows section 6.
+const MenuLayout RESULTS_MENU{{}, 0, 0, 0, 0, 0, false, {}, 0, 0, {}, 0, 6, 0, {}};
 
-void setMenu(Program& p, const MenuLayout& layout) {
-    MenuDefinition& menu = p.ui.menu;
+void setMenu(ScreenContext& s, const MenuLayout& layout) {
+    MenuDefinition& menu = s.ui.menu;
     menu.itemTable = layout.itemTable;
     menu.itemStride = layout.itemStride;
     menu.lastItem = layout.lastItem;
@@ -112,21 +77,24 @@ void setMenu(Program& p, const MenuLayout& layout) {
     menu.itemColumn = layout.itemColumn;
     menu.selectLimit = layout.selectLimit;
     menu.isMainMenu = layout.isMainMenu;
-    p.ui.screen.cursorColumn = layout.itemColumn;
+    menu.boxExtraWidth = layout.boxExtraWidth;
+    menu.sideLabels = layout.sideLabels;
+    menu.helpSection = layout.helpSection;
+    s.ui.screen.cursorColumn = layout.itemColumn;
 }
 
-void printMenuTitle(Program& p, const MenuLayout& layout) {
-    p.ui.screen.cursorRow = layout.titleRow;
-    p.ui.screen.cursorColumn = layout.titleColumn;
-    setCursor(p);
-    printString(p, layout.title, p.ui.colours.normalText);
+void printMenuTitle(ScreenContext& s, const MenuLayout& layout) {
+    s.ui.screen.cursorRow = layout.titleRow;
+    s.ui.screen.cursorColumn = layout.titleColumn;
+    setCursor(s);
+    printString(s, layout.title, s.ui.colours.normalText);
 }
 
-void printMenuPrompt(Program& p, const MenuLayout& layout) {
-    p.ui.screen.cursorRow = PROMPT_ROW;
-    p.ui.screen.cursorColumn = layout.promptColumn;
-    setCursor(p);
-    printString(p, layout.prompt, p.ui.colours.normalText);
+void printMenuPrompt(ScreenContext& s, const MenuLayout& layout) {
+    s.ui.screen.cursorRow = PROMPT_ROW;
+    s.ui.screen.cursorColumn = layout.promptColumn;
+    setCursor(s);
+    printString(s, layout.prompt, s.ui.colours.normalText);
 }
 
 }  // namespace korvel

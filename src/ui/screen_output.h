@@ -8,18 +8,18 @@
 
 namespace korvel {
 
-struct Program;
+struct ScreenContext;
 
 // Places the cursor at (cursorRow, cursorColumn) on page 0.
-void setCursor(Program& p);
+void setCursor(ScreenContext& s);
 // Places the cursor at (cursorRow, column 12).
-void setCursorToMenuColumn(Program& p);
+void setCursorToMenuColumn(ScreenContext& s);
 // Adds 5 to cursorColumn (the field keeps it) and places the cursor there.
-void setCursorIndented(Program& p);
+void setCursorIndented(ScreenContext& s);
 // Moves the real cursor one column right, or to the next row past column 79.
-void advanceCursor(Program& p);
+void advanceCursor(ScreenContext& s);
 // Carriage return and line feed through DOS console output; scrolls on row 24.
-void newLine(Program& p);
+void newLine(ScreenContext& s);
 
 // Writes text at the cursor up to its first "$", NUL or carriage return (or the end of the view),
 // each character in attribute, wrapping to the next row after column 79.
@@ -27,27 +27,27 @@ void newLine(Program& p);
 inline std::string_view asText(std::span<const std::uint8_t> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
-void printString(Program& p, std::string_view text, std::uint8_t attribute);
+void printString(ScreenContext& s, std::string_view text, std::uint8_t attribute);
 // Requests (row, column) as the cursor position and places the cursor there.
-void placeCursor(Program& p, std::uint8_t row, std::uint8_t column);
+void placeCursor(ScreenContext& s, std::uint8_t row, std::uint8_t column);
 // placeCursor, then printString in the attribute (normalText when none is given).
-void printAt(Program& p, std::uint8_t row, std::uint8_t column, std::string_view text,
+void printAt(ScreenContext& s, std::uint8_t row, std::uint8_t column, std::string_view text,
              std::uint8_t attribute);
-void printAt(Program& p, std::uint8_t row, std::uint8_t column, std::string_view text);
+void printAt(ScreenContext& s, std::uint8_t row, std::uint8_t column, std::string_view text);
 // placeCursor, then clearToLineEnd.
-void clearRowFrom(Program& p, std::uint8_t row, std::uint8_t column);
+void clearRowFrom(ScreenContext& s, std::uint8_t row, std::uint8_t column);
 // Writes value in decimal at the cursor in normalText, without leading zeros.
-void printNumber(Program& p, std::uint16_t value);
+void printNumber(ScreenContext& s, std::uint16_t value);
 // Writes a status as two upper-case hexadecimal digits at the cursor in normalText, high digit first.
-void printHexByte(Program& p, std::uint8_t value);
+void printHexByte(ScreenContext& s, std::uint8_t value);
 // "THE ERROR CODE WAS : " and the status, one row below cursorRow, at cursorColumn.
-void showErrorCodeLine(Program& p, std::uint8_t status);
+void showErrorCodeLine(ScreenContext& s, std::uint8_t status);
 
 // Each fills with blanks in the blank attribute and leaves the cursor where it is.
-void clearScreen(Program& p);
+void clearScreen(ScreenContext& s);
 // The cursor's row from the cursor's column through column 75.
-void clearToLineEnd(Program& p);
+void clearToLineEnd(ScreenContext& s);
 // The cursor's row from the cursor's column through that column + cells (cells + 1 cells).
-void clearCells(Program& p, std::uint8_t cells);
+void clearCells(ScreenContext& s, std::uint8_t cells);
 
 }  // namespace korvel

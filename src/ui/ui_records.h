@@ -75,6 +75,15 @@ struct BoxCharacters {
 };
 inline constexpr BoxCharacters BOX_CHARACTERS{};
 
+// A text that drawMenu writes on the rows of some items, beside them (the parameter screen's
+// value labels).
+struct SideLabels {
+    std::string_view text;  // ends with "$"
+    std::uint8_t column = 0;
+    std::uint8_t firstItem = 0;
+    std::uint8_t count = 0;  // items from firstItem on; 0: none
+};
+
 // The one menu record that every menu screen sets before drawMenu and runSelector.
 struct MenuDefinition {
     std::string_view itemTable;  // item i at itemStride x i, each text ending with "$"
@@ -85,6 +94,9 @@ struct MenuDefinition {
     std::uint8_t currentItem = 0;  // the highlighted item, and the one chosen
     std::uint8_t selectLimit = 0;  // highest item an F-key may choose (parameter screen: RET acts)
     bool isMainMenu = false;
+    std::uint8_t boxExtraWidth = 0;  // the box also encloses what stands beside the items
+    SideLabels sideLabels;
+    std::uint8_t helpSection = 0;  // the help file's section for this menu
 };
 
 // The keys runSelector hands back in SelectorResult::key.

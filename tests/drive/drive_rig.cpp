@@ -4,7 +4,7 @@
 #include "drive/drive_control.h"
 #include "drive/drive_parameters.h"
 #include "drive/format_sector_table.h"
-#include "core/parameter_screen_keys.h"
+#include "data/drive_switch.h"
 #include "drive/parameter_screen.h"
 #include "drive/parameter_tables.h"
 #include "support/test_colours.h"
@@ -89,7 +89,7 @@ std::string DriveRig::shown(unsigned row, unsigned column) {
 void DriveRig::runScreen(std::string_view keys) {
     tm.type(keys);
     tm.type("ESC");
-    runParameterScreen(p, PARAMETER_SCREEN_KEYS);
+    runParameterScreen(p, PARAMETER_SCREEN_LOG_STEPS);
 }
 
 std::array<std::uint8_t, 16> DriveRig::tableAt(FarPointer at) {

@@ -6,7 +6,7 @@
 
 #include "core/display_selection.h"
 #include "drive/drive_rig.h"
-#include "core/parameter_screen_keys.h"
+#include "data/drive_switch.h"
 #include "drive/parameter_screen.h"
 
 namespace korvel::testing {
@@ -286,7 +286,7 @@ TEST(ParameterScreen, ControllerCheck) {
         rig.p.drive.parameters.setCurrentDrive(1);
         rig.disk.readyStatus = c.status;
         rig.tm.type(c.opens ? "ESC" : "SPACE");
-        runParameterScreen(rig.p, PARAMETER_SCREEN_KEYS);
+        runParameterScreen(rig.p, PARAMETER_SCREEN_LOG_STEPS);
         EXPECT_TRUE(rig.tm.keys().exhausted());
         EXPECT_EQ(rig.calls(pc::disk_function::READY).at(0).drive, 0x80) << "the first drive, whatever drive is current";
         if (c.opens) {

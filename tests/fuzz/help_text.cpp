@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (unsigned section = 0; section <= 6; ++section) {
         for (const std::uint8_t item : {std::uint8_t{0}, std::uint8_t{19}}) {
             program.ui.menu.isMainMenu = section == 0;
-            program.core.activeFunction = static_cast<std::uint8_t>(section == 0 ? 0 : section - 1);
+            program.ui.menu.helpSection = static_cast<std::uint8_t>(section);
             program.ui.menu.currentItem = item;
             for (const Key key : {DOWN_KEY, DOWN_KEY, UP_KEY, Key{'b', 0x30}, UP_KEY, Key{'t', 0x14},
                                   DOWN_KEY, ESCAPE_KEY}) {

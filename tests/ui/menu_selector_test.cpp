@@ -4,9 +4,10 @@
 #include <vector>
 
 #include "core/main_menu.h"
-#include "core/parameter_screen_keys.h"
+#include "data/drive_switch.h"
 #include "drive/drive_hot_keys.h"
 #include "drive/drive_parameters.h"
+#include "drive/parameter_screen.h"
 #include "drive/parameter_tables.h"
 #include "engine/perform_test.h"
 #include "engine/results_display.h"
@@ -39,7 +40,7 @@ protected:
     void open(const MenuLayout& layout, std::uint8_t function, std::uint8_t item = 0) {
         p.core.activeFunction = function;
         setMenu(p, layout);
-        screenKeys = &keysOf(layout);
+        screen = &layout;
         p.ui.menu.currentItem = item;
         clearScreen(p);
         drawMenu(p);
@@ -52,22 +53,25 @@ protected:
     bool select(std::string_view keys) {
         machine.type(keys);
         try {
-            runSelector(p, *screenKeys);
+            if (screen == &PARAMETER_MENU) {
+                runParameterSelector(p, PARAMETER_SCREEN_LOG_STEPS);
+            } else {
+                runSelector(p, keysOf(*screen));
+            }
         } catch (const pc::ProgramExit&) {
             return false;
         }
         return true;
     }
 
-    // The keys each screen hands the selector with its menu.
+    // The keys each screen hands the selector with its menu (the parameter screen's above).
     static const SelectorKeys& keysOf(const MenuLayout& layout) {
         if (&layout == &MAIN_MENU) return MAIN_MENU_KEYS;
-        if (&layout == &PARAMETER_MENU) return PARAMETER_SCREEN_KEYS;
         if (&layout == &PERFORM_TEST_MENU) return TEST_MENU_KEYS;
         if (&layout == &RESULTS_MENU) return RESULTS_KEYS;
         return COMMON_SELECTOR_KEYS;
     }
-    const SelectorKeys* screenKeys = &COMMON_SELECTOR_KEYS;
+    const MenuLayout* screen = nullptr;
 
     // Exactly the current item is highlighted.
     void expectHighlight(std::uint8_t current) {
@@ -371,7 +375,7 @@ TEST_F(MenuSelector, ParameterScreenReturnsAtOnceWhenADriveLogPromptDisturbedThe
         program.ui.menu.currentItem = 0;
         drawMenu(program);
         fresh.type(keys);
-        ASSERT_NO_THROW(runSelector(program, PARAMETER_SCREEN_KEYS)) << "still waiting for a key";
+        ASSERT_NO_THROW(runParameterSelector(program, PARAMETER_SCREEN_LOG_STEPS)) << "still waiting for a key";
         EXPECT_TRUE(program.ui.selectorResult.screenDisturbed);
     }
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "drive/parameter_screen.h"
 #include "ui/menu_selector.h"
 #include "ui/menus.h"
 #include "ui/ui_fixture.h"
@@ -53,8 +54,9 @@ TEST_F(Menus, EveryScreenShowsItsTitleItemsAndPrompt) {
     for (const MenuCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "menu titled " << c.title);
         clearScreen(p);
-        p.core.activeFunction = functionNumber(c.function);
         setMenu(p, *c.layout);
+        // Help shows the section of the main-menu function that owns the screen.
+        EXPECT_EQ(p.ui.menu.helpSection, c.layout == &MAIN_MENU ? 0 : functionNumber(c.function) + 1);
         p.ui.menu.currentItem = 0;
         drawMenu(p);
         printMenuTitle(p, *c.layout);

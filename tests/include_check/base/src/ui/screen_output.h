@@ -1,4 +1,4 @@
-// An operation of ui over the data area.
+// An operation of ui over its own context.
 #pragma once
-#include "core/program.h"
-void printString(Program& p, const char* text);
+#include "ui/screen_context.h"
+void printString(ScreenContext& s, const char* text);

@@ -1,4 +1,4 @@
-// A ui file that includes the data area and a platform interface, which every program folder may.
-#include "core/program.h"
+// A ui file that includes another folder's records and a platform interface, which every program
+// folder may.
 #include "drive/drive_records.h"
 #include "platform/video.h"
