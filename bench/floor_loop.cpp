@@ -5,7 +5,9 @@
 //   bench_floor_loop MODE IMAGE TRACKS HEADS [PASSES]
 // MODE: read, read-write (each track read and written back), write-zeros, aligned-zeros (a
 // cylinder a call), format-test (a pass of zero writes, then a read-write pass) and
-// aligned-format-test (the same with the zeros a cylinder a call).
+// aligned-format-test (the same with the zeros a cylinder a call). The modes that write zeros end
+// with an fdatasync, as a format run ends with its zeros synced; read-write does not, the
+// program's destructive test writing back no byte it read.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -63,7 +65,8 @@ int main(int argc, char** argv) {
         else if (mode == "aligned-format-test") done = zeroPass(fd, tracks, heads) && readPass(fd, tracks, true, track);
         else return 2;
     }
+    if (done && mode != "read" && mode != "read-write") done = ::fdatasync(fd) == 0;
     ::close(fd);
-    if (!done) std::fputs("bench_floor_loop: short transfer\n", stderr);
+    if (!done) std::fputs("bench_floor_loop: a transfer or its sync failed\n", stderr);
     return done ? 0 : 1;
 }

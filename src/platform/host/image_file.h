@@ -120,6 +120,7 @@ private:
 
     std::string path_;
     std::string logPath_;
+    std::string directory_;  // the image's directory, where the log is named
     int imageFd_;
     int logFd_ = -1;                // the log, opened once something is to be logged
     std::uint32_t logRecords_ = 0;  // records in the log since the snapshot
@@ -141,6 +142,7 @@ private:
     std::uint64_t unsyncedBytes_ = 0;
     bool dataUnsynced_ = false;
     bool logUnsynced_ = false;
+    bool logNameUnsynced_ = false;  // the log was opened, maybe made, since its directory's last sync
     // The bytes the last read brought, and where from: a destructive test writes each track back
     // as it read it, which changes no byte, so that write is not made.
     std::uint64_t lastReadAt_ = 0;
@@ -149,9 +151,10 @@ private:
     // changed; the stop signal that came meanwhile.
     std::atomic<bool> working_{false};
     std::atomic<int> stopSignal_{0};
-    // A batch of records as written: held here, so that a signal handler can build one.
+    // A batch of records as written: held here, so that a signal handler can build one. Left
+    // unset, so that its pages cost nothing until a run logs.
     static constexpr std::size_t RECORD_BATCH = 1024;
-    std::array<std::uint8_t, RECORD_BATCH * pc::FormatLogRecord::SIZE> recordBytes_{};
+    std::array<std::uint8_t, RECORD_BATCH * pc::FormatLogRecord::SIZE> recordBytes_;
 };
 
 }  // namespace korvel::host
