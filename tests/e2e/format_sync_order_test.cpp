@@ -62,7 +62,7 @@ TEST(FormatSyncOrder, RecordsAndSnapshotsFollowTheSyncOfTheirZerosAndNothingIsLe
                                           "trace=pwrite64,pwritev,write,fdatasync,fsync,rename,renameat,renameat2,linkat,ftruncate",
                                           KORVEL_BINARY, "--headless", "--machine", machine.path(), "--keys", keys, "--",
                                           "il", "2", "fm"},
-                                         place.path());
+                                         place.path(), {"ASAN_OPTIONS=detect_leaks=0"});  // no leak check under ptrace
     if (run.exitStatus != 0) GTEST_SKIP() << "strace cannot trace a run here: " << run.standardError;
 
     const std::string log = image + ".format-log";

@@ -69,11 +69,12 @@ TEST(HostTerminalRestore, EveryWayOutOfTheProcessPutsTheTerminalBack) {
             const rlimit noCore{0, 0};  // SIGQUIT and SIGABRT would dump core
             ::setrlimit(RLIMIT_CORE, &noCore);
             // As the program has them: the stop signals' guard and the terminal's.
-            new StopSignalGuard;
+            const auto* stops = new StopSignalGuard;
             auto* guard = new TerminalRestoreGuard(pty.terminal());
             guard->setResetBytes(RESET);
             pty.makeRaw();
             c.leave();
+            delete stops;
             ::_exit(99);  // not reached
         }
         int status = 0;
