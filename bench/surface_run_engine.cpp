@@ -14,7 +14,6 @@
 #include "core/program.h"
 #include "core/startup.h"
 #include "data/bad_track_list.h"
-#include "drive/drive_parameters.h"
 #include "drive/format_sector_table.h"
 #include "drive/parameter_tables.h"
 #include "platform/pc/clock.h"
@@ -51,12 +50,7 @@ public:
         program_ = std::make_unique<Program>(machine_->platform());
 
         Program& p = *program_;
-        chooseDisplay(p);
-        takeColourScheme(p);
-        takeOverDriveTables(p);
-        setStartupDefaults(p);
-        loadStartupParameters(p);
-        clearRunState(p);
+        startUpQuietly(p, StartupOptions{});
         DriveParameters& parameters = p.drive.parameters;
         parameters.setCylinders(LARGEST.cylinders);
         parameters.setHeads(LARGEST.heads);

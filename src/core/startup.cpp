@@ -40,11 +40,6 @@ void takeColourScheme(Program& p) {
     p.ui.screen.modeSelectValue = p.platform.memory.readByte(MODE_SELECT_VALUE_ADDRESS);
 }
 
-void takeOverDriveTables(Program& p) {
-    initialiseDriveTables(p);
-    buildFormatSectorTable(p);
-}
-
 void setStartupDefaults(Program& p) {
     p.platform.video.selectPage(DISPLAY_PAGE);
     p.core.activeFunction = functionNumber(MainMenuItem::PARAMETERS);
@@ -76,27 +71,41 @@ void clearRunState(Program& p) {
     p.data.badTrackCount = 0;
 }
 
-void startProgram(Program& p) {
+void startUpQuietly(Program& p, const StartupOptions& options) {
     p.core.defaultDrive = p.platform.dos.defaultDrive();
-    p.core.startupConfig = StartupConfig{};
-    readStartupConfig(p);
+    if (options.readConfig) {
+        p.core.startupConfig = StartupConfig{};
+        readStartupConfig(p);
+    }
     chooseDisplay(p);
+    if (options.colours != nullptr) p.ui.colours = *options.colours;
     takeColourScheme(p);
-    takeOverDriveTables(p);
-    setStartupDefaults(p);
-    loadStartupParameters(p);
+    {
+        const StartupTablesTakeOver takeOver(p);
+        buildFormatSectorTable(p);
+        setStartupDefaults(p);
+        loadStartupParameters(p);
+    }
+    if (options.loadHelp) {
+        loadHelpText(p);
+        indexHelpAnchors(p);
+    }
+    if (options.showTitle) showTitleScreen(p);
+    if (options.resetDrives) resetBothDrives(p);
+    clearRunState(p);
+}
 
-    loadHelpText(p);
-    indexHelpAnchors(p);
-
+void startProgram(Program& p) {
     p.core.commandTail = p.platform.programSegment.commandTail();
     p.commands.tailPosition = 1;
     const std::uint8_t tailLength = p.core.commandTail[0];
+    StartupOptions options;
+    options.readConfig = true;
+    options.loadHelp = true;
     // Only a tail of at most one character shows the title; one character still runs the commands.
-    if (tailLength <= 1) showTitleScreen(p);
-
-    resetBothDrives(p);
-    clearRunState(p);
+    options.showTitle = tailLength <= 1;
+    options.resetDrives = true;
+    startUpQuietly(p, options);
 
     if (tailLength != 0) {
         clearScreen(p);

@@ -27,7 +27,6 @@ void loadStartupParameters(Program& p) {
     loadRomParameters(p);
     drive.savedParameters = drive.parameters;
     makeParametersActive(p);
-    useRomTables(p);  // the take-over of initialiseDriveTables ends with drive 0's first activation
 
     drive.parameters.setCurrentDrive(1);
     loadRomParameters(p);

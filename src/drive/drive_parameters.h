@@ -5,8 +5,8 @@
 
 namespace korvel {
 
-// Start-up: drive 0's parameters from its type (kept as the saved set and made active), and both
-// drives' parking geometry.
+// Start-up, inside its take-over of the drive tables: drive 0's parameters from its type (kept as
+// the saved set and made active), and both drives' parking geometry.
 void loadStartupParameters(Program& p);
 
 // Loads the geometry fields of the current drive's type from the drive-type table.

@@ -32,7 +32,7 @@ ActiveTablesScope::~ActiveTablesScope() {
     p_.platform.memory.setVector(DRIVE_1_TABLE_VECTOR, found_[1]);
 }
 
-void initialiseDriveTables(Program& p) {
+StartupTablesTakeOver::StartupTablesTakeOver(Program& p) : p_(p) {
     DriveRecords& drive = p.drive;
     MemoryService& memory = p.platform.memory;
     drive.savedDiskVectors = {memory.getVector(DRIVE_0_TABLE_VECTOR), memory.getVector(DRIVE_1_TABLE_VECTOR)};
@@ -56,6 +56,8 @@ void initialiseDriveTables(Program& p) {
 
     drive.activeTables = drive.romTables;
 }
+
+StartupTablesTakeOver::~StartupTablesTakeOver() { useRomTables(p_); }
 
 void makeParametersActive(Program& p) {
     DriveRecords& drive = p.drive;

@@ -21,11 +21,21 @@ private:
     std::array<FarPointer, 2> found_;
 };
 
-// Start-up: saves vectors 41h and 46h, copies the two tables they point at, counts the fixed
-// drives (interrupt 13h function 08h, into the core's fixedDriveCount), reads the drive types from
-// CMOS, finds the drive-type table and seeds the active tables. Takes the vectors over: they stay on
-// the active tables until loadStartupParameters has made drive 0's parameters active.
-void initialiseDriveTables(Program& p);
+// Start-up's take-over of vectors 41h and 46h, for as long as it lives: saves the vectors, copies
+// the two tables they point at, counts the fixed drives (interrupt 13h function 08h, into the
+// core's fixedDriveCount), reads the drive types from CMOS, finds the drive-type table and seeds
+// the active tables, with the vectors on the active tables. Start-up holds it until drive 0's
+// parameters are active; the vectors found go back when it ends, on every way out.
+class StartupTablesTakeOver {
+public:
+    explicit StartupTablesTakeOver(Program& p);
+    ~StartupTablesTakeOver();
+    StartupTablesTakeOver(const StartupTablesTakeOver&) = delete;
+    StartupTablesTakeOver& operator=(const StartupTablesTakeOver&) = delete;
+
+private:
+    Program& p_;
+};
 
 // Writes the current drive's active table from the working parameters and has the BIOS initialise
 // that drive from it (function 09h) inside an ActiveTablesScope: the vectors end as it found them.

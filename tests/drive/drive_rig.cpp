@@ -64,15 +64,20 @@ void DriveRig::useTestTypeTable() {
 
 void DriveRig::initialise() {
     startupVector = {vector(DRIVE_0_TABLE_VECTOR), vector(DRIVE_1_TABLE_VECTOR)};
-    takeOverDriveTables(p);
+    takeOver.emplace(p);
+    buildFormatSectorTable(p);
     activeAddress = {vector(DRIVE_0_TABLE_VECTOR), vector(DRIVE_1_TABLE_VECTOR)};
 }
 
+void DriveRig::endTakeOver() { takeOver.reset(); }
+
 void DriveRig::start() {
-    initialise();
-    setStartupDefaults(p);
-    loadStartupParameters(p);
-    resetBothDrives(p);
+    startupVector = {vector(DRIVE_0_TABLE_VECTOR), vector(DRIVE_1_TABLE_VECTOR)};
+    StartupOptions options;
+    options.colours = &TEST_COLOURS;
+    options.resetDrives = true;
+    startUpQuietly(p, options);
+    activeAddress = p.drive.activeTableAddress;
     clearCalls();
 }
 

@@ -12,6 +12,7 @@
 
 #include "core/program.h"
 #include "drive/drive_records.h"
+#include "drive/parameter_tables.h"
 #include "platform/pc/cmos_ram.h"
 #include "support/test_machine.h"
 
@@ -97,10 +98,10 @@ public:
     std::array<FixedDiskParameterTable, 15> testTypeTable{};
 
     // Start-up's take-over of the drive tables, and the addresses of the active tables that vectors
-    // 41h and 46h then point at.
+    // 41h and 46h then point at; the take-over lasts until endTakeOver.
     void initialise();
-    // The drive part of start-up by its own steps: initialise, the defaults, drive 0's parameters,
-    // and drives 81h and 80h reset.
+    void endTakeOver();
+    // Start-up without config.txt, the help text and the title, drives 81h and 80h reset.
     void start();
 
     FarPointer vector(std::uint8_t number) { return tm.platform().memory.getVector(number); }
@@ -126,6 +127,7 @@ public:
     Platform platform;
     Program p;
 
+    std::optional<StartupTablesTakeOver> takeOver;
     std::array<FarPointer, 2> startupVector{};
     std::array<FarPointer, 2> activeAddress{};
 };

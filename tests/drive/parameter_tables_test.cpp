@@ -107,6 +107,7 @@ TEST(ActiveTable, RomFieldsTheProgramSetsItselfNeverReachIt) {
     EXPECT_TRUE(rig.vectorsOnActiveTables());
 
     loadStartupParameters(rig.p);
+    rig.endTakeOver();
     const Table table = rig.activeTable(0);
     EXPECT_EQ(word(table, 3), 0) << "reduced-write-current cylinder";
     EXPECT_EQ(table[8], 0xC0) << "bits 0-5 cleared, 6 and 7 from the two flags";
@@ -145,8 +146,10 @@ TEST(Vectors, OnTheActiveTablesOnlyAroundDriveOperations) {
     DriveRig rig;
     rig.initialise();
     EXPECT_EQ(rig.startupVector[0], pc::driveTypeEntry(2));
-    EXPECT_TRUE(rig.vectorsOnActiveTables()) << "from initialisation to the first activation";
+    EXPECT_TRUE(rig.vectorsOnActiveTables()) << "from initialisation to the end of the take-over";
     loadStartupParameters(rig.p);
+    EXPECT_TRUE(rig.vectorsOnActiveTables()) << "drive 0's first activation is inside the take-over";
+    rig.endTakeOver();
     EXPECT_TRUE(rig.vectorsOnStartupTables());
 
     // makeParametersActive: the BIOS programs the drive from the active table, then the vectors go back.

@@ -12,8 +12,6 @@
 #include "data/data_files.h"
 #include "data/file_services.h"
 #include "data/track_list_display.h"
-#include "drive/drive_parameters.h"
-#include "drive/parameter_tables.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/memory_file_store.h"
 #include "platform/pc/program_exit.h"
@@ -40,14 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     backends.clock = &clock;
     pc::Machine machine(pc::MachineDescription{}, backends);
     Program p(machine.platform());
-    // Start-up's own steps, without the help text, the title and the drive resets.
-    p.core.defaultDrive = p.platform.dos.defaultDrive();
-    chooseDisplay(p);
-    takeColourScheme(p);
-    takeOverDriveTables(p);
-    setStartupDefaults(p);
-    loadStartupParameters(p);
-    clearRunState(p);
+    // Start-up without config.txt, the help text, the title and the drive resets.
+    startUpQuietly(p, StartupOptions{});
 
     p.commands.commandMode = true;
     setBaseNames(p, "f");

@@ -32,7 +32,7 @@ constexpr std::string_view ENTER_DATA = "ENTER DATA : ";
 class MenuSelector : public UiTest {
 protected:
     MenuSelector() {
-        initialiseDriveTables(p);
+        const StartupTablesTakeOver takeOver(p);
         loadStartupParameters(p);
     }
 
@@ -367,8 +367,10 @@ TEST_F(MenuSelector, ParameterScreenReturnsAtOnceWhenADriveLogPromptDisturbedThe
         Program program(fresh.platform());
         program.ui.screen = p.ui.screen;
         program.ui.colours = p.ui.colours;
-        initialiseDriveTables(program);
-        loadStartupParameters(program);
+        {
+            const StartupTablesTakeOver takeOver(program);
+            loadStartupParameters(program);
+        }
         program.data.driveLogActive = true;
         program.core.activeFunction = PARAMETERS;
         setMenu(program, PARAMETER_MENU);
