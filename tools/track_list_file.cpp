@@ -1,27 +1,35 @@
 #include "track_list_file.h"
 
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+
+#include <algorithm>
 #include <span>
 
 #include "data/data_records.h"
+#include "platform/host/host_file.h"
 
 namespace korvel::tools {
 
 std::optional<std::vector<pc::TrackPlace>> readTrackListFile(const std::string& path, std::string& problem) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        problem = path + ": cannot read";
+    // Only a regular file, and read no further than a list's size: a FIFO or a device is refused.
+    auto opened = host::openRegularFile(path, O_RDONLY);
+    if (!opened) {
+        problem = opened.problem().text();
         return std::nullopt;
     }
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<std::uint8_t> bytes(std::min<std::uint64_t>(opened->size, BadTrackImage::BYTES + 1));
+    if (auto read = host::readWhole(opened->file.fd(), 0, bytes, path); !read) {
+        problem = read.problem().text();
+        return std::nullopt;
+    }
+    if (opened->size > bytes.size()) bytes.resize(0);  // neither kind: said below with the file's size
     std::span<const std::uint8_t> list;
     if (bytes.size() == BadTrackImage::BYTES) {
         list = std::span(bytes).subspan(BadTrackImage::LIST, TRACK_LIST_BYTES);
     } else if (bytes.size() == TRACK_LIST_BYTES) {
         list = bytes;
     } else {
-        problem = path + ": holds " + std::to_string(bytes.size()) + " bytes, neither a bad-track file (.BTK, 1000) nor an "
+        problem = path + ": holds " + std::to_string(opened->size) + " bytes, neither a bad-track file (.BTK, 1000) nor an "
                   "error-track list (.ELG, 900)";
         return std::nullopt;
     }

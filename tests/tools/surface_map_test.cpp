@@ -350,6 +350,10 @@ TEST(SurfaceMap, ListedTracksComeFromBadTrackAndErrorTrackFiles) {
     EXPECT_FALSE(tools::readTrackListFile(temporary.write("SHORT", std::string(899, ' ')), problem));
     EXPECT_NE(problem.find("holds 899 bytes, neither a bad-track file (.BTK, 1000) nor an error-track list (.ELG, 900)"),
               std::string::npos);
+    EXPECT_FALSE(tools::readTrackListFile(temporary.write("LONG", std::string(5000, ' ')), problem));
+    EXPECT_NE(problem.find("holds 5000 bytes, neither"), std::string::npos) << problem;
+    EXPECT_FALSE(tools::readTrackListFile("/dev/zero", problem));
+    EXPECT_EQ(problem, "/dev/zero: is a character device");
     TemporaryMachine machine;
     expectRefused({"map", machine.path(), temporary.path() + "/m.svg", "--list", temporary.path() + "/SHORT"},
                   "holds 899 bytes", temporary.path());
