@@ -1,10 +1,15 @@
 // korvel-machine import and export as a user runs them: round trips through the four
-// containers, what qemu-img and libvhdi make of the VHDs and a dynamic VHD qemu-img made, an
-// imported drive the program can use at once, the refusals, and an export that fails or is killed
-// leaving no file behind.
+// containers, what qemu-img and libvhdi make of the VHDs and a dynamic VHD qemu-img made, a
+// dynamic VHD killed while it grows, an imported drive the program can use at once, the refusals,
+// and an export that fails or is killed leaving no file behind.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
 
 #include <chrono>
 #include <filesystem>
@@ -13,6 +18,8 @@
 #include <random>
 
 #include "machine_tool.h"
+#include "platform/host/dynamic_vhd_driver.h"
+#include "platform/host/image_drivers.h"
 #include "platform/pc/disk_geometry.h"
 
 namespace korvel {
@@ -237,6 +244,102 @@ TEST(ImportExport, ADynamicVhdQemuImgMadeComesInWithItsData) {
     ASSERT_EQ(tool({"export", temporary.path() + "/m", back, "--as", "vhd-dynamic"}, temporary.path()).exitStatus, 0);
     const ProcessResult compare = runProcess({qemuImg, "compare", "-f", "raw", "-F", "vpc", raw, back}, temporary.path());
     EXPECT_EQ(compare.exitStatus, 0) << compare.standardOutput << compare.standardError;
+}
+
+// Kills per trial set of the test below: the environment's KORVEL_FAULT_TRIALS, else a dozen.
+unsigned killTrials() {
+    const char* asked = std::getenv("KORVEL_FAULT_TRIALS");
+    return asked != nullptr && std::atoi(asked) > 0 ? static_cast<unsigned>(std::atoi(asked)) : 12;
+}
+
+TEST(ImportExport, ADynamicVhdKilledWhileItGrowsReadsTheSameToEveryReaderBlockByBlockOldOrNew) {
+    const std::string qemuImg = hostProgram("qemu-img");
+    if (qemuImg.empty()) GTEST_SKIP() << "qemu-img is not installed (Debian qemu-utils); it reads the VHD after each kill";
+    // A drive of 85 blocks of 4 KiB (the last one half used), written block by block in a
+    // shuffled order, again and again with a new pattern each round: the first round allocates.
+    constexpr pc::DiskGeometry geometry{20, 2, 17};
+    constexpr std::uint32_t BLOCK = 4096;
+    const std::uint64_t bytes = geometry.imageBytes();
+    const std::uint64_t blocks = (bytes + BLOCK - 1) / BLOCK;
+    const auto pattern = [](std::uint64_t block, unsigned round) { return static_cast<std::uint8_t>((block * 7 + round) % 255 + 1); };
+    TemporaryDirectory temporary;
+    const std::string vhd = temporary.path() + "/d.vhd";
+    std::mt19937 random(5);
+    unsigned allocating = 0;  // trials killed while some blocks were allocated and others not yet
+    for (unsigned trial = 0; trial < killTrials(); ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        std::filesystem::remove(vhd);
+        {
+            const int fd = ::open(vhd.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            ASSERT_GE(fd, 0);
+            host::DynamicVhdDriver::create(host::DriverFile(fd, vhd), geometry, 0, {}, BLOCK);
+            ::close(fd);
+        }
+        std::vector<std::uint64_t> order(blocks);
+        for (std::uint64_t b = 0; b < blocks; ++b) order[b] = b;
+        std::shuffle(order.begin(), order.end(), random);
+        // The child says each block it has written; it is killed after a chosen number of them.
+        const unsigned killAfter = static_cast<unsigned>(random() % (2 * blocks));
+        int said[2];
+        ASSERT_EQ(::pipe(said), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(said[0]);
+            auto opened = host::OpenImage::open(vhd, host::ImageAccess::READ_WRITE);
+            if (!opened) ::_exit(3);
+            for (unsigned round = 1;; ++round) {
+                for (const std::uint64_t block : order) {
+                    const std::uint64_t at = block * BLOCK;
+                    const std::vector<std::uint8_t> data(std::min<std::uint64_t>(BLOCK, bytes - at), pattern(block, round));
+                    opened->driver().write(at, data);
+                    if (::write(said[1], "+", 1) != 1) ::_exit(4);
+                }
+            }
+        }
+        ::close(said[1]);
+        char note = 0;
+        for (unsigned heard = 0; heard < killAfter && ::read(said[0], &note, 1) == 1; ++heard) {
+        }
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ::close(said[0]);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself, status " << status;
+
+        auto opened = host::OpenImage::open(vhd, host::ImageAccess::READ_ONLY);
+        ASSERT_TRUE(opened) << opened.problem().text();
+        std::vector<std::uint8_t> data(bytes);
+        opened->driver().read(0, data);
+        // A block is allocated whole or not at all: all zeros, or no sector of zeros. A write over
+        // an allocated block, cut by the kill between pages as any file's write can be, leaves
+        // each sector old or new.
+        std::uint64_t written = 0;
+        for (std::uint64_t block = 0; block < blocks; ++block) {
+            const auto piece = std::span(data).subspan(block * BLOCK, std::min<std::uint64_t>(BLOCK, bytes - block * BLOCK));
+            bool zeroSector = false;
+            for (std::size_t at = 0; at < piece.size(); at += 512) {
+                const auto sector = piece.subspan(at, 512);
+                EXPECT_TRUE(std::all_of(sector.begin(), sector.end(), [&](std::uint8_t b) { return b == sector[0]; }))
+                    << "a sector of block " << block << " is torn";
+                zeroSector = zeroSector || sector[0] == 0;
+            }
+            const bool allZero = std::all_of(piece.begin(), piece.end(), [](std::uint8_t b) { return b == 0; });
+            EXPECT_TRUE(allZero || !zeroSector) << "block " << block << " is allocated in part";
+            written += !allZero;
+        }
+        allocating += written > 0 && written < blocks;
+        // qemu-img and libvhdi read the same bytes.
+        const std::string raw = temporary.path() + "/qemu.raw";
+        const ProcessResult converted = runProcess({qemuImg, "convert", "-f", "vpc", "-O", "raw", vhd, raw}, temporary.path());
+        ASSERT_EQ(converted.exitStatus, 0) << converted.standardError;
+        EXPECT_TRUE(fileBytes(raw) == std::string(data.begin(), data.end())) << "qemu-img reads other data";
+        std::string skip;
+        if (const auto libvhdi = readWithLibvhdi(vhd, temporary.path(), skip)) {
+            EXPECT_TRUE(libvhdi->data == std::string(data.begin(), data.end())) << "libvhdi reads other data";
+        }
+    }
+    EXPECT_GT(allocating, 0u) << "no kill came while blocks were being allocated";
 }
 
 TEST(ImportExport, AnImportedImageIsUsableAtOnce) {
