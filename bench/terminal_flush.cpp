@@ -128,14 +128,15 @@ void BM_PacedCellWrites(benchmark::State& state) {
 }
 BENCHMARK(BM_PacedCellWrites)->Arg(2000)->Arg(5000)->MinTime(2.0)->UseRealTime();
 
-// The machine's work as an unpaced run does it, the screen told of each disk call by the clock
-// and a status field changing before each: what a call costs with the frames, and how many frames
-// go out (about 30 a second at most, a handful in a short run).
+// The machine's work as an unpaced run does it, a status field changing before each disk call:
+// with the clock telling the screen of each call (1), what a call costs with the frames and how
+// many frames go out (about 30 a second at most, a handful in a short run); without (0), the same
+// work with no screen told, for the difference.
 void BM_UnpacedWorkToldToTheScreen(benchmark::State& state) {
     Rig rig(state);
     if (!rig.started) return;
     korvel::host::HostClock clock;
-    clock.watch(rig.screen);
+    if (state.range(0) != 0) clock.watch(rig.screen);
     unsigned call = 0;
     for (auto _ : state) {
         rig.video.storeWord(0xB800, static_cast<std::uint16_t>(2 * (16 * 80 + 23)),
@@ -145,7 +146,7 @@ void BM_UnpacedWorkToldToTheScreen(benchmark::State& state) {
     }
     rig.report(state);
 }
-BENCHMARK(BM_UnpacedWorkToldToTheScreen)->MinTime(2.0);
+BENCHMARK(BM_UnpacedWorkToldToTheScreen)->Arg(0)->Arg(1)->MinTime(2.0);
 
 // A key poll between tracks: what it costs, and that it sends no frame.
 void BM_KeyPollWithoutKeys(benchmark::State& state) {

@@ -269,11 +269,12 @@ void TerminalScreen::setResetBytes() {
 void TerminalScreen::pageChanged() { changed_ = true; }
 
 void TerminalScreen::working(CoarseClock::time_point now) {
+    // Told at every disk call: the usual answer, no frame due yet, comes first.
+    if (now - lastFrame_ < FRAME_INTERVAL && !resizePending) return;
     if (video_ == nullptr) return;
     if (resizePending) checkResize();
     // A picture switched off stays as it was shown until it comes back on or a key is awaited.
     if (!changed_ || !video_->pictureOn()) return;
-    if (now - lastFrame_ < FRAME_INTERVAL) return;
     flush();
 }
 
