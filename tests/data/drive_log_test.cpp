@@ -287,6 +287,34 @@ TEST(Archive, EachAppendAddsOneWholeImage) {
     EXPECT_EQ(rig.file('B', "ARCHV.BTK"), first + imageText(rig));
 }
 
+// A close that fails is reported, also where the record was put in place before it failed (the
+// host's directory sync after the rename); the retry the message offers leaves it there once.
+TEST(Archive, ARetryAfterAFailedCloseHoldsTheRecordOnce) {
+    using When = pc::MemoryFileStore::ClosingFailure;
+    struct Case {
+        const char* name;
+        bool archiveThere;
+        When when;
+    };
+    const std::string old(1000, 'a');
+    const Case cases[] = {
+        {"appended, then the close fails", true, When::AFTER_CHANGES},
+        {"created, then the close fails", false, When::AFTER_CHANGES},
+        {"the close fails before the record lasts", true, When::BEFORE_CHANGES},
+    };
+    for (const Case& c : cases) {
+        DataRig rig;
+        if (c.archiveThere) rig.addFile('B', "ARCHV.BTK", old);
+        rig.machine.drive('B')->failCall(pc::StoreCall::CLOSE, 1, dos_error::ACCESS_DENIED, c.when);
+        rig.machine.type("SNAP SPACE");
+        appendArchive(rig.p);
+        ASSERT_EQ(rig.snapshots.size(), 1u) << c.name;
+        EXPECT_EQ(rig.snapshots[0][20].substr(15, 39), "ERROR WRITING TO DRIVE B.  CHECK DRIVE.") << c.name;
+        EXPECT_EQ(rig.file('B', "ARCHV.BTK"), (c.archiveThere ? old : "") + imageText(rig)) << c.name;
+        EXPECT_TRUE(rig.machine.keys().exhausted()) << c.name;
+    }
+}
+
 TEST(Archive, FailuresAskAndLeaveTheArchiveWhole) {
     struct Case {
         const char* name;

@@ -273,6 +273,9 @@ TEST_P(ErrorInjection, LeavesEachFileOldOrNewAndSaysSoWhenNotNew) {
                 targets.size(), failures);
 }
 
+// Where a step may fail and wait for a key, a script records that screen (SNAP) and gives it a key
+// that changes nothing on the undisturbed path (SPACE at the main menu, F2 in a text field), so
+// that a run whose step failed once and was tried again ends as the undisturbed run does.
 const std::vector<std::string> PROGRAM_FILES = {"c", "m/b"};
 const std::vector<std::string> EVERY_FILE = {""};
 
@@ -280,9 +283,8 @@ INSTANTIATE_TEST_SUITE_P(
     , ErrorInjection,
     ::testing::Values(
         Operation{"save_btk_over_a_file", {}, {}, {}, "RET F2 F1 \"2,9\" RET ESC F4 F4 \"keep\" RET F1 SNAP SPACE ESC F8", {}, PROGRAM_FILES},
-        Operation{"save_btk_new_file", {"c/KEEP.BTK"}, {}, {}, "RET F4 F4 \"keep\" RET F1 \"MN\" RET \"SN\" RET SNAP SPACE ESC F8", {},
-                  PROGRAM_FILES, "TODO: fails until the DOS layer reports a failed lookup after a new .BTK file is saved "
-                  "(getdents64 EIO: KEEP.BTK changed, nothing shown)"},
+        Operation{"save_btk_new_file", {"c/KEEP.BTK"}, {}, {}, "RET F4 F4 \"keep\" RET F1 SNAP F2 F1 \"MN\" RET \"SN\" RET SNAP SPACE ESC F8", {},
+                  PROGRAM_FILES},
         Operation{"save_dpr_over_a_file", {}, {}, {}, "RET F1 F6 \"7\" RET ESC F4 F4 \"keep\" RET F2 SNAP SPACE ESC F8", {}, PROGRAM_FILES},
         Operation{"save_dpr_new_file", {"c/KEEP.DPR"}, {}, {}, "RET F4 F4 \"keep\" RET F2 SNAP SPACE ESC F8", {}, PROGRAM_FILES},
         Operation{"save_elg_over_a_file", {}, {{"c/KEEP.ELG", std::string(900, 'E')}}, {}, "RET F4 F4 \"keep\" RET F3 SNAP SPACE ESC F8",
@@ -291,15 +293,9 @@ INSTANTIATE_TEST_SUITE_P(
         Operation{"load_dpr", {}, {}, {}, "RET F3 F4 \"keep\" RET F2 SNAP SPACE ESC F1 SNAP ESC F8", {}, PROGRAM_FILES},
         Operation{"load_elg", {}, {}, {}, "RET F3 F4 \"keep\" RET F3 SNAP SPACE ESC F8", {}, PROGRAM_FILES},
         Operation{"drive_log_creation", {"c/LOG0.BTK"}, {}, {"ea"}, "\"MC\" RET \"SC\" RET SNAP F2 SNAP ESC F8", {}, PROGRAM_FILES},
-        Operation{"log_read_at_start", {}, {}, {"ea"}, "F2 SNAP ESC F8 SNAP SPACE", {}, PROGRAM_FILES,
-                  "TODO: fails until the DOS layer reports a failed read of the drive log at start-up (pread64 ENOSPC: "
-                  "no failure shown, the run goes another way)"},
-        Operation{"drive_log_write_back", {}, {}, {"ea"}, "F2 F1 \"2,9\" RET ESC F8 SNAP SPACE", {}, PROGRAM_FILES,
-                  "TODO: fails until the DOS layer reports a failed drive-log write-back (getdents64 EIO, pread64 ENOSPC: "
-                  "LOG0.BTK changed or LOG1.BTK made, nothing shown)"},
-        Operation{"archive", {}, {}, {}, "RET ALT-S SNAP SPACE F8", {}, PROGRAM_FILES,
-                  "TODO: fails until the archive's append is not reported failed once it is made (fsync ENOSPC, openat EIO "
-                  "after the rename: the retry appends a second record, 3000 bytes)"},
+        Operation{"log_read_at_start", {}, {}, {"ea"}, "SNAP SPACE F2 SNAP ESC F8 SNAP SPACE", {}, PROGRAM_FILES},
+        Operation{"drive_log_write_back", {}, {}, {"ea"}, "SNAP SPACE F2 F1 \"2,9\" RET ESC F8 SNAP SPACE", {}, PROGRAM_FILES},
+        Operation{"archive", {}, {}, {}, "RET ALT-S SNAP SPACE F8", {}, PROGRAM_FILES},
         Operation{"tool_init", {}, {}, {}, "", {"init", "@/new", "--drive0", "20x2"}, EVERY_FILE},
         Operation{"tool_import", {}, {}, {}, "", {"import", "@/m", "@/disk.img", "--geometry", "20x2", "--interleave", "2"}, EVERY_FILE},
         Operation{"tool_export", {}, {}, {}, "", {"export", "@/m", "@/out.img"}, EVERY_FILE},

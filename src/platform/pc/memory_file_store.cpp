@@ -32,7 +32,9 @@ std::uint64_t MemoryFileStore::clustersInUse() const {
     return clusters;
 }
 
-void MemoryFileStore::failCall(StoreCall call, unsigned nth, std::uint16_t error) { failures_[call] = Failure{nth, error}; }
+void MemoryFileStore::failCall(StoreCall call, unsigned nth, std::uint16_t error, ClosingFailure when) {
+    failures_[call] = Failure{nth, error, when};
+}
 
 std::uint16_t MemoryFileStore::injected(StoreCall call) {
     const auto found = failures_.find(call);
@@ -168,11 +170,17 @@ std::uint16_t MemoryFileStore::close(StoreFile file) {
     if (found == open_.end()) return dos_error::INVALID_HANDLE;
     OpenFile handle = std::move(found->second);
     open_.erase(found);
-    const std::uint16_t error = handle.failed != 0 ? handle.failed : injected(StoreCall::CLOSE);
-    const auto named = files_.find(handle.path);
+    std::uint16_t error = handle.failed;
+    bool changesKept = error == 0;
     if (error == 0) {
+        const auto due = failures_.find(StoreCall::CLOSE);
+        changesKept = due == failures_.end() || due->second.when == ClosingFailure::AFTER_CHANGES;
+        error = injected(StoreCall::CLOSE);
+    }
+    const auto named = files_.find(handle.path);
+    if (error == 0 || changesKept) {
         if (named != files_.end()) named->second.readOnly = handle.readOnlyAtClose;
-        return 0;
+        return error;
     }
     // What the handle changed does not last: the file is as it was before.
     if (handle.changed && named != files_.end()) {

@@ -32,8 +32,11 @@ public:
     void setFreeBytes(std::uint64_t freeBytes);
     // The `nth` call of that kind from now (1: the next) fails with `error` and changes nothing.
     // As on a host directory, a handle whose write or new length failed, or whose close fails,
-    // leaves its file as it was before the handle changed it, and its close fails.
-    void failCall(StoreCall call, unsigned nth, std::uint16_t error);
+    // leaves its file as it was before the handle changed it, and its close fails. A close that
+    // fails `AFTER_CHANGES` has put them in place all the same, as a host whose directory sync
+    // fails after the rename.
+    enum class ClosingFailure : std::uint8_t { BEFORE_CHANGES, AFTER_CHANGES };
+    void failCall(StoreCall call, unsigned nth, std::uint16_t error, ClosingFailure when = ClosingFailure::BEFORE_CHANGES);
 
     bool exists(std::string_view path) const;
     bool readOnly(std::string_view path) const;
@@ -66,6 +69,7 @@ private:
     struct Failure {
         unsigned callsLeft = 0;  // 0: none due
         std::uint16_t error = 0;
+        ClosingFailure when = ClosingFailure::BEFORE_CHANGES;
     };
 
     std::uint16_t parentError(std::string_view path) const;
