@@ -292,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
         Operation{"load_btk", {}, {}, {}, "RET F3 F4 \"keep\" RET F1 SNAP SPACE ESC F2 SNAP ESC F8", {}, PROGRAM_FILES},
         Operation{"load_dpr", {}, {}, {}, "RET F3 F4 \"keep\" RET F2 SNAP SPACE ESC F1 SNAP ESC F8", {}, PROGRAM_FILES},
         Operation{"load_elg", {}, {}, {}, "RET F3 F4 \"keep\" RET F3 SNAP SPACE ESC F8", {}, PROGRAM_FILES},
-        Operation{"drive_log_creation", {"c/LOG0.BTK"}, {}, {"ea"}, "\"MC\" RET \"SC\" RET SNAP F2 SNAP ESC F8", {}, PROGRAM_FILES},
+        Operation{"drive_log_creation", {"c/LOG0.BTK"}, {}, {"ea"}, "SNAP F2 \"MC\" RET \"SC\" RET SNAP F2 SNAP ESC F8", {}, PROGRAM_FILES},
         Operation{"log_read_at_start", {}, {}, {"ea"}, "SNAP SPACE F2 SNAP ESC F8 SNAP SPACE", {}, PROGRAM_FILES},
         Operation{"drive_log_write_back", {}, {}, {"ea"}, "SNAP SPACE F2 F1 \"2,9\" RET ESC F8 SNAP SPACE", {}, PROGRAM_FILES},
         Operation{"archive", {}, {}, {}, "RET ALT-S SNAP SPACE F8", {}, PROGRAM_FILES},
