@@ -1,5 +1,7 @@
 #include "commands/command_actions.h"
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
@@ -70,16 +72,23 @@ void setInterleave(Program& p, std::uint16_t number) {
     }
 }
 
-CommandOutcome runTest(Program& p, TestKind kind) {
-    p.engine.run.kind = kind;
+const TestCommand* findTestCommand(CommandCode code) {
+    const auto found = std::ranges::find(TEST_COMMANDS, code, &TestCommand::code);
+    return found == std::end(TEST_COMMANDS) ? nullptr : &*found;
+}
+
+CommandOutcome runTest(Program& p, const TestCommand& command) {
+    p.engine.run.kind = command.kind;
     performTest(p);
-    return p.engine.run.abortedByKey ? CommandOutcome::STOPPED_BY_KEY : CommandOutcome::CONTINUE;
+    const bool stopsFile = command.keyStopEndsFile && p.engine.run.abortedByKey;
+    return stopsFile ? CommandOutcome::STOPPED_BY_KEY : CommandOutcome::CONTINUE;
 }
 
 }  // namespace
 
 CommandOutcome carryOutCommand(Program& p, CommandCode code, std::span<const std::uint8_t> text,
                                std::size_t& position) {
+    if (const TestCommand* test = findTestCommand(code)) return runTest(p, *test);
     switch (code) {
         case CommandCode::COMMAND_FILE:
             break;  // honoured in the command tail only
@@ -105,16 +114,6 @@ CommandOutcome carryOutCommand(Program& p, CommandCode code, std::span<const std
                 selectDrive(p, *number);
             }
             break;
-        case CommandCode::FORMAT:
-            // A key stopping the format does not end command-file mode.
-            runTest(p, TestKind::FORMAT_DRIVE);
-            break;
-        case CommandCode::DEST_RW_TEST:
-            return runTest(p, TestKind::DEST_RW_TEST);
-        case CommandCode::FORMAT_RW_TEST:
-            return runTest(p, TestKind::FORMAT_RW_TEST);
-        case CommandCode::NON_DEST_VERIFY:
-            return runTest(p, TestKind::NON_DEST_VERIFY);
         case CommandCode::LOAD_BAD_TRACKS:
             if (const auto name = nameArgument(text, position)) {
                 setBaseNames(p, *name);
@@ -140,6 +139,8 @@ CommandOutcome carryOutCommand(Program& p, CommandCode code, std::span<const std
                 setInterleave(p, *number);
             }
             break;
+        default:
+            break;  // the commands of TEST_COMMANDS, run above
     }
     return CommandOutcome::CONTINUE;
 }

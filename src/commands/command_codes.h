@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "engine/run_kinds.h"
+
 namespace korvel {
 
 enum class CommandCode : std::uint8_t {
@@ -30,5 +32,19 @@ inline constexpr std::string_view COMMAND_CODES_LOWER = "cflpdfnpdnfmdtftntlbsbs
 inline constexpr std::string_view COMMAND_CODES_UPPER = "CFLPDFNPDNFMDTFTNTLBSBSAEAIL";
 static_assert(COMMAND_CODES_LOWER.size() == 2 * COMMAND_CODE_COUNT);
 static_assert(COMMAND_CODES_UPPER.size() == 2 * COMMAND_CODE_COUNT);
+
+// The commands that start a run of a kind, and whether a key that stops the run ends the
+// command file too.
+struct TestCommand {
+    CommandCode code;
+    TestKind kind;
+    bool keyStopEndsFile;
+};
+inline constexpr TestCommand TEST_COMMANDS[] = {
+    {CommandCode::FORMAT, TestKind::FORMAT_DRIVE, false},
+    {CommandCode::DEST_RW_TEST, TestKind::DEST_RW_TEST, true},
+    {CommandCode::FORMAT_RW_TEST, TestKind::FORMAT_RW_TEST, true},
+    {CommandCode::NON_DEST_VERIFY, TestKind::NON_DEST_VERIFY, true},
+};
 
 }  // namespace korvel

@@ -58,10 +58,6 @@ std::size_t tableColumn(std::uint16_t heads) {
     return std::clamp<std::uint16_t>(heads, 1, 8) - 1u;
 }
 
-bool testsByVerify(TestKind kind) {
-    return kind == TestKind::NON_DEST_VERIFY || kind == TestKind::DEST_VERIFY;
-}
-
 }  // namespace
 
 DurationEstimate computeDurationEstimate(Program& p, TestKind kind) {
@@ -73,7 +69,9 @@ DurationEstimate computeDurationEstimate(Program& p, TestKind kind) {
 
     const std::size_t row = tableRow(parameters.interleave());
     const std::size_t column = tableColumn(parameters.heads());
-    const EstimateTable& testTable = testsByVerify(kind) ? VERIFY_TIME_TABLE : READ_WRITE_TIME_TABLE;
+    const RunKind& properties = runKind(kind);
+    const EstimateTable& testTable =
+        properties.trackTest == TrackTest::VERIFY ? VERIFY_TIME_TABLE : READ_WRITE_TIME_TABLE;
 
     // Computed in 32 bits: the per-pass times of test areas far beyond AT sizes exceed 16 bits.
     DurationEstimate estimate;
@@ -82,7 +80,7 @@ DurationEstimate computeDurationEstimate(Program& p, TestKind kind) {
 
     std::uint16_t formats = 0;
     std::uint16_t passes = parameters.verifiesPerFormat();
-    if (kind == TestKind::FORMAT_RW_TEST) {
+    if (properties.formatPasses == FormatPasses::EACH_ROUND) {
         formats = parameters.formatCount();
         if (formats != 0) passes = static_cast<std::uint16_t>(passes * formats);
     }

@@ -7,23 +7,15 @@
 #include <cstdint>
 
 #include "data/data_records.h"
+#include "engine/run_kinds.h"
 
 namespace korvel {
-
-// The five kinds of run, numbered as the PERFORM TEST menu lists them.
-enum class TestKind : std::uint8_t {
-    NON_DEST_VERIFY = 0,
-    DEST_VERIFY = 1,
-    DEST_RW_TEST = 2,
-    FORMAT_DRIVE = 3,
-    FORMAT_RW_TEST = 4,
-};
 
 // What the track loop does with each track.
 enum class RunPhase : std::uint8_t {
     PHASE_TEST = 0,            // format and test passes
-    PHASE_MARK_FORMATTED = 1,  // marking pass after the format pass of FORMAT_DRIVE
-    PHASE_MARK_TESTED = 2,     // marking pass after the last pass of FORMAT_RW_TEST
+    PHASE_MARK_FORMATTED = 1,  // a marking pass in place of the test passes
+    PHASE_MARK_TESTED = 2,     // a marking pass after the last test pass
 };
 
 // A run stops when its list of bad tracks holds this many entries.

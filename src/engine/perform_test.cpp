@@ -1,6 +1,8 @@
 #include "engine/perform_test.h"
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 
 #include "data/bad_track_list.h"
 #include "data/drive_log.h"
@@ -32,14 +34,21 @@ constexpr std::uint8_t ANSWER_COLUMN = 70;
 // What DOS function 0Ch hands on to function 06h after it has emptied the keyboard buffer.
 constexpr std::uint8_t FLUSH_FOLLOW_UP_BYTE = 0x00;
 
+// The menu's items are the kinds' texts, in their order.
+constexpr std::array<std::string_view, RUN_KINDS.size()> kindMenuTexts() {
+    std::array<std::string_view, RUN_KINDS.size()> texts{};
+    for (std::size_t i = 0; i < RUN_KINDS.size(); ++i) texts[i] = RUN_KINDS[i].menuText;
+    return texts;
+}
+constexpr ItemTable<25, RUN_KINDS.size()> PERFORM_TEST_ITEMS(kindMenuTexts());
+constexpr auto LAST_KIND = static_cast<std::uint8_t>(RUN_KINDS.size() - 1);
+
 // How a walk over the test area ended.
 enum class PassEnd { COMPLETED, KEY_STOP, LIST_FULL };
 
 TestRun& run(Program& p) { return p.engine.run; }
 
-bool formatsDrive(TestKind kind) {
-    return kind == TestKind::FORMAT_DRIVE || kind == TestKind::FORMAT_RW_TEST;
-}
+const RunKind& kindOf(const TestRun& r) { return runKind(r.kind); }
 
 void waitForAnyKey(Program& p) { p.platform.keyboard.readKey(); }
 
@@ -164,7 +173,7 @@ void prepareRun(Program& p) {
     r.cylindersSinceUpdate = 0;
     clock.days = 0;
     clock.lastHours = 0;
-    if (r.kind != TestKind::FORMAT_DRIVE) {
+    if (kindOf(r).timed) {
         estimateDuration(p, r.kind);
         printAt(p, 19, 20, "ELAPSED TIME = $", p.ui.colours.normalText);
         clock.elapsedHours = 0;
@@ -172,7 +181,8 @@ void prepareRun(Program& p) {
         clock.elapsedHundredths = 0;
         showElapsedTime(p);
         r.clockRunning = true;
-        if (r.kind != TestKind::FORMAT_RW_TEST) startElapsedClock(p);
+        // A kind that formats starts its clock once the question is answered.
+        if (!kindOf(r).formatsDrive()) startElapsedClock(p);
     }
     r.lastStatus = 0;
     showErrorCode(p, r.lastStatus);
@@ -280,15 +290,10 @@ void writeBackDriveLogIfDue(Program& p) {
 
 // A run carries its bad tracks into the bad-track list when at least one pass was completed.
 bool qualifies(const TestRun& r) {
-    switch (r.kind) {
-        case TestKind::NON_DEST_VERIFY:
-        case TestKind::DEST_VERIFY:
-        case TestKind::DEST_RW_TEST:
-            return r.verifyPass > 0;
-        case TestKind::FORMAT_RW_TEST:
-            return r.formatPass > 0 || r.verifyPass > 0;
-        case TestKind::FORMAT_DRIVE:
-            break;
+    switch (kindOf(r).listTakeOver) {
+        case ListTakeOver::AFTER_A_TEST_PASS: return r.verifyPass > 0;
+        case ListTakeOver::AFTER_A_TEST_OR_FORMAT_PASS: return r.formatPass > 0 || r.verifyPass > 0;
+        case ListTakeOver::NEVER: break;
     }
     return false;
 }
@@ -308,7 +313,7 @@ void finishRun(Program& p) {
     }
     if (r.clockRunning) {
         restoreTimeOfDay(p);
-        if (r.kind == TestKind::FORMAT_RW_TEST && p.engine.errorTrackList[0] != LIST_END_MARK) {
+        if (kindOf(r).markingPass == MarkingPass::AFTER_TESTS && p.engine.errorTrackList[0] != LIST_END_MARK) {
             r.phase = RunPhase::PHASE_MARK_TESTED;
             r.clockRunning = false;
             runTestPass(p);  // completed or stopped by a key, the run ends the same way
@@ -321,8 +326,9 @@ void finishRun(Program& p) {
 void carryOutRun(Program& p) {
     TestRun& r = run(p);
     const DriveParameters& parameters = p.drive.parameters;
-    if (formatsDrive(r.kind) && !formatPassSucceeds(p)) return endRun(p);
-    if (r.kind == TestKind::FORMAT_DRIVE) r.phase = RunPhase::PHASE_MARK_FORMATTED;
+    const RunKind& kind = kindOf(r);
+    if (kind.formatsDrive() && !formatPassSucceeds(p)) return endRun(p);
+    if (kind.markingPass == MarkingPass::INSTEAD_OF_TESTS) r.phase = RunPhase::PHASE_MARK_FORMATTED;
     for (;;) {
         const PassEnd end = runTestPass(p);
         if (end == PassEnd::KEY_STOP) return endRun(p);
@@ -330,7 +336,7 @@ void carryOutRun(Program& p) {
         // The counters are tested after a pass, so a count of 0 still gives one pass.
         ++r.verifyPass;
         if (r.verifyPass < parameters.verifiesPerFormat()) continue;
-        if (r.kind != TestKind::FORMAT_RW_TEST) break;
+        if (kind.formatPasses != FormatPasses::EACH_ROUND) break;
         ++r.formatPass;
         if (r.formatPass >= parameters.formatCount()) break;
         r.verifyPass = 0;
@@ -341,12 +347,16 @@ void carryOutRun(Program& p) {
 
 }  // namespace
 
+const MenuLayout PERFORM_TEST_MENU{
+    PERFORM_TEST_ITEMS.view(), 25, LAST_KIND, 4, 26, LAST_KIND, false, "PERFORM TEST$", 0, 33,
+    "\x18\x19 to scan. F1-F5 or RET to sel. option. Alt-b-clr trk. ESC-exit. H-help.$", 3, 5, 0, {}};
+
 const SelectorKeys TEST_MENU_KEYS{helpKey<Program>, TEST_MENU_HOT_KEYS, nullptr, {}, nullptr, nullptr};
 
 void performTest(Program& p) {
     TestRun& r = run(p);
-    // drawMenu and the hot keys tell this screen by the function running; the command file runs it
-    // with no main-menu function chosen, so the caller's number is put back on the way out.
+    // PERFORM TEST is the main-menu function running; the command file runs it with none chosen,
+    // so the caller's number is put back on the way out.
     const std::uint8_t callingFunction = p.core.activeFunction;
     p.core.activeFunction = functionNumber(MainMenuItem::PERFORM_TEST);
     for (;;) {
@@ -356,10 +366,10 @@ void performTest(Program& p) {
         // Every disk call of the run goes through the active tables.
         const ActiveTablesScope running(p);
         prepareRun(p);
-        if (formatsDrive(r.kind)) {
+        if (kindOf(r).formatsDrive()) {
             // N or n starts the whole screen again, from the readiness check.
             if (!p.commands.commandMode && !confirmed(p)) continue;
-            if (r.kind == TestKind::FORMAT_RW_TEST) startElapsedClock(p);
+            if (kindOf(r).timed) startElapsedClock(p);
         }
         carryOutRun(p);
         // What the run did to the drive lasts before the menu or the next command comes back,

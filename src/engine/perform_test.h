@@ -3,9 +3,12 @@
 
 #include "core/program.h"
 #include "ui/menu_selector.h"
+#include "ui/menus.h"
 
 namespace korvel {
 
+// The test menu: an item per run kind, in the kinds' order.
+extern const MenuLayout PERFORM_TEST_MENU;
 // The test menu's keys: help, Alt-T (its counts shown again), Alt-C and Alt-B (the list emptied).
 extern const SelectorKeys TEST_MENU_KEYS;
 

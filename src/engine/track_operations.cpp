@@ -27,13 +27,9 @@ DiskAddress trackAddress(std::uint16_t cylinder, std::uint8_t head) {
     return DiskAddress::of(cylinder, head, 1);
 }
 
-bool formatsFailingTrack(TestKind kind) {
-    return kind == TestKind::DEST_VERIFY || kind == TestKind::DEST_RW_TEST;
-}
+bool formatsFailingTrack(TestKind kind) { return runKind(kind).destructive; }
 
-bool verifies(TestKind kind) {
-    return kind == TestKind::NON_DEST_VERIFY || kind == TestKind::DEST_VERIFY;
-}
+bool verifies(TestKind kind) { return runKind(kind).trackTest == TrackTest::VERIFY; }
 
 }  // namespace
 

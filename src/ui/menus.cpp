@@ -34,14 +34,6 @@ constexpr ItemTable<30, 4> DATA_FILE_ITEMS({
     "F4   DISPLAY/CHANGE FILENAME",
 });
 
-constexpr ItemTable<25, 5> PERFORM_TEST_ITEMS({
-    "F1   NON-DEST. VERIFY",
-    "F2   DEST. VERIFY",
-    "F3   DEST. RD/WRT TEST",
-    "F4   FORMAT DRIVE",
-    "F5   FORMAT & R/W TEST",
-});
-
 constexpr std::string_view DATA_FILE_PROMPT =
     "\x18\x19 to scan.  F1-F4 or RET to select option.  ESC-exit.  H-help.$";
 
@@ -60,10 +52,6 @@ const MenuLayout LOAD_MENU{DATA_FILE_ITEMS.view(), 30, 3, 9, 20, 3, false,
 
 const MenuLayout SAVE_MENU{DATA_FILE_ITEMS.view(), 30, 3, 9, 20, 3, false,
                            "SAVE DATA FILES$", 5, 25, DATA_FILE_PROMPT, 6, 4, 0, {}};
-
-const MenuLayout PERFORM_TEST_MENU{
-    PERFORM_TEST_ITEMS.view(), 25, 4, 4, 26, 4, false, "PERFORM TEST$", 0, 33,
-    "\x18\x19 to scan. F1-F5 or RET to sel. option. Alt-b-clr trk. ESC-exit. H-help.$", 3, 5, 0, {}};
 
 // No items; help shows section 6.
 const MenuLayout RESULTS_MENU{{}, 0, 0, 0, 0, 0, false, {}, 0, 0, {}, 0, 6, 0, {}};

@@ -52,7 +52,6 @@ extern const MenuLayout MAIN_MENU;
 extern const MenuLayout BAD_TRACK_MENU;
 extern const MenuLayout LOAD_MENU;
 extern const MenuLayout SAVE_MENU;
-extern const MenuLayout PERFORM_TEST_MENU;
 extern const MenuLayout RESULTS_MENU;  // no items: only ESC and H act
 
 // Sets every field of the MenuDefinition from the layout except currentItem, and cursorColumn to

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "drive/parameter_screen.h"
+#include "engine/perform_test.h"
 #include "ui/menu_selector.h"
 #include "ui/menus.h"
 #include "ui/ui_fixture.h"
