@@ -3,20 +3,9 @@
 #include "drive/drive_control.h"
 #include "drive/format_sector_table.h"
 #include "drive/parameter_tables.h"
-#include "engine/screen_place.h"
-#include "engine/status_fields.h"
 #include "engine/track_operations.h"
 
 namespace korvel {
-
-namespace {
-
-constexpr std::uint8_t NOTICE_ROW = 10;
-constexpr std::uint8_t NOTICE_CLEAR_COLUMN = 25;
-
-void clearNoticeRow(Program& p) { clearRowFrom(p, NOTICE_ROW, NOTICE_CLEAR_COLUMN); }
-
-}  // namespace
 
 void saveRetrySettings(Program& p) {
     DriveParameters& parameters = p.drive.parameters;
@@ -33,15 +22,12 @@ void restoreRetrySettings(Program& p) {
     makeParametersActive(p);
 }
 
-std::uint8_t runFormatPass(Program& p, std::uint16_t formatPass, std::uint16_t verifyPass) {
+std::uint8_t runFormatPass(Program& p, RunProgress& progress, std::uint16_t formatPass, std::uint16_t verifyPass) {
     // The BIOS's own retries are allowed while the drive is formatted.
     saveRetrySettings(p);
     const ActiveTablesScope formatting(p);
     buildFormatSectorTable(p);  // one table serves every track of the pass
-    showFormatPass(p, static_cast<std::uint16_t>(formatPass + 1));
-    showVerifyPass(p, verifyPass);
-    clearNoticeRow(p);
-    showFormattingNotice(p);
+    progress.formatPassBegins(static_cast<std::uint16_t>(formatPass + 1), verifyPass);
     seekHome(p);
 
     const DriveParameters& parameters = p.drive.parameters;
@@ -57,7 +43,7 @@ std::uint8_t runFormatPass(Program& p, std::uint16_t formatPass, std::uint16_t v
         }
     }
     restoreRetrySettings(p);
-    clearNoticeRow(p);
+    progress.formatPassEnds();
     return disk_status::OK;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/program.h"
+#include "engine/run_progress.h"
 
 namespace korvel {
 
@@ -14,6 +15,7 @@ void restoreRetrySettings(Program& p);
 
 // Formats every track of the test area once, the vectors on the active tables throughout: 0, or
 // the status of the format call that failed.
-std::uint8_t runFormatPass(Program& p, std::uint16_t formatPass, std::uint16_t verifyPass);
+// Its start and end are told to `progress`.
+std::uint8_t runFormatPass(Program& p, RunProgress& progress, std::uint16_t formatPass, std::uint16_t verifyPass);
 
 }  // namespace korvel

@@ -26,8 +26,6 @@ namespace korvel {
 
 namespace {
 
-constexpr std::uint8_t COUNT_ROW = 12;
-constexpr std::uint8_t COUNT_COLUMN = 51;
 constexpr BoxGeometry PARAMETER_BOX{3, 1, 19, 7};
 constexpr std::uint8_t MESSAGE_ROW = 10;
 constexpr std::uint8_t ANSWER_COLUMN = 70;
@@ -102,7 +100,7 @@ void drawTestScreen(Program& p) {
     showRunParameters(p);
     printAt(p, 8, 2, "ERR CODE: $", colours.normalText);
     showErrorCode(p, r.lastStatus);
-    printAt(p, COUNT_ROW, 25, "CURRENT NO. OF BAD TRACKS $", colours.normalText);
+    printAt(p, ERROR_TRACK_COUNT_ROW, 25, "CURRENT NO. OF BAD TRACKS $", colours.normalText);
     printAt(p, 14, 20, "CURRENT LOCATION$", colours.normalText);
     printAt(p, 15, 23, "CYL$", colours.label);
     printAt(p, 15, 29, "HEAD$", colours.label);
@@ -115,11 +113,6 @@ void drawTestScreen(Program& p) {
     showFormatPass(p, 0);
     showVerifyPass(p, 0);
     r.errorTrackCount = countBadTracks(p);
-}
-
-void showErrorTrackCount(Program& p) {
-    placeCursor(p, COUNT_ROW, COUNT_COLUMN);
-    printNumber(p, run(p).errorTrackCount);
 }
 
 // The menu shows the quick test's counts: they are shown again.
@@ -144,7 +137,7 @@ constexpr HotKey TEST_MENU_HOT_KEYS[] = {{keys::ALT_T, quickTestOnTestMenu}, RES
 bool selectKind(Program& p) {
     TestRun& r = run(p);
     for (;;) {
-        clearRowFrom(p, COUNT_ROW, COUNT_COLUMN);
+        clearRowFrom(p, ERROR_TRACK_COUNT_ROW, ERROR_TRACK_COUNT_COLUMN);
         printNumber(p, r.errorTrackCount);
         if (p.commands.commandMode) return true;
         for (;;) {
@@ -226,12 +219,12 @@ void showListFullStop(Program& p) {
 }
 
 // One walk over the test area, head fastest: a test pass or a marking pass.
-PassEnd runTestPass(Program& p) {
+PassEnd runTestPass(Program& p, RunProgress& progress) {
     TestRun& r = run(p);
     const DriveParameters& parameters = p.drive.parameters;
     r.cylinder = parameters.startCylinder();
     r.head = 0;
-    showVerifyPass(p, static_cast<std::uint16_t>(r.verifyPass + 1));
+    progress.testPassBegins(static_cast<std::uint16_t>(r.verifyPass + 1));
     seekHome(p);
     // Wide counters: a head or cylinder count from a file or a command cannot make them wrap,
     // and a cylinder count not above the starting cylinder gives an empty area.
@@ -244,15 +237,9 @@ PassEnd runTestPass(Program& p) {
                 stopByKey(p);
                 return PassEnd::KEY_STOP;
             }
-            // Heads after the first of a cylinder find its number and the head before already
-            // shown (a head number wrapped round to 0 shows the whole location again).
-            if (r.head == 0 || r.phase != RunPhase::PHASE_TEST) {
-                showLocation(p, r.cylinder, r.head, r.phase);
-            } else {
-                showNextHead(p, r.head);
-            }
+            progress.track(r.cylinder, r.head, r.phase);
             if (testTrack(p, r.kind, r.phase, r.verifyPass, r.cylinder, r.head)) {
-                showErrorTrackCount(p);
+                progress.errorTracksFound(r.errorTrackCount);
                 if (r.errorTrackCount >= MAX_ERROR_TRACKS) {
                     showListFullStop(p);
                     return PassEnd::LIST_FULL;
@@ -261,16 +248,16 @@ PassEnd runTestPass(Program& p) {
         }
         if (r.phase == RunPhase::PHASE_TEST && ++r.cylindersSinceUpdate >= ELAPSED_UPDATE_CYLINDERS) {
             r.cylindersSinceUpdate = 0;
-            updateElapsedTime(p);
+            progress.elapsedTimeDue();
         }
     }
     return PassEnd::COMPLETED;
 }
 
 // A format pass; on a failing format call the run is over: false after the message and a key.
-bool formatPassSucceeds(Program& p) {
+bool formatPassSucceeds(Program& p, RunProgress& progress) {
     TestRun& r = run(p);
-    const std::uint8_t status = runFormatPass(p, r.formatPass, r.verifyPass);
+    const std::uint8_t status = runFormatPass(p, progress, r.formatPass, r.verifyPass);
     if (status == disk_status::OK) return true;
     r.lastStatus = status;
     showErrorCode(p, status);
@@ -305,7 +292,7 @@ void endRun(Program& p) {
     writeBackDriveLogIfDue(p);
 }
 
-void finishRun(Program& p) {
+void finishRun(Program& p, RunProgress& progress) {
     TestRun& r = run(p);
     if (r.phase == RunPhase::PHASE_MARK_FORMATTED) {
         writeBackDriveLogIfDue(p);
@@ -316,21 +303,21 @@ void finishRun(Program& p) {
         if (kindOf(r).markingPass == MarkingPass::AFTER_TESTS && p.engine.errorTrackList[0] != LIST_END_MARK) {
             r.phase = RunPhase::PHASE_MARK_TESTED;
             r.clockRunning = false;
-            runTestPass(p);  // completed or stopped by a key, the run ends the same way
+            runTestPass(p, progress);  // completed or stopped by a key, the run ends the same way
         }
     }
     endRun(p);
 }
 
 // The format passes, test passes and marking passes of the chosen kind, in order.
-void carryOutRun(Program& p) {
+void carryOutRun(Program& p, RunProgress& progress) {
     TestRun& r = run(p);
     const DriveParameters& parameters = p.drive.parameters;
     const RunKind& kind = kindOf(r);
-    if (kind.formatsDrive() && !formatPassSucceeds(p)) return endRun(p);
+    if (kind.formatsDrive() && !formatPassSucceeds(p, progress)) return endRun(p);
     if (kind.markingPass == MarkingPass::INSTEAD_OF_TESTS) r.phase = RunPhase::PHASE_MARK_FORMATTED;
     for (;;) {
-        const PassEnd end = runTestPass(p);
+        const PassEnd end = runTestPass(p, progress);
         if (end == PassEnd::KEY_STOP) return endRun(p);
         if (end == PassEnd::LIST_FULL || r.phase != RunPhase::PHASE_TEST) break;
         // The counters are tested after a pass, so a count of 0 still gives one pass.
@@ -340,9 +327,9 @@ void carryOutRun(Program& p) {
         ++r.formatPass;
         if (r.formatPass >= parameters.formatCount()) break;
         r.verifyPass = 0;
-        if (!formatPassSucceeds(p)) return endRun(p);
+        if (!formatPassSucceeds(p, progress)) return endRun(p);
     }
-    finishRun(p);
+    finishRun(p, progress);
 }
 
 }  // namespace
@@ -371,7 +358,8 @@ void performTest(Program& p) {
             if (!p.commands.commandMode && !confirmed(p)) continue;
             if (kindOf(r).timed) startElapsedClock(p);
         }
-        carryOutRun(p);
+        TestScreenProgress progress(p);
+        carryOutRun(p, progress);
         // What the run did to the drive lasts before the menu or the next command comes back,
         // whatever then befalls the machine.
         p.platform.disk.syncDrive(p.drive.biosDrive);

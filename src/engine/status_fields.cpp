@@ -1,5 +1,6 @@
 #include "engine/status_fields.h"
 
+#include "engine/elapsed_clock.h"
 #include "engine/screen_place.h"
 
 namespace korvel {
@@ -19,6 +20,10 @@ constexpr std::uint8_t HEAD_COLUMN = 30;
 // clearCells clears one cell more than it is given: 6 cells for a number, 13 for the location.
 constexpr std::uint8_t NUMBER_FIELD_CELLS = 5;
 constexpr std::uint8_t LOCATION_CELLS = 12;
+constexpr std::uint8_t NOTICE_ROW = 10;
+constexpr std::uint8_t NOTICE_CLEAR_COLUMN = 25;
+
+void clearNoticeRow(Program& p) { clearRowFrom(p, NOTICE_ROW, NOTICE_CLEAR_COLUMN); }
 
 void showNumberField(Program& p, std::uint8_t row, std::uint8_t column, std::uint16_t value) {
     placeCursor(p, row, column);
@@ -63,5 +68,33 @@ void showNextHead(Program& p, std::uint8_t head) {
     placeCursor(p, LOCATION_ROW, HEAD_COLUMN);
     printNumber(p, head);
 }
+
+void TestScreenProgress::formatPassBegins(std::uint16_t formatPass, std::uint16_t testPassesDone) {
+    showFormatPass(p_, formatPass);
+    showVerifyPass(p_, testPassesDone);
+    clearNoticeRow(p_);
+    showFormattingNotice(p_);
+}
+
+void TestScreenProgress::formatPassEnds() { clearNoticeRow(p_); }
+
+void TestScreenProgress::testPassBegins(std::uint16_t testPass) { showVerifyPass(p_, testPass); }
+
+void TestScreenProgress::track(std::uint16_t cylinder, std::uint8_t head, RunPhase phase) {
+    // Heads after the first of a cylinder find its number and the head before already shown (a
+    // head number wrapped round to 0 shows the whole location again).
+    if (head == 0 || phase != RunPhase::PHASE_TEST) {
+        showLocation(p_, cylinder, head, phase);
+    } else {
+        showNextHead(p_, head);
+    }
+}
+
+void TestScreenProgress::errorTracksFound(std::uint16_t count) {
+    placeCursor(p_, ERROR_TRACK_COUNT_ROW, ERROR_TRACK_COUNT_COLUMN);
+    printNumber(p_, count);
+}
+
+void TestScreenProgress::elapsedTimeDue() { updateElapsedTime(p_); }
 
 }  // namespace korvel

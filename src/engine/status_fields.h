@@ -6,8 +6,13 @@
 
 #include "core/program.h"
 #include "engine/engine_records.h"
+#include "engine/run_progress.h"
 
 namespace korvel {
+
+// The count of bad tracks, behind "CURRENT NO. OF BAD TRACKS ".
+inline constexpr std::uint8_t ERROR_TRACK_COUNT_ROW = 12;
+inline constexpr std::uint8_t ERROR_TRACK_COUNT_COLUMN = 51;
 
 // The status as two upper-case hexadecimal digits at row 8, column 13.
 void showErrorCode(Program& p, std::uint8_t status);
@@ -23,5 +28,22 @@ void showLocation(Program& p, std::uint16_t cylinder, std::uint8_t head, RunPhas
 // Writes the head value alone over the one before it on the same cylinder (`head - 1`): what
 // showLocation leaves there. Its number has at least as many digits, so nothing is cleared.
 void showNextHead(Program& p, std::uint8_t head);
+
+// The PERFORM TEST screen as the run's progress: these fields, the formatting notice, the count
+// of bad tracks and the elapsed time, drawn as the run tells them.
+class TestScreenProgress final : public RunProgress {
+public:
+    explicit TestScreenProgress(Program& p) : p_(p) {}
+
+    void formatPassBegins(std::uint16_t formatPass, std::uint16_t testPassesDone) override;
+    void formatPassEnds() override;
+    void testPassBegins(std::uint16_t testPass) override;
+    void track(std::uint16_t cylinder, std::uint8_t head, RunPhase phase) override;
+    void errorTracksFound(std::uint16_t count) override;
+    void elapsedTimeDue() override;
+
+private:
+    Program& p_;
+};
 
 }  // namespace korvel

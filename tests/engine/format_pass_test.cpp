@@ -2,6 +2,7 @@
 // BIOS's retries allowed only while the pass runs, a failing track ending the pass, and listed
 // tracks formatted with all their sectors flagged bad.
 #include "engine/format_pass.h"
+#include "engine/status_fields.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,7 @@ std::vector<std::uint8_t> formatControlBytes(EngineRig& rig) {
 TEST(FormatPass, FormatsTheAreaWithRetriesOnAndPutsTheSettingsBack) {
     EngineRig rig(machineWith(smallDrive({}, std::nullopt)));
     Program& p = rig.p;
+    TestScreenProgress progress(p);
     p.drive.parameters.setStartCylinder(1);
     p.drive.parameters.setRetriesDisabled(1);
     p.drive.parameters.setEccRetriesDisabled(1);
@@ -38,12 +40,12 @@ TEST(FormatPass, FormatsTheAreaWithRetriesOnAndPutsTheSettingsBack) {
     {
         // Inside a run the pass leaves the vectors where the run put them, its activations too.
         const ActiveTablesScope running(p);
-        EXPECT_EQ(runFormatPass(p, 4, 2), 0);
+        EXPECT_EQ(runFormatPass(p, progress, 4, 2), 0);
         EXPECT_EQ(p.platform.memory.getVector(DRIVE_0_TABLE_VECTOR), p.drive.activeTableAddress[0]);
         EXPECT_EQ(p.platform.memory.getVector(DRIVE_1_TABLE_VECTOR), p.drive.activeTableAddress[1]);
     }
     EXPECT_EQ(p.platform.memory.getVector(DRIVE_0_TABLE_VECTOR), p.drive.savedDiskVectors[0]);
-    EXPECT_EQ(runFormatPass(p, 4, 2), 0);
+    EXPECT_EQ(runFormatPass(p, progress, 4, 2), 0);
     // On its own the pass puts back the start-up tables it found.
     EXPECT_EQ(p.platform.memory.getVector(DRIVE_0_TABLE_VECTOR), p.drive.savedDiskVectors[0]);
     EXPECT_EQ(p.platform.memory.getVector(DRIVE_1_TABLE_VECTOR), p.drive.savedDiskVectors[1]);
@@ -66,10 +68,11 @@ TEST(FormatPass, StopsAtTheFirstTrackThatFailsWithTheSettingsBack) {
     // The third track, head fastest, cannot be formatted.
     EngineRig rig(machineWith(smallDrive({noFormat(1, 0)}, std::nullopt)));
     Program& p = rig.p;
+    TestScreenProgress progress(p);
     p.drive.parameters.setRetriesDisabled(1);
     p.drive.parameters.setEccRetriesDisabled(0);
 
-    EXPECT_EQ(runFormatPass(p, 0, 0), disk_status::WRITE_FAULT);
+    EXPECT_EQ(runFormatPass(p, progress, 0, 0), disk_status::WRITE_FAULT);
 
     EXPECT_EQ(rig.trackCalls(), "555");
     EXPECT_TRUE(rig.formattedAt(0, 0, 3));
