@@ -60,7 +60,7 @@ public:
         parameters.setVerifiesPerFormat(1);
         parameters.setStartCylinder(0);
         makeParametersActive(p);
-        buildFormatSectorTable(p);
+        buildFormatSectorTable(p.drive);
     }
 
     // 69 tracks spread over the drive in the bad-track list, or none: every track is looked up in

@@ -82,7 +82,7 @@ void startUpQuietly(Program& p, const StartupOptions& options) {
     takeColourScheme(p);
     {
         const StartupTablesTakeOver takeOver(p);
-        buildFormatSectorTable(p);
+        buildFormatSectorTable(p.drive);
         setStartupDefaults(p);
         loadStartupParameters(p);
     }

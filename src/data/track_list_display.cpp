@@ -14,40 +14,40 @@ constexpr std::string_view RULE = "\xC4\xC4\xC4\xC4\xC4\xC4\xC4$";
 
 // The head text (up to its CR, at most the head field) at (row, column) and the cylinder text
 // three columns to the right.
-void showEntry(Program& p, ConstTrackList list, std::size_t slot, std::uint8_t row,
+void showEntry(ScreenContext& s, ConstTrackList list, std::size_t slot, std::uint8_t row,
                std::uint8_t column) {
     const auto entry = list.subspan(trackSlotOffset(slot), BadTrackEntry::BYTES);
-    printAt(p, row, column, asText(entry.first(BadTrackEntry::CYLINDER)));
-    printAt(p, row, static_cast<std::uint8_t>(column + CYLINDER_SHIFT),
+    printAt(s, row, column, asText(entry.first(BadTrackEntry::CYLINDER)));
+    printAt(s, row, static_cast<std::uint8_t>(column + CYLINDER_SHIFT),
             asText(entry.subspan(BadTrackEntry::CYLINDER)));
 }
 
 }  // namespace
 
-void showTrackList(Program& p, ConstTrackList list, std::uint16_t entryNumber) {
+void showTrackList(ScreenContext& s, ConstTrackList list, std::uint16_t entryNumber) {
     if (entryNumber > 0) {
         const std::size_t slot = entryNumber - 1u;
         // An entry number past the list area shows nothing.
         if (trackSlotOffset(slot) + BadTrackEntry::BYTES > list.size()) return;
         if (list[trackSlotOffset(slot)] == LIST_END_MARK) return;
-        const std::uint8_t row = p.ui.screen.cursorRow;
-        const std::uint8_t column = p.ui.screen.cursorColumn;
-        showEntry(p, list, slot, row, column);
-        p.ui.screen.cursorColumn = column;
+        const std::uint8_t row = s.ui.screen.cursorRow;
+        const std::uint8_t column = s.ui.screen.cursorColumn;
+        showEntry(s, list, slot, row, column);
+        s.ui.screen.cursorColumn = column;
         return;
     }
     // Seven columns of ten: a 71st entry is not shown, and the scan never leaves the list area.
     for (std::size_t slot = 0; slot < TRACK_LIST_COLUMNS.size() * TRACK_LIST_ROWS; ++slot) {
         if (list[trackSlotOffset(slot)] == LIST_END_MARK) break;
         const TrackListCell cell = trackListCell(slot);
-        showEntry(p, list, slot, cell.row, cell.column);
+        showEntry(s, list, slot, cell.row, cell.column);
     }
 }
 
-void showTrackListHeadings(Program& p) {
+void showTrackListHeadings(ScreenContext& s) {
     for (const std::uint8_t column : TRACK_LIST_COLUMNS) {
-        printAt(p, HEADING_ROW, column, "HD  CYL$");
-        printAt(p, RULE_ROW, column, RULE);
+        printAt(s, HEADING_ROW, column, "HD  CYL$");
+        printAt(s, RULE_ROW, column, RULE);
     }
 }
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "core/program.h"
+#include "ui/screen_context.h"
 #include "data/data_records.h"
 
 namespace korvel {
@@ -26,10 +26,10 @@ constexpr TrackListCell trackListCell(std::size_t slot) {
 }
 
 // "HD  CYL" and a rule under it above each column, in rows 11 and 12.
-void showTrackListHeadings(Program& p);
+void showTrackListHeadings(ScreenContext& s);
 
 // entryNumber 0: the whole list in seven columns of ten from row 13, column 4. entryNumber n
 // above 0: entry n (slot n - 1) alone at the cursor the caller has set.
-void showTrackList(Program& p, ConstTrackList list, std::uint16_t entryNumber);
+void showTrackList(ScreenContext& s, ConstTrackList list, std::uint16_t entryNumber);
 
 }  // namespace korvel

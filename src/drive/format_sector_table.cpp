@@ -16,6 +16,6 @@ FormatSectorTable allBadSectorTable(const DriveParameters& parameters) {
     return table;
 }
 
-void buildFormatSectorTable(Program& p) { p.drive.formatSectorTable = interleavedSectorTable(p.drive.parameters); }
+void buildFormatSectorTable(DriveRecords& drive) { drive.formatSectorTable = interleavedSectorTable(drive.parameters); }
 
 }  // namespace korvel

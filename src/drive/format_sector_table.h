@@ -1,7 +1,7 @@
 // The interleaved sector tables that the format-track service takes.
 #pragma once
 
-#include "core/program.h"
+#include "drive/drive_records.h"
 
 namespace korvel {
 
@@ -11,6 +11,6 @@ FormatSectorTable interleavedSectorTable(const DriveParameters& parameters);
 FormatSectorTable allBadSectorTable(const DriveParameters& parameters);
 
 // The shared FormatSectorTable := interleavedSectorTable (start-up, and each format pass).
-void buildFormatSectorTable(Program& p);
+void buildFormatSectorTable(DriveRecords& drive);
 
 }  // namespace korvel

@@ -19,14 +19,14 @@ constexpr std::uint8_t BLANK = ' ';
 // can hold anything) is scanned no further than these.
 constexpr std::size_t AREA_SLOTS = TRACK_LIST_BYTES / BadTrackEntry::BYTES;
 
-std::span<std::uint8_t, BadTrackEntry::BYTES> slot(ErrorTrackList& list, std::size_t index) {
-    return std::span(list).subspan(trackSlotOffset(index)).first<BadTrackEntry::BYTES>();
+template <typename List>
+auto slot(List& list, std::size_t index) {
+    return std::span(list).subspan(trackSlotOffset(index)).template first<BadTrackEntry::BYTES>();
 }
 
 }  // namespace
 
-bool findListedTrack(Program& p, std::uint16_t cylinder, std::uint8_t head) {
-    ErrorTrackList& list = p.engine.errorTrackList;
+bool findListedTrack(const ErrorTrackList& list, std::uint16_t cylinder, std::uint8_t head) {
     for (std::size_t index = 0; index < AREA_SLOTS; ++index) {
         const auto entry = slot(list, index);
         if (entry[0] == LIST_END_MARK) return false;
@@ -36,11 +36,11 @@ bool findListedTrack(Program& p, std::uint16_t cylinder, std::uint8_t head) {
     return false;
 }
 
-bool appendErrorTrack(Program& p, std::uint16_t cylinder, std::uint8_t head) {
-    std::uint16_t& count = p.engine.run.errorTrackCount;
+bool appendErrorTrack(EngineRecords& engine, std::uint16_t cylinder, std::uint8_t head) {
+    std::uint16_t& count = engine.run.errorTrackCount;
     // Room for one entry beyond 70 only: the 71st slot ends at byte 780, its end mark at 781.
     if (count > MAX_ERROR_TRACKS) return false;
-    ErrorTrackList& list = p.engine.errorTrackList;
+    ErrorTrackList& list = engine.errorTrackList;
     const auto entry = slot(list, count);
     std::fill(entry.begin(), entry.end(), BLANK);
     formatNumber(head, entry.first<HEAD_FIELD_WIDTH>(), HEAD_FIELD_WIDTH);
@@ -50,8 +50,7 @@ bool appendErrorTrack(Program& p, std::uint16_t cylinder, std::uint8_t head) {
     return true;
 }
 
-std::uint16_t countErrorTracks(Program& p) {
-    ErrorTrackList& list = p.engine.errorTrackList;
+std::uint16_t countErrorTracks(const ErrorTrackList& list) {
     std::uint16_t count = 0;
     while (count < MAX_ERROR_TRACKS && list[trackSlotOffset(count)] != LIST_END_MARK) ++count;
     return count;

@@ -26,7 +26,7 @@ std::uint8_t runFormatPass(Program& p, RunProgress& progress, std::uint16_t form
     // The BIOS's own retries are allowed while the drive is formatted.
     saveRetrySettings(p);
     const ActiveTablesScope formatting(p);
-    buildFormatSectorTable(p);  // one table serves every track of the pass
+    buildFormatSectorTable(p.drive);  // one table serves every track of the pass
     progress.formatPassBegins(static_cast<std::uint16_t>(formatPass + 1), verifyPass);
     seekHome(p);
 

@@ -17,7 +17,7 @@ constexpr std::uint8_t PARKED_COLUMN = 28;
 }  // namespace
 
 void showResults(Program& p) {
-    const std::uint16_t count = countErrorTracks(p);
+    const std::uint16_t count = countErrorTracks(p.engine.errorTrackList);
     const std::uint8_t text = p.ui.colours.normalText;
     clearScreen(p);
     printAt(p, 4, 28, "DISPLAY RESULTS$", text);

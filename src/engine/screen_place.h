@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/program.h"
+#include "ui/screen_context.h"
 #include "ui/screen_output.h"
 
 namespace korvel {
@@ -12,14 +12,14 @@ namespace korvel {
 // The blink bit of an IBM text attribute: alarms are the highlight attribute with it set.
 inline constexpr std::uint8_t BLINK = 0x80;
 
-inline std::uint8_t alarmAttribute(const Program& p) {
-    return static_cast<std::uint8_t>(p.ui.colours.highlight | BLINK);
+inline std::uint8_t alarmAttribute(const ScreenContext& s) {
+    return static_cast<std::uint8_t>(s.ui.colours.highlight | BLINK);
 }
 
 // A value below 100 as two digits, a "0" first when below 10 (the hundredths of a minute).
-inline void printTwoDigits(Program& p, std::uint8_t value) {
-    if (value < 10) printString(p, "0$", p.ui.colours.normalText);
-    printNumber(p, value);
+inline void printTwoDigits(ScreenContext& s, std::uint8_t value) {
+    if (value < 10) printString(s, "0$", s.ui.colours.normalText);
+    printNumber(s, value);
 }
 
 }  // namespace korvel

@@ -23,19 +23,19 @@ constexpr std::uint8_t LOCATION_CELLS = 12;
 constexpr std::uint8_t NOTICE_ROW = 10;
 constexpr std::uint8_t NOTICE_CLEAR_COLUMN = 25;
 
-void clearNoticeRow(Program& p) { clearRowFrom(p, NOTICE_ROW, NOTICE_CLEAR_COLUMN); }
+void clearNoticeRow(ScreenContext& s) { clearRowFrom(s, NOTICE_ROW, NOTICE_CLEAR_COLUMN); }
 
-void showNumberField(Program& p, std::uint8_t row, std::uint8_t column, std::uint16_t value) {
-    placeCursor(p, row, column);
-    clearCells(p, NUMBER_FIELD_CELLS);
-    printNumber(p, value);
+void showNumberField(ScreenContext& s, std::uint8_t row, std::uint8_t column, std::uint16_t value) {
+    placeCursor(s, row, column);
+    clearCells(s, NUMBER_FIELD_CELLS);
+    printNumber(s, value);
 }
 
 }  // namespace
 
-void showErrorCode(Program& p, std::uint8_t status) {
-    placeCursor(p, ERROR_CODE_ROW, PARAMETER_VALUE_COLUMN);
-    printHexByte(p, status);
+void showErrorCode(ScreenContext& s, std::uint8_t status) {
+    placeCursor(s, ERROR_CODE_ROW, PARAMETER_VALUE_COLUMN);
+    printHexByte(s, status);
 }
 
 void showRunParameters(Program& p) {
@@ -44,29 +44,29 @@ void showRunParameters(Program& p) {
     showNumberField(p, VERIFY_COUNT_ROW, PARAMETER_VALUE_COLUMN, parameters.verifiesPerFormat());
 }
 
-void showFormatPass(Program& p, std::uint16_t value) {
-    showNumberField(p, PASS_ROW, FORMAT_PASS_COLUMN, value);
+void showFormatPass(ScreenContext& s, std::uint16_t value) {
+    showNumberField(s, PASS_ROW, FORMAT_PASS_COLUMN, value);
 }
 
-void showVerifyPass(Program& p, std::uint16_t value) {
-    showNumberField(p, PASS_ROW, VERIFY_PASS_COLUMN, value);
+void showVerifyPass(ScreenContext& s, std::uint16_t value) {
+    showNumberField(s, PASS_ROW, VERIFY_PASS_COLUMN, value);
 }
 
-void showFormattingNotice(Program& p) {
-    printAt(p, 10, 26, "HARD DRIVE NOW FORMATTING$", p.ui.colours.highlight);
+void showFormattingNotice(ScreenContext& s) {
+    printAt(s, 10, 26, "HARD DRIVE NOW FORMATTING$", s.ui.colours.highlight);
 }
 
-void showLocation(Program& p, std::uint16_t cylinder, std::uint8_t head, RunPhase phase) {
-    placeCursor(p, LOCATION_ROW, CYLINDER_COLUMN);
-    clearCells(p, LOCATION_CELLS);
+void showLocation(ScreenContext& s, std::uint16_t cylinder, std::uint8_t head, RunPhase phase) {
+    placeCursor(s, LOCATION_ROW, CYLINDER_COLUMN);
+    clearCells(s, LOCATION_CELLS);
     if (phase != RunPhase::PHASE_TEST) return;
-    printNumber(p, cylinder);
-    showNextHead(p, head);
+    printNumber(s, cylinder);
+    showNextHead(s, head);
 }
 
-void showNextHead(Program& p, std::uint8_t head) {
-    placeCursor(p, LOCATION_ROW, HEAD_COLUMN);
-    printNumber(p, head);
+void showNextHead(ScreenContext& s, std::uint8_t head) {
+    placeCursor(s, LOCATION_ROW, HEAD_COLUMN);
+    printNumber(s, head);
 }
 
 void TestScreenProgress::formatPassBegins(std::uint16_t formatPass, std::uint16_t testPassesDone) {

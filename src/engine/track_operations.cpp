@@ -77,7 +77,7 @@ std::uint8_t readWriteTrack(Program& p, std::uint16_t cylinder, std::uint8_t hea
 
 bool testTrack(Program& p, TestKind kind, RunPhase phase, std::uint16_t verifyPass,
                std::uint16_t cylinder, std::uint8_t head) {
-    const bool listed = findListedTrack(p, cylinder, head);
+    const bool listed = findListedTrack(p.engine.errorTrackList, cylinder, head);
     if (phase != RunPhase::PHASE_TEST) {
         if (listed) markTrackBad(p, cylinder, head);
         return false;
@@ -99,7 +99,7 @@ bool testTrack(Program& p, TestKind kind, RunPhase phase, std::uint16_t verifyPa
     p.engine.run.lastStatus = status;
     showErrorCode(p, status);
     if (formatsFailingTrack(kind)) markTrackBad(p, cylinder, head);
-    return appendErrorTrack(p, cylinder, head);
+    return appendErrorTrack(p.engine, cylinder, head);
 }
 
 }  // namespace korvel

@@ -65,7 +65,7 @@ void DriveRig::useTestTypeTable() {
 void DriveRig::initialise() {
     startupVector = {vector(DRIVE_0_TABLE_VECTOR), vector(DRIVE_1_TABLE_VECTOR)};
     takeOver.emplace(p);
-    buildFormatSectorTable(p);
+    buildFormatSectorTable(p.drive);
     activeAddress = {vector(DRIVE_0_TABLE_VECTOR), vector(DRIVE_1_TABLE_VECTOR)};
 }
 

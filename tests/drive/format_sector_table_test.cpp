@@ -56,7 +56,7 @@ TEST(FormatSectorTable, SectorsInInterleaveOrder) {
         rig.p.drive.parameters.setSectorsPerTrack(c.sectors);
         rig.p.drive.parameters.setInterleave(c.interleave);
         rig.p.drive.formatSectorTable.bytes.fill(0xEE);
-        buildFormatSectorTable(rig.p);
+        buildFormatSectorTable(rig.p.drive);
         expectTable(rig.p.drive.formatSectorTable, c.order, format_flag::GOOD);
     }
 }
@@ -65,7 +65,7 @@ TEST(FormatSectorTable, AllSectorsBadFlagsEveryEntryAndLeavesTheSharedTableAlone
     DriveRig rig;
     rig.p.drive.parameters.setSectorsPerTrack(16);
     rig.p.drive.parameters.setInterleave(2);
-    buildFormatSectorTable(rig.p);
+    buildFormatSectorTable(rig.p.drive);
     const FormatSectorTable shared = rig.p.drive.formatSectorTable;
     expectTable(allBadSectorTable(rig.p.drive.parameters), {1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15, 8, 16},
                 format_flag::BAD);
@@ -76,7 +76,7 @@ TEST(FormatSectorTable, TheControllerLaysTheTrackOutInTheTablesOrder) {
     DriveRig rig;
     rig.start();
     rig.p.drive.parameters.setInterleave(3);
-    buildFormatSectorTable(rig.p);
+    buildFormatSectorTable(rig.p.drive);
     rig.p.drive.formatSectorTable.setFlag(4, format_flag::BAD);
     useActiveTables(rig.p);
     ASSERT_EQ(rig.platform.disk.formatTrack(0x80, DiskAddress::of(7, 1), 3, rig.p.drive.formatSectorTable.bytes),
@@ -105,7 +105,7 @@ TEST(FormatSectorTable, TheProgramTheFactoryFormatAndShowAgreeOnEveryInterleave)
             rig.p.drive.parameters.setSectorsPerTrack(sectors);
             rig.p.drive.parameters.setInterleave(interleave);
             makeParametersActive(rig.p);
-            buildFormatSectorTable(rig.p);
+            buildFormatSectorTable(rig.p.drive);
             useActiveTables(rig.p);
             ASSERT_EQ(rig.platform.disk.formatTrack(0x80, DiskAddress::of(cylinder, 0), 0,
                                                     rig.p.drive.formatSectorTable.bytes),

@@ -49,7 +49,7 @@ TEST(BadParameters, EveryKindOfRunEndsWithinItsBuffersAndLists) {
             SCOPED_TRACE(::testing::Message() << c.what << ", kind " << kind);
             EXPECT_EQ(p.drive.parameters.bytes, before.bytes);
             EXPECT_LE(p.engine.run.errorTrackCount, MAX_ERROR_TRACKS + 1);
-            EXPECT_LE(countErrorTracks(p), MAX_ERROR_TRACKS);
+            EXPECT_LE(countErrorTracks(p.engine.errorTrackList), MAX_ERROR_TRACKS);
             EXPECT_EQ(p.engine.run.phase, RunPhase::PHASE_TEST);
             EXPECT_EQ(p.platform.memory.getVector(DRIVE_0_TABLE_VECTOR), p.drive.savedDiskVectors[0]);
             const pc::DiskCallLog& calls = rig.machine.disks().calls();

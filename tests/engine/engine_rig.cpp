@@ -52,7 +52,7 @@ EngineRig::EngineRig(TestMachineOptions options)
     parameters.setVerifiesPerFormat(1);
     parameters.setStartCylinder(0);
     makeParametersActive(p);
-    buildFormatSectorTable(p);
+    buildFormatSectorTable(p.drive);
     clearScreen(p);
     machine.disks().clearCalls();
 }

@@ -25,15 +25,15 @@ void setList(ErrorTrackList& list, std::string_view bytes) {
 TEST(ErrorTrackList, AppendsAnEntryInTheTextFormOfTheBadTrackList) {
     EngineRig rig;
     Program& p = rig.p;
-    EXPECT_TRUE(appendErrorTrack(p, 612, 3));
-    EXPECT_TRUE(appendErrorTrack(p, 0, 15));
+    EXPECT_TRUE(appendErrorTrack(p.engine, 612, 3));
+    EXPECT_TRUE(appendErrorTrack(p.engine, 0, 15));
     EXPECT_EQ(bytesOf(p.engine.errorTrackList, 0, 23), std::string("3 \r\n612  \r\n15\r\n0    \r\n\xFF"));
     EXPECT_EQ(p.engine.run.errorTrackCount, 2);
-    EXPECT_EQ(countErrorTracks(p), 2);
-    EXPECT_TRUE(findListedTrack(p, 612, 3));
-    EXPECT_FALSE(findListedTrack(p, 612, 2));
-    EXPECT_FALSE(findListedTrack(p, 611, 3));
-    EXPECT_TRUE(findListedTrack(p, 0, 15));
+    EXPECT_EQ(countErrorTracks(p.engine.errorTrackList), 2);
+    EXPECT_TRUE(findListedTrack(p.engine.errorTrackList, 612, 3));
+    EXPECT_FALSE(findListedTrack(p.engine.errorTrackList, 612, 2));
+    EXPECT_FALSE(findListedTrack(p.engine.errorTrackList, 611, 3));
+    EXPECT_TRUE(findListedTrack(p.engine.errorTrackList, 0, 15));
 }
 
 TEST(ErrorTrackList, FindsTracksByTheLeadingDigitsOfTheirFields) {
@@ -58,7 +58,7 @@ TEST(ErrorTrackList, FindsTracksByTheLeadingDigitsOfTheirFields) {
     EngineRig rig;
     for (const Case& c : cases) {
         setList(rig.p.engine.errorTrackList, c.list);
-        EXPECT_EQ(findListedTrack(rig.p, static_cast<std::uint16_t>(c.cylinder), static_cast<std::uint8_t>(c.head)),
+        EXPECT_EQ(findListedTrack(rig.p.engine.errorTrackList, static_cast<std::uint16_t>(c.cylinder), static_cast<std::uint8_t>(c.head)),
                   c.listed)
             << "list " << ::testing::PrintToString(std::string(c.list)) << ", cylinder " << c.cylinder << ", head "
             << c.head;
@@ -75,27 +75,27 @@ TEST(ErrorTrackList, AListWithoutEndMarkIsScannedNoFurtherThanItsArea) {
     ASSERT_EQ(image.size(), TRACK_LIST_BYTES);
     EngineRig rig;
     std::copy(image.begin(), image.end(), rig.p.engine.errorTrackList.begin());
-    EXPECT_TRUE(findListedTrack(rig.p, 77, 5));
-    EXPECT_FALSE(findListedTrack(rig.p, 0, 0));
-    EXPECT_FALSE(findListedTrack(rig.p, 1, 1));
-    EXPECT_EQ(countErrorTracks(rig.p), MAX_ERROR_TRACKS);
+    EXPECT_TRUE(findListedTrack(rig.p.engine.errorTrackList, 77, 5));
+    EXPECT_FALSE(findListedTrack(rig.p.engine.errorTrackList, 0, 0));
+    EXPECT_FALSE(findListedTrack(rig.p.engine.errorTrackList, 1, 1));
+    EXPECT_EQ(countErrorTracks(rig.p.engine.errorTrackList), MAX_ERROR_TRACKS);
 }
 
 TEST(ErrorTrackList, HoldsOneEntryBeyondSeventyAndRefusesMore) {
     EngineRig rig;
     Program& p = rig.p;
     for (std::uint16_t cylinder = 0; cylinder < MAX_ERROR_TRACKS; ++cylinder) {
-        ASSERT_TRUE(appendErrorTrack(p, cylinder, 1));
+        ASSERT_TRUE(appendErrorTrack(p.engine, cylinder, 1));
     }
     EXPECT_EQ(p.engine.errorTrackList[770], LIST_END_MARK);
-    EXPECT_TRUE(appendErrorTrack(p, 1023, 15));
+    EXPECT_TRUE(appendErrorTrack(p.engine, 1023, 15));
     EXPECT_EQ(bytesOf(p.engine.errorTrackList, 770, 12), std::string("15\r\n1023 \r\n\xFF"));
     EXPECT_EQ(p.engine.run.errorTrackCount, 71);
-    EXPECT_EQ(countErrorTracks(p), MAX_ERROR_TRACKS);
-    EXPECT_TRUE(findListedTrack(p, 1023, 15));
+    EXPECT_EQ(countErrorTracks(p.engine.errorTrackList), MAX_ERROR_TRACKS);
+    EXPECT_TRUE(findListedTrack(p.engine.errorTrackList, 1023, 15));
 
     const ErrorTrackList before = p.engine.errorTrackList;
-    EXPECT_FALSE(appendErrorTrack(p, 500, 2));
+    EXPECT_FALSE(appendErrorTrack(p.engine, 500, 2));
     EXPECT_EQ(p.engine.errorTrackList, before);
     EXPECT_EQ(p.engine.run.errorTrackCount, 71);
 }

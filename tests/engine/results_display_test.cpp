@@ -18,7 +18,7 @@ namespace {
 // and leaves with the keys given.
 void showResultsWith(EngineRig& rig, unsigned count, std::string_view keys) {
     for (unsigned k = 0; k < count; ++k) {
-        ASSERT_TRUE(appendErrorTrack(rig.p, static_cast<std::uint16_t>(100 + k), static_cast<std::uint8_t>(k % 16)));
+        ASSERT_TRUE(appendErrorTrack(rig.p.engine, static_cast<std::uint16_t>(100 + k), static_cast<std::uint8_t>(k % 16)));
     }
     rig.machine.type(keys);
     showResults(rig.p);

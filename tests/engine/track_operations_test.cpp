@@ -79,9 +79,9 @@ TEST(TestTrack, ActsOnATrackAsItsPhaseKindAndListingDecide) {
             const std::uint16_t cylinder = 2;
             const std::uint8_t head = c.defective ? 1 : 0;
             Program& p = rig.p;
-            ASSERT_TRUE(appendErrorTrack(p, 3, 0));  // another track is always listed
+            ASSERT_TRUE(appendErrorTrack(p.engine, 3, 0));  // another track is always listed
             if (c.listed) {
-                ASSERT_TRUE(appendErrorTrack(p, cylinder, head));
+                ASSERT_TRUE(appendErrorTrack(p.engine, cylinder, head));
             }
             const std::uint16_t countBefore = p.engine.run.errorTrackCount;
             p.engine.run.lastStatus = EARLIER_STATUS;
@@ -95,7 +95,7 @@ TEST(TestTrack, ActsOnATrackAsItsPhaseKindAndListingDecide) {
             EXPECT_EQ(rig.trackCalls(), c.calls);
             EXPECT_EQ(appended, c.appended);
             EXPECT_EQ(p.engine.run.errorTrackCount, countBefore + (c.appended ? 1 : 0));
-            EXPECT_EQ(findListedTrack(p, cylinder, head), c.listed || c.appended);
+            EXPECT_EQ(findListedTrack(p.engine.errorTrackList, cylinder, head), c.listed || c.appended);
             EXPECT_EQ(rig.markedBad(cylinder, head), c.markedBad);
             EXPECT_EQ(rig.formattedAt(cylinder, head, 3), !c.markedBad);
             EXPECT_EQ(p.engine.run.lastStatus, c.appended ? 0x10 : EARLIER_STATUS);
