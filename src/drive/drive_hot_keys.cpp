@@ -8,7 +8,7 @@
 namespace korvel {
 
 AfterHotKey quickTestKey(Program& p) {
-    toggleQuickTest(p);
+    toggleQuickTest(p.drive);
     return AfterHotKey::CURSOR_BACK;
 }
 

@@ -14,7 +14,7 @@ bool helpOnParameterScreen(ParameterScreenOwner& owner, std::uint8_t key) { retu
 
 // The screen shows the quick test's counts: they are drawn again.
 AfterHotKey quickTestOnParameterScreen(ParameterScreenOwner& owner) {
-    toggleQuickTest(owner.p);
+    toggleQuickTest(owner.p.drive);
     refreshParameterScreen(owner.p, ParameterRows::ALL);
     return AfterHotKey::CURSOR_BACK;
 }

@@ -2,9 +2,9 @@
 
 namespace korvel {
 
-void toggleQuickTest(Program& p) {
-    QuickTestState& quickTest = p.drive.quickTest;
-    DriveParameters& parameters = p.drive.parameters;
+void toggleQuickTest(DriveRecords& drive) {
+    QuickTestState& quickTest = drive.quickTest;
+    DriveParameters& parameters = drive.parameters;
     quickTest.on = !quickTest.on;
     if (quickTest.on) {
         parameters.setVerifiesPerFormat(QUICK_TEST_VERIFIES);

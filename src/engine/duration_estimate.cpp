@@ -60,8 +60,7 @@ std::size_t tableColumn(std::uint16_t heads) {
 
 }  // namespace
 
-DurationEstimate computeDurationEstimate(Program& p, TestKind kind) {
-    const DriveParameters& parameters = p.drive.parameters;
+DurationEstimate computeDurationEstimate(const DriveParameters& parameters, TestKind kind) {
     std::uint16_t tracks = static_cast<std::uint16_t>(
         static_cast<std::uint16_t>(parameters.cylinders() - parameters.startCylinder()) * parameters.heads());
     tracks = std::max(tracks, ESTIMATE_MIN_TRACKS);
@@ -96,7 +95,7 @@ DurationEstimate computeDurationEstimate(Program& p, TestKind kind) {
 }
 
 void estimateDuration(Program& p, TestKind kind) {
-    const DurationEstimate estimate = computeDurationEstimate(p, kind);
+    const DurationEstimate estimate = computeDurationEstimate(p.drive.parameters, kind);
     const std::uint8_t text = p.ui.colours.normalText;
     printAt(p, 18, 20, "ESTIMATED TEST DURATION = $", text);
     printNumber(p, static_cast<std::uint16_t>(estimate.hours));

@@ -29,7 +29,7 @@ struct DurationEstimate {
 };
 
 // The estimate for a run of this kind over the test area of DriveParameters.
-DurationEstimate computeDurationEstimate(Program& p, TestKind kind);
+DurationEstimate computeDurationEstimate(const DriveParameters& parameters, TestKind kind);
 
 // Computes the estimate and writes "ESTIMATED TEST DURATION = " ... at row 18, column 20.
 void estimateDuration(Program& p, TestKind kind);

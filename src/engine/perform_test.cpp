@@ -117,7 +117,7 @@ void drawTestScreen(Program& p) {
 
 // The menu shows the quick test's counts: they are shown again.
 AfterHotKey quickTestOnTestMenu(Program& p) {
-    toggleQuickTest(p);
+    toggleQuickTest(p.drive);
     showRunParameters(p);
     return AfterHotKey::CURSOR_BACK;
 }

@@ -75,7 +75,7 @@ TEST(DurationEstimate, ComputesTheEstimateFromTheTablesAndShowsIt) {
                                           << c.area.startCylinder << ", " << c.area.heads << " heads, interleave "
                                           << c.area.interleave << ", " << c.area.formatCount << " formats, "
                                           << c.area.verifiesPerFormat << " verifies");
-        const DurationEstimate estimate = computeDurationEstimate(rig.p, c.kind);
+        const DurationEstimate estimate = computeDurationEstimate(rig.p.drive.parameters, c.kind);
         EXPECT_EQ(estimate.formatTime, c.formatTime);
         EXPECT_EQ(estimate.testTime, c.testTime);
         EXPECT_EQ(estimate.total, c.total);
