@@ -1,9 +1,7 @@
 #include "machine_init_options.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "command_words.h"
+#include "platform/host/host_file.h"
 #include "platform/pc/machine_text.h"
 #include "platform/pc/memory_map.h"
 
@@ -119,14 +117,12 @@ std::optional<InitRequest> readInitOptions(const std::vector<std::string>& words
             problem = "--defects" + std::to_string(index) + " is given for a drive that is not there";
             return std::nullopt;
         }
-        std::ifstream in(defectFiles[index], std::ios::binary);
-        if (!in) {
-            problem = defectFiles[index] + ": cannot read";
+        const auto text = host::readRegularFile(defectFiles[index], host::DEFECT_LIST_MAX_BYTES);
+        if (!text) {
+            problem = text.problem().text();
             return std::nullopt;
         }
-        std::ostringstream text;
-        text << in.rdbuf();
-        auto defects = pc::parseDefectList(text.str(), defectFiles[index], drive->geometry);
+        auto defects = pc::parseDefectList(*text, defectFiles[index], drive->geometry);
         if (!defects) {
             problem = defects.problem().text();
             return std::nullopt;

@@ -310,6 +310,7 @@ TEST(KorvelMachine, MistakesEndWithStatusTwoAndTheProblem) {
         {{"init", "m", "--seed", "x"}, "malformed seed"},
         {{"init", "m", "--defects0", "bad-defects.txt"}, "bad-defects.txt:2: head 9 is beyond the drive's 4 heads"},
         {{"init", "m", "--defects1", "bad-defects.txt"}, "--defects1 is given for a drive that is not there"},
+        {{"init", "m", "--defects0", "/dev/zero"}, "/dev/zero: is a character device"},
         {{"init", "m", "--drive0", "none", "--drive1", "2"}, "a second drive needs a first one"},
         {{"init", "taken"}, "taken: exists already"},
         {{"show", "nowhere"}, "nowhere: is not a machine directory"},

@@ -19,10 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The most bytes machine.txt and a defect list may hold: far more than any has, and a bound on
-// what a file named by mistake (a disk image, a growing log) makes the program read.
-constexpr std::uint64_t DESCRIPTION_MAX_BYTES = std::uint64_t{1} << 20;
-constexpr std::uint64_t DEFECT_LIST_MAX_BYTES = std::uint64_t{16} << 20;
 
 bool writeText(const fs::path& path, const std::string& text, pc::Diagnostic& problem) {
     const auto written = replaceFileWhole(path.string(), {std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())});

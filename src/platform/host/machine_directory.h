@@ -23,6 +23,11 @@ inline constexpr const char* DESCRIPTION_FILE = "machine.txt";
 // The value of a drive-a .. drive-d key that stands for the process's current directory.
 inline constexpr const char* CURRENT_DIRECTORY = "current";
 
+// The most bytes machine.txt and a defect list may hold: far more than any has, and a bound on
+// what a file named by mistake (a disk image, a growing log) makes a reader take in.
+inline constexpr std::uint64_t DESCRIPTION_MAX_BYTES = std::uint64_t{1} << 20;
+inline constexpr std::uint64_t DEFECT_LIST_MAX_BYTES = std::uint64_t{16} << 20;
+
 class MachineDirectory {
 public:
     // The machine, or the problem that keeps it from being used. READ_WRITE (a run, an import)
