@@ -48,7 +48,6 @@ protected:
 
 TEST_P(CrashReplay, EveryCrashStateIsOldOrNew) {
     const WorkspaceOperation& c = GetParam();
-    if (c.pending != nullptr) GTEST_SKIP() << c.pending;
     const std::string trace = scratch_.path() + "/trace.txt";
     const FileTree before = readTree(work_);
     const std::vector<std::string> strace{STRACE, "-f", "-qq", "-y", "-o", trace, "-e", std::string("trace=") + TRACED_CALLS, "-e", "write=all"};

@@ -255,13 +255,23 @@ TEST_P(ErrorInjection, LeavesEachFileOldOrNewAndSaysSoWhenNotNew) {
         const Outcome outcome = run({STRACE, "-f", "-qq", "-y", "-o", trace, "-e", "trace=" + trial.call, "-e", "inject=" + injected});
         std::string problem;
         bool hit = false;
+        std::string injectedCall;
         for (const TracedCall& call : readTrace(trace)) {
-            if (call.line.find("(INJECTED)") != std::string::npos) hit = onWatchedFiles(call, watched_);
+            if (call.line.find("(INJECTED)") == std::string::npos) continue;
+            hit = onWatchedFiles(call, watched_);
+            injectedCall = call.line.substr(call.line.find(call.name));
         }
         problem = hit ? judge(outcome) : "the injected call was not one on the operation's files (the run's calls changed)";
         if (!problem.empty()) {
             ++failures;
-            ADD_FAILURE() << operation.name << ", " << injected << ": " << problem;
+            std::string shown;
+            if (!outcome.screens.empty()) {
+                for (unsigned row = 0; row < pc::TEXT_ROWS; ++row) {
+                    const std::string text = outcome.screens.back().row(row);
+                    if (text.find_first_not_of(' ') != std::string::npos) shown += "\n  | " + text;
+                }
+            }
+            ADD_FAILURE() << operation.name << ", " << injected << ": " << problem << "\n  the call: " << injectedCall << (shown.empty() ? "" : "\n  the last screen:" + shown);
         }
     }
     std::printf("%s: %zu runs (%zu calls on its files of %zu kinds), %u failures\n", operation.name, trials.size(),

@@ -47,15 +47,9 @@ std::string makeFaultWorkspace(const std::string& at, unsigned cylinders, unsign
     return {};
 }
 
-namespace {
-const char* const UNSYNCED_ZEROS =
-    "TODO: fails until a run syncs the image's zeros before the format state that records them "
-    "(tracks with the run's format over old or torn data)";
-}  // namespace
-
 const std::vector<WorkspaceOperation> CUT_OPERATIONS = {
-    {"fm", {"il", "4", "fm"}, "F8", {}, true, UNSYNCED_ZEROS},
-    {"ft", {"il", "5", "np", "1", "ft"}, "F8", {}, true, UNSYNCED_ZEROS},
+    {"fm", {"il", "4", "fm"}, "F8", {}, true},
+    {"ft", {"il", "5", "np", "1", "ft"}, "F8", {}, true},
     {"dt", {"dt"}, "F8", {}, true},
     {"save", {}, "RET F1 F6 \"7\" RET ESC F4 F4 \"keep\" RET F2 ESC F8", {}, false},
     {"drive_log_write_back", {"ea"}, "F2 F1 \"2,9\" RET ESC F8", {}, false},

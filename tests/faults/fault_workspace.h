@@ -23,7 +23,6 @@ struct WorkspaceOperation {
     std::string keys;
     std::vector<std::string> tool;  // or korvel-machine's words, "@" the workspace
     bool formats;                   // the run changes the drive's tracks
-    const char* pending = nullptr;  // why it is skipped for now
 };
 
 inline void PrintTo(const WorkspaceOperation& operation, std::ostream* out) { *out << operation.name; }

@@ -64,7 +64,6 @@ class PowerCut : public ::testing::TestWithParam<WorkspaceOperation> {};
 
 TEST_P(PowerCut, TheDiskAtEachCutHoldsOldOrNew) {
     const WorkspaceOperation& operation = GetParam();
-    if (operation.pending != nullptr) GTEST_SKIP() << operation.pending;
     SmallFileSystem disk(80 << 20, FileSystemKind::EXT4);
     if (!disk.mounted()) GTEST_SKIP() << disk.skipReason();
     const std::string checker = e2fsck();
