@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -67,10 +69,16 @@ TEST_P(CrashReplay, EveryCrashStateIsOldOrNew) {
     const unsigned replays = faultTrials(std::max<unsigned>(40, static_cast<unsigned>(points.size())), 1000);
     std::mt19937_64 random(std::random_device{}());
     unsigned failures = 0;
+    std::map<std::size_t, std::string> verdicts;
     for (unsigned k = 0; k < replays; ++k) {
         const std::size_t cut = points[k % points.size()];
         const FileTree crashed = journal.crashState(before, cut, random);
-        if (const std::string broken = check.judge(crashed); !broken.empty()) {
+        // A state met before (every crash before the first sync, say) has its verdict already.
+        std::size_t digest = 0;
+        for (const auto& [name, bytes] : crashed) digest = digest * 31 + std::hash<std::string>{}(name + '\0' + bytes);
+        const auto known = verdicts.find(digest);
+        const std::string broken = known != verdicts.end() ? known->second : verdicts[digest] = check.judge(crashed);
+        if (!broken.empty()) {
             if (++failures <= 5) ADD_FAILURE() << c.name << ", a crash before step " << cut << " of " << journal.steps() << ": " << broken;
         }
     }

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 #include "platform/host/image_file.h"
 
@@ -23,16 +24,16 @@ pc::TrackFormat withoutBadFlags(const pc::TrackFormat& track) {
     return pc::TrackFormat::formatted(ids);
 }
 
-std::string trackData(const DriveState& drive, std::uint32_t track) {
+std::string_view trackData(const DriveState& drive, std::uint32_t track) {
     const std::size_t from = std::size_t{track} * TRACK_BYTES;
-    return from >= drive.data.size() ? std::string() : drive.data.substr(from, TRACK_BYTES);
+    return from >= drive.data.size() ? std::string_view() : std::string_view(drive.data).substr(from, TRACK_BYTES);
 }
 
 // Whether each sector of a track holds its old bytes or the run's.
-bool sectorsOldOrNew(const std::string& data, const std::string& was, const std::string& becomes) {
+bool sectorsOldOrNew(std::string_view data, std::string_view was, std::string_view becomes) {
     if (data.size() != was.size() || data.size() != becomes.size()) return false;
     for (std::size_t at = 0; at < data.size(); at += 512) {
-        const std::string sector = data.substr(at, 512);
+        const std::string_view sector = data.substr(at, 512);
         if (sector != was.substr(at, 512) && sector != becomes.substr(at, 512)) return false;
     }
     return true;
@@ -60,9 +61,9 @@ std::string tracksBeforeOrAfter(const DriveState& before, const DriveState& afte
     }
     for (std::uint32_t t = 0; t < geometry.tracks(); ++t) {
         const pc::TrackFormat& format = now.tracks[t];
-        const std::string data = trackData(now, t);
-        const std::string was = trackData(before, t);
-        const std::string becomes = trackData(after, t);
+        const std::string_view data = trackData(now, t);
+        const std::string_view was = trackData(before, t);
+        const std::string_view becomes = trackData(after, t);
         const bool oldData = data == was;
         const bool newData = data == becomes;
         const bool oldFormat = format == before.tracks[t];

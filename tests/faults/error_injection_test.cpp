@@ -104,6 +104,17 @@ bool onWatchedFiles(const TracedCall& call, const std::vector<std::string>& dire
     return false;
 }
 
+// A close of a directory's descriptor. An injected error skips the call, which leaves the
+// descriptor open, as no kernel does (close frees it whatever it answers); a directory the run
+// holds locked through it would then block the run's own next lock of it.
+bool closesADirectory(const TracedCall& call) {
+    if (call.name != "close") return false;
+    const std::size_t open = call.line.find('<');
+    const std::size_t close = call.line.find('>', open);
+    return open != std::string::npos && close != std::string::npos &&
+           fs::is_directory(call.line.substr(open + 1, close - open - 1));
+}
+
 // The files of the workspace but the hidden temporaries the program and the tool name ".korvel-...",
 // which a failed clean-up may leave and their next start removes.
 FileTree userFiles(const std::string& root) {
@@ -224,7 +235,7 @@ TEST_P(ErrorInjection, LeavesEachFileOldOrNewAndSaysSoWhenNotNew) {
     std::map<std::string, unsigned> seen;
     for (const TracedCall& call : readTrace(trace)) {
         const unsigned nth = ++seen[call.name];
-        if (onWatchedFiles(call, watched_)) targets[call.name].push_back(nth);
+        if (onWatchedFiles(call, watched_) && !closesADirectory(call)) targets[call.name].push_back(nth);
     }
     ASSERT_FALSE(targets.empty()) << "no call on the operation's files was traced";
 

@@ -94,11 +94,12 @@ int descriptor(const std::string& argument) {
     return static_cast<int>(number(argument));
 }
 
-// The path strace printed beside a descriptor: "5</tmp/x>" -> "/tmp/x".
+// The path strace printed beside a descriptor: "5</tmp/x>" -> "/tmp/x"; empty for no file.
 std::string annotatedPath(const std::string& text) {
     const std::size_t open = text.find('<');
     const std::size_t close = text.find('>', open);
-    return open == std::string::npos || close == std::string::npos ? std::string() : text.substr(open + 1, close - open - 1);
+    if (open == std::string::npos || close == std::string::npos || text[open + 1] != '/') return {};  // a pipe, a socket
+    return text.substr(open + 1, close - open - 1);
 }
 
 std::string unquoted(const std::string& text) {
@@ -134,6 +135,7 @@ private:
 
     // The name under the root of a host path (relative ones from `base`), or nothing outside it.
     std::optional<std::string> nameOf(const std::string& path, const std::string& base) const {
+        if (path.empty()) return std::nullopt;
         std::filesystem::path full = path;
         if (full.is_relative()) full = std::filesystem::path(base.empty() ? workingDirectory_ : base) / full;
         const std::string normal = full.lexically_normal().string();
@@ -258,6 +260,11 @@ std::optional<std::string> JournalReader::take(const Call& call) {
         return std::nullopt;
     }
     Open* fd = opened(call);
+    static const std::set<std::string> ON_A_DESCRIPTOR = {"write",     "writev",    "pwrite64", "pwritev", "pwritev2",
+                                                          "ftruncate", "fallocate", "fsync",    "fdatasync"};
+    if (fd == nullptr && ON_A_DESCRIPTOR.contains(name) && !failed(call) && nameOf(annotatedPath(call.arguments.at(0)), "")) {
+        return name + " on a descriptor of the files that the trace never showed opened: " + call.arguments[0];
+    }
     if (name == "lseek") {
         if (fd != nullptr && !failed(call)) fd->position = static_cast<std::uint64_t>(number(call.result));
         return std::nullopt;
@@ -271,7 +278,7 @@ std::optional<std::string> JournalReader::take(const Call& call) {
         const std::uint64_t moved = static_cast<std::uint64_t>(number(call.result));
         if (call.dumped.size() != moved) return "the trace dumps " + std::to_string(call.dumped.size()) + " bytes of " + name + "'s " + std::to_string(moved);
         if (name == "pwrite64" || name == "pwritev" || name == "pwritev2") {
-            write(fd->file, static_cast<std::uint64_t>(number(call.arguments.at(name == "pwrite64" ? 3 : 3))), call.dumped);
+            write(fd->file, static_cast<std::uint64_t>(number(call.arguments.at(3))), call.dumped);
         } else {
             const std::uint64_t at = fd->append ? sizes_[static_cast<std::size_t>(fd->file)] : fd->position;
             write(fd->file, at, call.dumped);
