@@ -375,9 +375,10 @@ std::optional<std::string> JournalReader::take(const Call& call) {
         return std::nullopt;
     }
     if (name == "mkdir" || name == "mkdirat") return std::nullopt;  // a directory holds no bytes
-    if (name == "fsync" || name == "fdatasync" || name == "sync_file_range") {
+    // sync_file_range only starts or waits for the writing of data: it makes nothing durable.
+    if (name == "sync_file_range") return std::nullopt;
+    if (name == "fsync" || name == "fdatasync") {
         if (fd == nullptr || failed(call)) return std::nullopt;
-        if (name == "sync_file_range") return unmodelled;
         if (fd->file >= 0) {
             journal_.steps_.push_back(Step{.kind = Kind::SYNC_FILE, .file = fd->file});
         } else {

@@ -4,7 +4,7 @@
 // Durability follows what the host promises and nothing more: a file's writes and truncations
 // are on the disk once the file is synced (fsync, fdatasync), the names of a directory (creations,
 // links, removals, and renames into it) once the directory is synced, everything at a sync or
-// syncfs. Until
+// syncfs (sync_file_range promises nothing). Until
 // then any of them may be lost: a crash keeps a random subset of a file's unsynced changes,
 // applied in any order, each write torn at 512-byte boundaries; and an unsynced change of a name
 // may or may not have happened.
