@@ -53,7 +53,6 @@ struct Operation {
     std::string keys;                                         // ... and key script
     std::vector<std::string> tool;                            // or korvel-machine's words, "@" the workspace
     std::vector<std::string> watched;                         // where the calls are injected ("" everywhere)
-    const char* pending = nullptr;                            // why it is skipped for now
 };
 
 void PrintTo(const Operation& operation, std::ostream* out) { *out << operation.name; }
@@ -217,7 +216,6 @@ protected:
 
 TEST_P(ErrorInjection, LeavesEachFileOldOrNewAndSaysSoWhenNotNew) {
     const Operation& operation = GetParam();
-    if (operation.pending != nullptr) GTEST_SKIP() << operation.pending;
     const std::string trace = scratch_.path() + "/trace.txt";
     std::string traced;
     for (const std::string& call : CALLS) traced += (traced.empty() ? "" : ",") + call;
