@@ -1,9 +1,9 @@
 // The order in which a format reaches the disk, as strace sees the built program's calls: a record
 // goes to the format log, and a new snapshot takes its name, only once every zero written to the
 // image before it is synced; and the program leaves nothing written unsynced. So a power cut at
-// any moment leaves each track as it was or formatted with zeros. The drive is large enough (AT
-// type 9, an image of 118 MB that is not zeros) for the data to be synced in the middle of the
-// pass too.
+// any moment leaves each track as it was or formatted with zeros. The run (AT type 9, an image of
+// 118 MB that is not zeros, paced to last two seconds or so) is long enough for the data to be
+// synced in the middle of the pass too.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -60,7 +60,7 @@ TEST(FormatSyncOrder, RecordsAndSnapshotsFollowTheSyncOfTheirZerosAndNothingIsLe
     const std::string trace = place.path() + "/trace.txt";
     const ProcessResult run = runProcess({strace, "-f", "-qq", "-y", "--seccomp-bpf", "-o", trace, "-e",
                                           "trace=pwrite64,pwritev,write,fdatasync,fsync,rename,renameat,renameat2,linkat,ftruncate",
-                                          KORVEL_BINARY, "--headless", "--machine", machine.path(), "--keys", keys, "--",
+                                          KORVEL_BINARY, "--headless", "--machine", machine.path(), "--keys", keys, "--pace", "600", "--",
                                           "il", "2", "fm"},
                                          place.path(), {"ASAN_OPTIONS=detect_leaks=0"});  // no leak check under ptrace
     if (run.exitStatus != 0) GTEST_SKIP() << "strace cannot trace a run here: " << run.standardError;

@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "platform/host/image_file.h"
@@ -272,9 +274,10 @@ TEST(DiskImageFile, AFullLogLeftByAStoppedFoldIsFoldedBeforeItTakesAnotherRecord
 }
 
 TEST(DiskImageFile, AKillInAPassOfFormatsLeavesEachTrackAsItWasOrFormattedWithZeros) {
-    // 9600 tracks, 84 MB: the data is synced once during the pass (at 64 MiB), and the records
-    // of the tracks it holds go out.
-    constexpr pc::DiskGeometry DRIVE{600, 16, 17};
+    // 1280 tracks, 11 MB, the pass held up for more than a second after 1100 tracks: the data is
+    // synced once during the pass, and the records of the tracks it holds go out.
+    constexpr pc::DiskGeometry DRIVE{320, 4, 17};
+    constexpr std::uint32_t HELD_AFTER = 1100;
     TemporaryDirectory directory;
     const std::string path = directory.path() + "/drive.img";
     {
@@ -284,9 +287,10 @@ TEST(DiskImageFile, AKillInAPassOfFormatsLeavesEachTrackAsItWasOrFormattedWithZe
         const std::vector<std::uint8_t> data(DRIVE.imageBytes(), 0xE5);
         image->writeData(0, data);
     }
-    const auto formatted = [](std::uint32_t index) { return badTrack(index / 16, index % 16); };
-    const auto formatEveryTrack = [&](ImageFile& image) {
+    const auto formatted = [](std::uint32_t index) { return badTrack(index / 4, index % 4); };
+    const auto formatEveryTrack = [&](ImageFile& image, bool heldUp) {
         for (std::uint32_t index = 0; index < DRIVE.tracks(); ++index) {
+            if (heldUp && index == HELD_AFTER) std::this_thread::sleep_for(std::chrono::milliseconds(1100));
             image.zeroData(std::uint64_t{index} * pc::TRACK_BYTES, pc::TRACK_BYTES);
             image.setTrack(index, formatted(index));
         }
@@ -295,7 +299,7 @@ TEST(DiskImageFile, AKillInAPassOfFormatsLeavesEachTrackAsItWasOrFormattedWithZe
     ASSERT_EQ(inChild([&] {
                   auto image = ImageFile::open(path, DRIVE).value_or(nullptr);
                   if (!image) return 1;
-                  formatEveryTrack(*image);
+                  formatEveryTrack(*image, true);
                   _exit(0);
               }),
               "exit 0");
@@ -305,20 +309,20 @@ TEST(DiskImageFile, AKillInAPassOfFormatsLeavesEachTrackAsItWasOrFormattedWithZe
     std::vector<std::uint8_t> track(pc::TRACK_BYTES);
     for (std::uint32_t index = 0; index < DRIVE.tracks(); ++index) {
         const bool isNew = image->track(index) == formatted(index);
-        EXPECT_TRUE(isNew || image->track(index) == pc::TrackFormat::interleaved(index / 16, index % 16, 17, 3)) << index;
+        EXPECT_TRUE(isNew || image->track(index) == pc::TrackFormat::interleaved(index / 4, index % 4, 17, 3)) << index;
         if (!isNew) continue;
         ++kept;
         image->readData(std::uint64_t{index} * pc::TRACK_BYTES, track);
         EXPECT_TRUE(std::all_of(track.begin(), track.end(), [](std::uint8_t b) { return b == 0; })) << index;
     }
-    EXPECT_GT(kept, 0u) << "the records the sync made good went out during the pass";
+    EXPECT_GE(kept, HELD_AFTER) << "the records the sync made good went out during the pass";
     EXPECT_LT(kept, DRIVE.tracks()) << "the records since were lost with the kill";
     image.reset();
     // The same pass with a sync before the kill keeps every track.
     ASSERT_EQ(inChild([&] {
                   auto again = ImageFile::open(path, DRIVE).value_or(nullptr);
                   if (!again) return 1;
-                  formatEveryTrack(*again);
+                  formatEveryTrack(*again, false);
                   again->sync();
                   _exit(0);
               }),

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -44,10 +45,11 @@ constexpr std::uint64_t PAGE_BYTES = 4096;
 // about a fifth more). Larger pieces are no quicker (those of 2 MiB much slower), and leave folios
 // so large that every later track-sized write into them costs more.
 constexpr std::uint64_t ZERO_BATCH_BYTES = std::uint64_t{512} << 10;
-// In the middle of a run the data is synced once this much of it is unsynced, so that the records
-// of its tracks can be logged: syncs of 9 MiB at a time took twice as long as one at the end, those
-// of 64 MiB no longer. A kill or a power cut loses at most the records of this much.
-constexpr std::uint64_t SYNC_BATCH_BYTES = std::uint64_t{64} << 20;
+// In the middle of a run the data is synced once it has waited this long, so that the records of
+// its tracks can be logged: a kill or a power cut loses the formats of about this much of a run. A
+// run quicker than that (any run at full speed) syncs only as it ends, which costs least: each sync
+// in the middle holds the run until the writeback behind it is done.
+constexpr auto SYNC_INTERVAL = std::chrono::seconds(1);
 // The most bytes of a read kept to compare with a write: a whole track of the largest format.
 constexpr std::size_t LAST_READ_BYTES = std::size_t{pc::IMAGE_SECTOR_SLOTS} * SECTOR_BYTES;
 // A run's end folds a log of at least this many records (and a quarter of the drive's tracks):
@@ -315,7 +317,7 @@ pc::Outcome<std::unique_ptr<ImageFile>> ImageFile::create(const std::string& pat
     ::unlink(logPath(path).c_str());
     std::unique_ptr<ImageFile> image(new ImageFile(
         path, geometry, imageFd, pc::MemoryBlock(std::size_t{geometry.tracks()} * pc::TrackFormat::SIZE), 0));
-    image->dataUnsynced_ = true;  // its size
+    image->noteUnsynced();  // its size
     image->markZero(0, geometry.imageBytes(), true);
     try {
         // The snapshot written next holds the maker's format: it needs no log records.
@@ -352,8 +354,7 @@ bool ImageFile::asLastRead(std::uint64_t offset, std::span<const std::uint8_t> f
 
 
 void ImageFile::writeBytes(std::uint64_t offset, std::span<const std::uint8_t> from) {
-    unsyncedBytes_ += from.size();
-    dataUnsynced_ = true;
+    noteUnsynced();
     if (const auto written = writeWhole(imageFd_, offset, from, path_); !written) {
         throw pc::DiskImageError(written.problem().text());
     }
@@ -421,8 +422,7 @@ int ImageFile::putZeros(std::uint64_t from, std::uint64_t to, std::uint64_t& fai
         // Their writeback starts now, behind the run's work, so that the sync that makes them last
         // has less to wait for (a pass with its sync a third quicker). A hint: the sync checks.
         ::sync_file_range(imageFd_, static_cast<off_t>(from), put, SYNC_FILE_RANGE_WRITE);
-        unsyncedBytes_ += static_cast<std::uint64_t>(put);
-        dataUnsynced_ = true;
+        noteUnsynced();
         from += static_cast<std::uint64_t>(put);
     }
     return 0;
@@ -461,8 +461,17 @@ void ImageFile::writeHeldZeros() {
     keepWhatLasts();
 }
 
+void ImageFile::noteUnsynced() noexcept {
+    if (!dataUnsynced_) unsyncedSince_ = std::chrono::steady_clock::now();
+    dataUnsynced_ = true;
+}
+
 void ImageFile::keepWhatLasts() {
-    if (unsyncedBytes_ >= SYNC_BATCH_BYTES) syncData();
+    if (dataUnsynced_ && std::chrono::steady_clock::now() - unsyncedSince_ >= SYNC_INTERVAL) syncData();
+    logWhatLasts();
+}
+
+void ImageFile::logWhatLasts() {
     if (recordsSynced_ >= RECORD_BATCH) logRecords(recordsSynced_);
 }
 
@@ -470,7 +479,6 @@ int ImageFile::syncImage() noexcept {
     if (!dataUnsynced_) return 0;
     if (retryInterrupted([&] { return ::fdatasync(imageFd_); }) != 0) return errno;
     dataUnsynced_ = false;
-    unsyncedBytes_ = 0;
     recordsSynced_ = recordsZeroed_;
     return 0;
 }
@@ -571,7 +579,7 @@ void ImageFile::storeTrack(std::uint32_t index, const pc::TrackFormat& format) {
     if (!logging_) return;
     pendingRecords_.push_back({index, zerosTo_});
     noteRecordsZeroed();
-    keepWhatLasts();
+    logWhatLasts();
 }
 
 void ImageFile::writeSnapshot() {

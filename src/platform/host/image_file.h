@@ -3,14 +3,15 @@
 // when the log is full or a run ends leaving it long, and FILE.format-log, to which each changed
 // track is appended once the zeros its format wrote are synced, so that a track comes back from a
 // kill or a power cut as it was or as it became, never torn. A pass of formats gathers its zeros
-// into large writes, and its records until a sync: every 64 MiB of data, and the end of each run
-// (sync). A write that would change no byte (zeros over known zeros, a track written back as it was
+// into large writes, and its records until a sync: about every second of a long run, and at the
+// end of each run (sync). A write that would change no byte (zeros over known zeros, a track written back as it was
 // read) is not made. A signal that asks the process to stop has the work owed written and synced
 // first (keepWorkOnStopSignal). Opening never creates or resizes an image; only create() makes one.
 #pragma once
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -92,9 +93,11 @@ private:
     void writeHeldZeros();
     // Notes the records whose zeros are written, and those whose zeros are synced.
     void noteRecordsZeroed();
-    // In the middle of a run: syncs the data once much is unsynced, and logs a batch of records
-    // whose zeros are synced.
+    // In the middle of a run: syncs the data once it has waited long, then logs a batch of records
+    // whose zeros are synced (logWhatLasts alone: with no look at the clock, for each track).
     void keepWhatLasts();
+    void logWhatLasts();
+    void noteUnsynced() noexcept;
     void syncData();
     // Logs the first `count` records that wait (or folds a log they would fill).
     void logRecords(std::size_t count);
@@ -138,9 +141,9 @@ private:
     std::vector<PendingRecord> pendingRecords_;
     std::size_t recordsZeroed_ = 0;
     std::size_t recordsSynced_ = 0;
-    // Bytes written to the data since its last sync; whether it (its size, when new) needs one.
-    std::uint64_t unsyncedBytes_ = 0;
+    // Whether the data (its size, when new) needs a sync, and since when.
     bool dataUnsynced_ = false;
+    std::chrono::steady_clock::time_point unsyncedSince_;
     bool logUnsynced_ = false;
     bool logNameUnsynced_ = false;  // the log was opened, maybe made, since its directory's last sync
     // The bytes the last read brought, and where from: a destructive test writes each track back
