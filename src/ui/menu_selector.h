@@ -78,7 +78,7 @@ void markScreenDisturbed(ScreenContext& s);
 void saveCursor(ScreenContext& s);
 void restoreCursor(ScreenContext& s);
 
-// The first key read on the parameter screen's entry line; a digit is echoed at the cursor.
+// The first key read on a value screen's entry line; a digit is echoed at the cursor.
 struct EntryKey {
     std::uint8_t character = 0;
     std::uint8_t extendedCode = 0;  // 00h when the key was not extended

@@ -188,6 +188,30 @@ TEST(CommandTail, AKeyStoppingAVerifyEndsCommandFileMode) {
     }
 }
 
+// Each run command starts its kind; a key that stops the run ends the file, but for fm.
+TEST(CommandTail, EachRunCommandStartsItsKindAndAKeyStopEndsTheFileButAfterAFormat) {
+    struct Case {
+        std::string code;
+        TestKind kind;
+        bool restRuns;
+    };
+    const Case cases[] = {{"nt", TestKind::NON_DEST_VERIFY, false},
+                          {"dt", TestKind::DEST_RW_TEST, false},
+                          {"ft", TestKind::FORMAT_RW_TEST, false},
+                          {"fm", TestKind::FORMAT_DRIVE, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "command " << c.code);
+        const auto built = commandMachine({c.code, "il", "3"}, {});
+        TestMachine& machine = *built;
+        machine.type("BREAK:3");
+        const auto program = runProgram(machine);
+        EXPECT_EQ(program->engine.run.kind, c.kind);
+        EXPECT_TRUE(program->engine.run.abortedByKey);
+        EXPECT_EQ(program->drive.parameters.interleave(), c.restRuns ? 3 : 2);
+        EXPECT_EQ(machine.text(5, 30, 9), "MAIN MENU");
+    }
+}
+
 TEST(CommandTail, PrintInACommandFileStartsAVerify) {
     TestMachineOptions options;
     TestDrive drive = typeOneDrive();
