@@ -172,10 +172,10 @@ void prepareRun(Program& p) {
         clock.elapsedHours = 0;
         clock.elapsedMinutes = 0;
         clock.elapsedHundredths = 0;
-        showElapsedTime(p);
+        showElapsedTime(p, p.engine.elapsedClock);
         r.clockRunning = true;
         // A kind that formats starts its clock once the question is answered.
-        if (!kindOf(r).formatsDrive()) startElapsedClock(p);
+        if (!kindOf(r).formatsDrive()) startElapsedClock(p.platform.dos, p.engine.elapsedClock);
     }
     r.lastStatus = 0;
     showErrorCode(p, r.lastStatus);
@@ -209,7 +209,7 @@ void stopByKey(Program& p) {
     r.abortedByKey = true;
     p.platform.keyboard.flushBuffer();
     p.platform.keyboard.directConsoleIo(FLUSH_FOLLOW_UP_BYTE);
-    if (r.clockRunning) restoreTimeOfDay(p);
+    if (r.clockRunning) restoreTimeOfDay(p.platform.dos, p.engine.elapsedClock);
 }
 
 void showListFullStop(Program& p) {
@@ -266,7 +266,7 @@ bool formatPassSucceeds(Program& p, RunProgress& progress) {
             alarmAttribute(p));
     showErrorCodeLine(p, status);
     waitForAnyKey(p);
-    if (r.clockRunning) restoreTimeOfDay(p);
+    if (r.clockRunning) restoreTimeOfDay(p.platform.dos, p.engine.elapsedClock);
     return false;
 }
 
@@ -299,7 +299,7 @@ void finishRun(Program& p, RunProgress& progress) {
         return;
     }
     if (r.clockRunning) {
-        restoreTimeOfDay(p);
+        restoreTimeOfDay(p.platform.dos, p.engine.elapsedClock);
         if (kindOf(r).markingPass == MarkingPass::AFTER_TESTS && p.engine.errorTrackList[0] != LIST_END_MARK) {
             r.phase = RunPhase::PHASE_MARK_TESTED;
             r.clockRunning = false;
@@ -356,7 +356,7 @@ void performTest(Program& p) {
         if (kindOf(r).formatsDrive()) {
             // N or n starts the whole screen again, from the readiness check.
             if (!p.commands.commandMode && !confirmed(p)) continue;
-            if (kindOf(r).timed) startElapsedClock(p);
+            if (kindOf(r).timed) startElapsedClock(p.platform.dos, p.engine.elapsedClock);
         }
         TestScreenProgress progress(p);
         carryOutRun(p, progress);

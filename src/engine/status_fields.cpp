@@ -95,6 +95,6 @@ void TestScreenProgress::errorTracksFound(std::uint16_t count) {
     printNumber(p_, count);
 }
 
-void TestScreenProgress::elapsedTimeDue() { updateElapsedTime(p_); }
+void TestScreenProgress::elapsedTimeDue() { updateElapsedTime(p_, p_.engine.elapsedClock); }
 
 }  // namespace korvel

@@ -23,7 +23,7 @@ std::string line(std::string_view text) { return std::string(text) + std::string
 TEST(ElapsedClock, CountsFromZeroAndShowsHoursMinutesAndHundredthsOfAMinute) {
     EngineRig rig;
     rig.machine.clock().set(DosDate{1999, 3, 7, 0}, hundredths(13, 45, 30, 55));
-    startElapsedClock(rig.p);
+    startElapsedClock(rig.p.platform.dos, rig.p.engine.elapsedClock);
     EXPECT_EQ(rig.dosTime(), (DosTime{0, 0, 0, 0}));
 
     struct Step {
@@ -40,14 +40,14 @@ TEST(ElapsedClock, CountsFromZeroAndShowsHoursMinutesAndHundredthsOfAMinute) {
     };
     for (const Step& step : steps) {
         rig.machine.clock().advance(step.advance);
-        updateElapsedTime(rig.p);
+        updateElapsedTime(rig.p, rig.p.engine.elapsedClock);
         EXPECT_EQ(shown(rig), line(step.shown)) << "after " << step.advance << " hundredths";
     }
     EXPECT_EQ(rig.attribute(19, 35), rig.p.ui.colours.normalText);
     EXPECT_EQ(rig.p.engine.elapsedClock.days, 2);
 
     // 13:45:30 plus the 00:59:59 now on the clock; the date stays.
-    restoreTimeOfDay(rig.p);
+    restoreTimeOfDay(rig.p.platform.dos, rig.p.engine.elapsedClock);
     EXPECT_EQ(rig.dosTime(), (DosTime{14, 45, 29, 0}));
 }
 
@@ -67,9 +67,9 @@ TEST(ElapsedClock, PutsTheTimeOfDayBackAsTheStartTimePlusTheClock) {
     for (const Case& c : cases) {
         EngineRig rig;
         rig.machine.clock().set(DosDate{1999, 3, 7, 0}, c.start);
-        startElapsedClock(rig.p);
+        startElapsedClock(rig.p.platform.dos, rig.p.engine.elapsedClock);
         rig.machine.clock().advance(c.elapsed);
-        restoreTimeOfDay(rig.p);
+        restoreTimeOfDay(rig.p.platform.dos, rig.p.engine.elapsedClock);
         EXPECT_EQ(rig.dosTime(), c.restored) << "start " << c.start << ", elapsed " << c.elapsed;
     }
 }
