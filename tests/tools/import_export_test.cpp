@@ -279,13 +279,18 @@ TEST(ImportExport, ADynamicVhdKilledWhileItGrowsReadsTheSameToEveryReaderBlockBy
         for (std::uint64_t b = 0; b < blocks; ++b) order[b] = b;
         std::shuffle(order.begin(), order.end(), random);
         // The child says each block it has written; it is killed after a chosen number of them.
+        // In the first round it waits for a go after each block, so that a loaded machine cannot
+        // let it allocate every block before the kill: the kill races the next block's write.
         const unsigned killAfter = static_cast<unsigned>(random() % (2 * blocks));
         int said[2];
+        int go[2];
         ASSERT_EQ(::pipe(said), 0);
+        ASSERT_EQ(::pipe(go), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             ::close(said[0]);
+            ::close(go[1]);
             auto opened = host::OpenImage::open(vhd, host::ImageAccess::READ_WRITE);
             if (!opened) ::_exit(3);
             for (unsigned round = 1;; ++round) {
@@ -294,17 +299,22 @@ TEST(ImportExport, ADynamicVhdKilledWhileItGrowsReadsTheSameToEveryReaderBlockBy
                     const std::vector<std::uint8_t> data(std::min<std::uint64_t>(BLOCK, bytes - at), pattern(block, round));
                     opened->driver().write(at, data);
                     if (::write(said[1], "+", 1) != 1) ::_exit(4);
+                    char granted = 0;
+                    if (round == 1 && ::read(go[0], &granted, 1) != 1) ::_exit(5);
                 }
             }
         }
         ::close(said[1]);
+        ::close(go[0]);
         char note = 0;
         for (unsigned heard = 0; heard < killAfter && ::read(said[0], &note, 1) == 1; ++heard) {
+            if (heard < blocks && ::write(go[1], "+", 1) != 1) break;
         }
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
         ::close(said[0]);
+        ::close(go[1]);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself, status " << status;
 
         auto opened = host::OpenImage::open(vhd, host::ImageAccess::READ_ONLY);
