@@ -308,6 +308,7 @@ TEST(KorvelMachine, MistakesEndWithStatusTwoAndTheProblem) {
         {{"init", "m", "--drive0", "615x4x8", "--interleave", "8"}, "interleave 8 is not below the 8 sectors per track"},
         {{"init", "m", "--unformatted", "--interleave", "2"}, "give one of --unformatted and --interleave N"},
         {{"init", "m", "--seed", "x"}, "malformed seed"},
+        {{"init", "taken/file/m"}, "taken/file/m: cannot create: Not a directory"},
         {{"init", "m", "--defects0", "bad-defects.txt"}, "bad-defects.txt:2: head 9 is beyond the drive's 4 heads"},
         {{"init", "m", "--defects1", "bad-defects.txt"}, "--defects1 is given for a drive that is not there"},
         {{"init", "m", "--defects0", "/dev/zero"}, "/dev/zero: is a character device"},

@@ -209,7 +209,7 @@ pc::Outcome<pc::Done> createMachineDirectory(const std::string& directory, const
     if (fs::exists(directory, code) && !(fs::is_directory(directory, code) && fs::is_empty(directory, code))) return taken();
     fs::create_directories(parent, code);
     auto staging = makeStagingDirectory(parent, stagingPrefix(target));
-    if (!staging) return pc::Diagnostic{directory, 0, "cannot create: " + staging.problem().problem, staging.problem().error};
+    if (!staging) return pc::Diagnostic{directory, 0, "cannot create: " + std::string(std::strerror(staging.problem().error)), staging.problem().error};
     const auto undo = [&](pc::Diagnostic problem) {
         fs::remove_all(staging->path, code);
         return problem;
