@@ -2,7 +2,7 @@
 // that does the same work (bench_floor_loop) over the same image file in the same cache state.
 // The two are run in interleaved pairs (the order turned round every pair) and the medians
 // compared. Warm: every page of the image cached and clean before each process; cold: none of
-// it cached. korvel-machine's import and export are timed against cp of the same file. Images that a run formats are filled with data again before each process, so that
+// it cached. korvel-machine's import and export are timed against cp of the same file and a sync of the copy. Images that a run formats are filled with data again before each process, so that
 // every format meets a written, allocated image. Prints one row per figure: the program's median,
 // the floor's, their ratio and the goal.
 //   bench_whole_process [--pairs N] [--drive CxH] [ROW ...]     (rows by name; all by default)
@@ -281,7 +281,8 @@ std::vector<Row> rows(const BenchMachine& m, const BenchMachine& fresh, const Be
                        floor(warm ? "format-test" : "aligned-format-test"), filled(m, warm)});
     }
     // Drive images in and out against cp of the same file, into a new file on the same file
-    // system, the source cached and nothing dirty before each process.
+    // system, then a sync of the copy (import and export sync what they write before naming it),
+    // the source cached and nothing dirty before each process.
     const std::string geometry = std::to_string(m.drive().cylinders) + "x" + std::to_string(m.drive().heads);
     const std::string vhd = m.root() + "/in.vhd";
     const std::string out = m.root() + "/out";
@@ -299,13 +300,15 @@ std::vector<Row> rows(const BenchMachine& m, const BenchMachine& fresh, const Be
         arguments.insert(arguments.begin(), KORVEL_MACHINE_BINARY);
         return [&m, arguments] { return runProcess(arguments, m.root()); };
     };
-    const auto cp = [&m, out](std::string from) { return [&m, from, out] { return runProcess({"/bin/cp", from, out}, m.root()); }; };
-    all.push_back({"import raw", "cp of the image", Measure::MILLISECONDS, 2.0,
+    const auto cp = [&m, out](std::string from) {
+        return [&m, from, out] { return runProcess({"/bin/sh", "-c", "cp -- \"$0\" \"$1\" && sync -- \"$1\"", from, out}, m.root()); };
+    };
+    all.push_back({"import raw", "cp of the image and its sync", Measure::MILLISECONDS, 2.0,
                    machineTool({"import", out, m.image(), "--geometry", geometry}), cp(m.image()), copied});
-    all.push_back({"import vhd", "cp of the VHD", Measure::MILLISECONDS, 2.0, machineTool({"import", out, vhd}), cp(vhd),
+    all.push_back({"import vhd", "cp of the VHD and its sync", Measure::MILLISECONDS, 2.0, machineTool({"import", out, vhd}), cp(vhd),
                    copied});
     for (const char* as : {"raw", "vhd", "hdi"}) {
-        all.push_back({std::string("export ") + as, "cp of the image", Measure::MILLISECONDS, 2.0,
+        all.push_back({std::string("export ") + as, "cp of the image and its sync", Measure::MILLISECONDS, 2.0,
                        machineTool({"export", m.machine(), out, "--as", as}), cp(m.image()), copied});
     }
     const auto startUp = [&fresh] { return runProcess(fresh.korvel({}), fresh.work()); };
