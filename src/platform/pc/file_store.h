@@ -60,7 +60,9 @@ public:
     // Cuts or extends (with zeros) the file to `length`; the DOS error code (0 when it worked).
     virtual std::uint16_t setLength(StoreFile file, std::uint32_t length) = 0;
     // Makes everything written lasting; the DOS error code (0 when it worked). A file whose new
-    // bytes could not all be made lasting keeps its old bytes, and the close says so.
+    // bytes could not all be made lasting keeps its old bytes, and the close says so. One whose
+    // new bytes took its name, but whose name could not be made lasting, holds them and the close
+    // fails all the same: a caller that tries again must not add its bytes a second time.
     virtual std::uint16_t close(StoreFile file) = 0;
 
     virtual FreeSpace freeSpace() = 0;
