@@ -41,15 +41,18 @@ inline constexpr std::size_t trackSlotOffset(std::size_t slot) { return slot * B
 
 // A slot's head and cylinder as a run reads them: each field's leading digits, whatever follows
 // them, the head over bytes 0-3 and the cylinder over bytes 4-10 (stop 0: the field has none).
+using TrackSlot = std::span<const std::uint8_t, BadTrackEntry::BYTES>;
+constexpr DecimalParse readSlotHead(TrackSlot slot) {
+    return parseDecimal(slot.first<BadTrackEntry::CYLINDER>(), BadTrackEntry::CYLINDER);
+}
+constexpr DecimalParse readSlotCylinder(TrackSlot slot) {
+    return parseDecimal(slot.subspan<BadTrackEntry::CYLINDER>(), BadTrackEntry::BYTES - BadTrackEntry::CYLINDER);
+}
 struct TrackSlotFields {
     DecimalParse head;
     DecimalParse cylinder;
 };
-constexpr TrackSlotFields readTrackSlot(std::span<const std::uint8_t, BadTrackEntry::BYTES> slot) {
-    constexpr std::size_t cylinderBytes = BadTrackEntry::BYTES - BadTrackEntry::CYLINDER;
-    return {parseDecimal(slot.first<BadTrackEntry::CYLINDER>(), BadTrackEntry::CYLINDER),
-            parseDecimal(slot.subspan<BadTrackEntry::CYLINDER>(), cylinderBytes)};
-}
+constexpr TrackSlotFields readTrackSlot(TrackSlot slot) { return {readSlotHead(slot), readSlotCylinder(slot)}; }
 
 // The drive's identification, bytes 0 to 89 of a .BTK file: model, serial number and date of
 // creation, each a text field ended by CR LF.

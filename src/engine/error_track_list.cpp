@@ -30,8 +30,9 @@ bool findListedTrack(const ErrorTrackList& list, std::uint16_t cylinder, std::ui
     for (std::size_t index = 0; index < AREA_SLOTS; ++index) {
         const auto entry = slot(list, index);
         if (entry[0] == LIST_END_MARK) return false;
-        const TrackSlotFields fields = readTrackSlot(entry);
-        if (static_cast<std::uint8_t>(fields.head.value) == head && fields.cylinder.value == cylinder) return true;
+        // A run looks up every track: the cylinder is read only where the head matches.
+        if (static_cast<std::uint8_t>(readSlotHead(entry).value) != head) continue;
+        if (readSlotCylinder(entry).value == cylinder) return true;
     }
     return false;
 }
