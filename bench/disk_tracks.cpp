@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,9 @@ struct Rig {
 
     explicit Rig(std::unique_ptr<pc::DiskImage> drive) : image(std::move(drive)) {
         memory.setVector(DRIVE_0_TABLE_VECTOR, memory.mapProgramData(table));
-        bios = std::make_unique<pc::FixedDiskBios>(memory, clock, std::vector<pc::FixedDiskDrive>{{image.get(), {}, true, {}}}, 1);
+        auto drives = pc::fixedDiskDrives({{image.get(), {}, true, {}}});
+        if (!drives) throw std::runtime_error(drives.problem().text());
+        bios = std::make_unique<pc::FixedDiskBios>(memory, clock, std::move(*drives), 1);
         bios->initialiseDrive(0x80);
         const auto order = interleaveOrder(17, 3);
         for (unsigned i = 0; i < 17; ++i) formatTable[2 * i + 1] = order[i];

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,9 @@ public:
         backends.images[0] = image_.get();
         backends.keys = &keys_;
         backends.clock = &clock_;
-        machine_ = std::make_unique<pc::Machine>(description, backends);
+        auto assembled = pc::Machine::assemble(description, backends);
+        if (!assembled) throw std::runtime_error(assembled.problem().text());
+        machine_ = std::move(*assembled);
         program_ = std::make_unique<Program>(machine_->platform());
 
         Program& p = *program_;

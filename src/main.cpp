@@ -81,8 +81,9 @@ int runHeadless(const host::CommandLineOptions& options, host::MachineDirectory&
         return refuse(prepared.problem().text());
     }
     host::HostClock clock(options.pace);
-    const auto machine = std::make_unique<pc::Machine>(directory.description(),
-                                                       directory.backends(headless.keys(), clock, tail));
+    auto assembled = pc::Machine::assemble(directory.description(), directory.backends(headless.keys(), clock, tail));
+    if (!assembled) return refuse(directory.path() + ": " + assembled.problem().text());
+    const std::unique_ptr<pc::Machine> machine = std::move(*assembled);
     headless.watch(machine->video());
     int status = 0;
     try {
@@ -100,7 +101,12 @@ int runInTerminal(const host::CommandLineOptions& options, host::MachineDirector
     host::TerminalScreen screen;
     host::TerminalKeys keys(STDIN_FILENO, screen);
     host::HostClock clock(options.pace);
-    const auto machine = std::make_unique<pc::Machine>(directory.description(), directory.backends(keys, clock, tail));
+    auto assembled = pc::Machine::assemble(directory.description(), directory.backends(keys, clock, tail));
+    if (!assembled) {
+        host::restoreTerminal();
+        return refuse(directory.path() + ": " + assembled.problem().text());
+    }
+    const std::unique_ptr<pc::Machine> machine = std::move(*assembled);
     if (const auto started = screen.start(machine->video(), STDOUT_FILENO, guard); !started) {
         host::restoreTerminal();
         return refuse(started.problem().text());
@@ -124,9 +130,6 @@ int runMachine(const host::CommandLineOptions& options, host::MachineDirectory& 
         // Whatever the drives still owe, with a message if it cannot be written.
         directory.syncImages();
         return status;
-    } catch (const std::invalid_argument& broken) {
-        host::restoreTerminal();
-        return refuse(directory.path() + ": " + broken.what());
     } catch (const std::exception& failure) {
         host::restoreTerminal();
         std::fprintf(stderr, "korvel: %s\n", failure.what());

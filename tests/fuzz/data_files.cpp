@@ -36,8 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     backends.dosDrives[2] = &driveC;
     backends.keys = &keys;
     backends.clock = &clock;
-    pc::Machine machine(pc::MachineDescription{}, backends);
-    Program p(machine.platform());
+    auto machine = pc::Machine::assemble(pc::MachineDescription{}, backends);
+    if (!machine) __builtin_trap();
+    Program p((*machine)->platform());
     // Start-up without config.txt, the help text, the title and the drive resets.
     startUpQuietly(p, StartupOptions{});
 

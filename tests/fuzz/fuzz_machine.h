@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "core/program.h"
@@ -33,8 +34,7 @@ inline pc::MachineBackends fuzzMachineBackends(pc::MemoryFileStore& driveC, pc::
 struct FuzzMachine {
     FuzzMachine(std::string_view fileName, const std::uint8_t* data, std::size_t size,
                 pc::AdapterKind adapter = pc::AdapterKind::COLOUR)
-        : machine(fuzzMachineDescription(adapter), fuzzMachineBackends(driveC, keys, clock)),
-          program(machine.platform()) {
+        : machine(assembled(adapter)), program(machine->platform()) {
         driveC.addFile(fileName, std::string_view(reinterpret_cast<const char*>(data), size));
     }
     FuzzMachine(const FuzzMachine&) = delete;
@@ -43,8 +43,15 @@ struct FuzzMachine {
     pc::MemoryFileStore driveC;
     pc::ScriptedKeys keys;
     pc::ManualClock clock;
-    pc::Machine machine;
+    std::unique_ptr<pc::Machine> machine;
     Program program;
+
+private:
+    std::unique_ptr<pc::Machine> assembled(pc::AdapterKind adapter) {
+        auto made = pc::Machine::assemble(fuzzMachineDescription(adapter), fuzzMachineBackends(driveC, keys, clock));
+        if (!made) __builtin_trap();  // the target's own machine is never broken
+        return std::move(*made);
+    }
 };
 
 }  // namespace korvel::fuzzing

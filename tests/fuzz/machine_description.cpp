@@ -45,7 +45,9 @@ void defects(std::string_view text, const DiskGeometry& geometry, std::uint8_t c
     MemoryDiskImage image(geometry);
     formatAtFactory(image, 2);
     ManualClock clock;
-    FixedDiskBios bios(memory, clock, {FixedDiskDrive{&image, *read, true, {}}}, text.size());
+    auto drives = fixedDiskDrives({FixedDiskDrive{&image, *read, true, {}}});
+    if (!drives) __builtin_trap();
+    FixedDiskBios bios(memory, clock, std::move(*drives), text.size());
     bios.initialiseDrive(0x80);
     std::vector<std::uint8_t> buffer(17 * 512);
     std::array<std::uint8_t, 34> format{};

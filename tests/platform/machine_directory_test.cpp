@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <stdexcept>
 
 #include "platform/host/machine_directory.h"
 #include "platform/pc/clock.h"
@@ -28,7 +29,9 @@ struct Running {
         auto loaded = host::MachineDirectory::load(path);
         if (!loaded) throw std::runtime_error(loaded.problem().text());
         directory = std::move(*loaded);
-        machine = std::make_unique<pc::Machine>(directory->description(), directory->backends(keys, clock, {}));
+        auto assembled = pc::Machine::assemble(directory->description(), directory->backends(keys, clock, {}));
+        if (!assembled) throw std::runtime_error(assembled.problem().text());
+        machine = std::move(*assembled);
     }
 };
 

@@ -2,7 +2,11 @@
 // from its type.
 #include <gtest/gtest.h>
 
+#include "platform/pc/clock.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/memory_disk_image.h"
 #include "platform/pc/memory_map.h"
+#include "platform/pc/scripted_keys.h"
 #include "support/test_machine.h"
 
 namespace korvel {
@@ -41,6 +45,62 @@ TEST(MachinePowerOn, VectorsAndControllerFollowTheDrivesTypes) {
             const auto& rom = pc::AT_DRIVE_TYPES[*types[i] - 1];
             EXPECT_EQ(machine.disks().controllerGeometry(i), (pc::ControllerGeometry{true, 17, rom.heads}));
         }
+    }
+}
+
+// A machine is never built over backends that lack a piece the description needs: the problem
+// names the piece, and the first one missing is the one told.
+TEST(MachinePowerOn, AssemblyRefusesMissingOrMismatchedBackends) {
+    const pc::DiskGeometry small{10, 2, 17};
+    pc::MemoryDiskImage fits(small);
+    pc::MemoryDiskImage other(pc::DiskGeometry{11, 2, 17});
+    pc::ScriptedKeys keys;
+    pc::ManualClock clock;
+    pc::MachineDescription twoDrives;
+    twoDrives.drives[0] = pc::DriveDescription{small, 1, 3, true, "drive0.img", "", {}};
+    twoDrives.drives[1] = twoDrives.drives[0];
+    struct Case {
+        const char* name;
+        pc::DiskImage* image0;
+        pc::DiskImage* image1;
+        bool keys, clock;
+        const char* problem;  // nullptr: the machine is built
+    };
+    const Case cases[] = {
+        {"every piece", &fits, &fits, true, true, nullptr},
+        {"no key source", &fits, &fits, false, true, "a machine needs a key source"},
+        {"no clock", nullptr, &fits, true, false, "a machine needs a clock"},
+        {"no image for drive 1", &fits, nullptr, true, true, "drive 1 has no image"},
+        {"an image of another geometry", &other, &fits, true, true, "drive 0's image is not of the drive's geometry"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pc::MachineBackends backends;
+        backends.images = {c.image0, c.image1};
+        if (c.keys) backends.keys = &keys;
+        if (c.clock) backends.clock = &clock;
+        const auto machine = pc::Machine::assemble(twoDrives, backends);
+        ASSERT_EQ(static_cast<bool>(machine), c.problem == nullptr);
+        if (c.problem != nullptr) {
+            EXPECT_EQ(machine.problem().text(), c.problem);
+        } else {
+            EXPECT_EQ((*machine)->disks().installedDrives(), 2U);
+        }
+    }
+    struct DrivesCase {
+        const char* name;
+        std::vector<pc::FixedDiskDrive> drives;
+        const char* problem;
+    };
+    const DrivesCase controllers[] = {
+        {"three drives", {{&fits, {}, true, {}}, {&fits, {}, true, {}}, {&fits, {}, true, {}}}, "an AT controller serves at most two drives"},
+        {"a drive without its image", {{&fits, {}, true, {}}, {nullptr, {}, true, {}}}, "a fixed drive needs its image"},
+    };
+    for (const DrivesCase& c : controllers) {
+        SCOPED_TRACE(c.name);
+        const auto drives = pc::fixedDiskDrives(c.drives);
+        ASSERT_FALSE(drives);
+        EXPECT_EQ(drives.problem().text(), c.problem);
     }
 }
 

@@ -35,7 +35,9 @@ TestMachine::TestMachine(TestMachineOptions options) {
     backends.commandTail = *tail;
     backends.keys = &keys_;
     backends.clock = &clock_;
-    machine_ = std::make_unique<pc::Machine>(description, backends);
+    auto assembled = pc::Machine::assemble(description, backends);
+    if (!assembled) throw std::invalid_argument(assembled.problem().text());
+    machine_ = std::move(*assembled);
 }
 
 void TestMachine::type(std::string_view keyScript) {

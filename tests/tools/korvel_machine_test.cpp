@@ -71,7 +71,10 @@ std::string machineWithFlaggedTracks(const TemporaryDirectory& temporary) {
     const auto directory = std::move(*loaded);
     pc::ScriptedKeys keys;
     pc::ManualClock clock;
-    pc::Machine machine(directory->description(), directory->backends(keys, clock, {}));
+    auto assembled = pc::Machine::assemble(directory->description(), directory->backends(keys, clock, {}));
+    EXPECT_TRUE(assembled) << assembled.problem().text();
+    if (!assembled) return dir;
+    pc::Machine& machine = **assembled;
     std::array<std::uint8_t, 34> table{};
     for (std::uint8_t s = 0; s < 17; ++s) table[2 * s] = 0x80, table[2 * s + 1] = static_cast<std::uint8_t>(s + 1);
     EXPECT_EQ(machine.platform().disk.formatTrack(0x80, DiskAddress::of(1000, 15), 3, table), 0x00);

@@ -22,20 +22,18 @@ std::string timingValueText(const DriveTimingKey& key, std::uint32_t value) {
     return text + " ms";
 }
 
-std::optional<std::uint32_t> parseTimingValue(const DriveTimingKey& key, std::string_view text, std::string& problem) {
+Outcome<std::uint32_t> parseTimingValue(const DriveTimingKey& key, std::string_view text) {
     const auto fields = words(text);
     if (!key.time) {
         const auto count = fields.size() == 1 ? decimalNumber(fields[0], LARGEST_COUNT) : std::nullopt;
         if (!count || (key.field == &DriveTimingParameters::spindleRpm && *count == 0)) {
-            problem = "malformed " + std::string(key.name) + " " + quoted(text) + " (a number" +
-                      (key.field == &DriveTimingParameters::spindleRpm ? " above 0)" : ")");
-            return std::nullopt;
+            return Diagnostic{"", 0, "malformed " + std::string(key.name) + " " + quoted(text) + " (a number" +
+                                         (key.field == &DriveTimingParameters::spindleRpm ? " above 0)" : ")")};
         }
         return static_cast<std::uint32_t>(*count);
     }
     const auto fail = [&] {
-        problem = "malformed " + std::string(key.name) + " " + quoted(text) + " (a time such as 10 ms, 2.2 ms or 300 us)";
-        return std::nullopt;
+        return Diagnostic{"", 0, "malformed " + std::string(key.name) + " " + quoted(text) + " (a time such as 10 ms, 2.2 ms or 300 us)"};
     };
     if (fields.size() != 2 || (fields[1] != "ms" && fields[1] != "us")) return fail();
     const std::string_view number = fields[0];

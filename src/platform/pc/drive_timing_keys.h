@@ -5,10 +5,10 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/outcome.h"
 #include "platform/pc/drive_timing.h"
 
 namespace korvel::pc {
@@ -34,7 +34,7 @@ inline constexpr std::array<DriveTimingKey, 9> DRIVE_TIMING_KEYS{{
 
 // The value as the description writes it: "10 ms", "2.2 ms", "0.3 ms", "3600".
 std::string timingValueText(const DriveTimingKey& key, std::uint32_t value);
-// The key's value from its text; nullopt and what is wrong in `problem` when it is malformed.
-std::optional<std::uint32_t> parseTimingValue(const DriveTimingKey& key, std::string_view text, std::string& problem);
+// The key's value from its text, or what is malformed in it.
+Outcome<std::uint32_t> parseTimingValue(const DriveTimingKey& key, std::string_view text);
 
 }  // namespace korvel::pc

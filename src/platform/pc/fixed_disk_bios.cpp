@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <stdexcept>
 #include <tuple>
 
 namespace korvel::pc {
@@ -27,11 +26,17 @@ static_assert(IMAGE_SECTOR_SLOTS < DriveTiming::RunTimes::SECTORS);
 
 }  // namespace
 
-FixedDiskBios::FixedDiskBios(MemoryService& memory, Clock& clock, std::vector<FixedDiskDrive> drives, std::uint64_t seed)
+Outcome<FixedDiskDrives> fixedDiskDrives(std::vector<FixedDiskDrive> drives) {
+    if (drives.size() > FixedDiskBios::MAX_DRIVES) return Diagnostic{"", 0, "an AT controller serves at most two drives"};
+    for (const FixedDiskDrive& drive : drives) {
+        if (drive.image == nullptr) return Diagnostic{"", 0, "a fixed drive needs its image"};
+    }
+    return FixedDiskDrives(std::move(drives));
+}
+
+FixedDiskBios::FixedDiskBios(MemoryService& memory, Clock& clock, FixedDiskDrives drives, std::uint64_t seed)
     : memory_(memory), clock_(clock), seed_(seed) {
-    if (drives.size() > MAX_DRIVES) throw std::invalid_argument("an AT controller serves at most two drives");
-    for (FixedDiskDrive& drive : drives) {
-        if (drive.image == nullptr) throw std::invalid_argument("a fixed drive needs its image");
+    for (FixedDiskDrive& drive : drives.drives()) {
         Unit& unit = units_[driveCount_++];
         std::stable_sort(drive.defects.begin(), drive.defects.end(), byTrack);
         unit.tries.assign(drive.defects.size(), 0);

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "platform/fixed_disk.h"
@@ -37,6 +38,7 @@
 #include "platform/pc/disk_call_log.h"
 #include "platform/pc/disk_image.h"
 #include "platform/pc/drive_timing.h"
+#include "platform/outcome.h"
 
 namespace korvel::pc {
 
@@ -47,6 +49,22 @@ struct FixedDiskDrive {
     bool responding = true;
     DriveTimingParameters timing;
 };
+
+// The drives of one controller, 80h then 81h: at most two, each with its image. Only
+// fixedDiskDrives makes them, so that no controller is built over a drive it cannot serve.
+class FixedDiskDrives {
+public:
+    std::vector<FixedDiskDrive>& drives() { return drives_; }
+
+private:
+    explicit FixedDiskDrives(std::vector<FixedDiskDrive> drives) : drives_(std::move(drives)) {}
+    friend Outcome<FixedDiskDrives> fixedDiskDrives(std::vector<FixedDiskDrive> drives);
+
+    std::vector<FixedDiskDrive> drives_;
+};
+
+// The drives, or what keeps a controller from serving them.
+Outcome<FixedDiskDrives> fixedDiskDrives(std::vector<FixedDiskDrive> drives);
 
 // What 09h last programmed into the controller for a drive.
 struct ControllerGeometry {
@@ -62,9 +80,9 @@ public:
     // Tries of one sector while the controller retries (the first try included).
     static constexpr unsigned RETRY_TRIES = 8;
 
-    // Drives 80h and 81h in order (at most two); `memory` holds the vectors and tables; `clock`
-    // is the machine's time, which the drives' work moves on.
-    FixedDiskBios(MemoryService& memory, Clock& clock, std::vector<FixedDiskDrive> drives, std::uint64_t seed);
+    // Drives 80h and 81h in order; `memory` holds the vectors and tables; `clock` is the machine's
+    // time, which the drives' work moves on.
+    FixedDiskBios(MemoryService& memory, Clock& clock, FixedDiskDrives drives, std::uint64_t seed);
 
     std::uint8_t reset(std::uint8_t drive) override;
     std::uint8_t readSectors(std::uint8_t drive, DiskAddress at, std::uint8_t count,

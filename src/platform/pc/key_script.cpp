@@ -31,12 +31,11 @@ bool startsWithCountWord(std::string_view token, std::string_view word) {
 
 // Reads the script token by token, handing each to `into` when it is set; the first bad token
 // ends the scan with its message.
-bool scan(std::string_view text, ScriptedKeys* into, std::string& error) {
+Outcome<Done> scan(std::string_view text, ScriptedKeys* into) {
     std::size_t line = 1;
     std::size_t i = 0;
     auto fail = [&](std::string_view what, std::string_view token) {
-        error = "line " + std::to_string(line) + ": " + std::string(what) + " '" + std::string(token) + "'";
-        return false;
+        return Diagnostic{"", 0, "line " + std::to_string(line) + ": " + std::string(what) + " '" + std::string(token) + "'"};
     };
     while (i < text.size()) {
         if (isBlank(text[i])) {
@@ -79,16 +78,15 @@ bool scan(std::string_view text, ScriptedKeys* into, std::string& error) {
             return fail("unknown key", token);
         }
     }
-    return true;
+    return Done{};
 }
 
 }  // namespace
 
 Outcome<Done> parseKeyScript(std::string_view text, ScriptedKeys& into) {
     // A first pass checks every token, so that a bad script adds nothing.
-    std::string error;
-    if (!scan(text, nullptr, error) || !scan(text, &into, error)) return Diagnostic{"", 0, error};
-    return Done{};
+    KORVEL_TRY(scan(text, nullptr));
+    return scan(text, &into);
 }
 
 }  // namespace korvel::pc

@@ -1,45 +1,44 @@
 #include "platform/pc/machine.h"
 
-#include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace korvel::pc {
 
 namespace {
 
-std::vector<FixedDiskDrive> fixedDrives(const MachineDescription& description, MachineBackends& backends) {
+Outcome<FixedDiskDrives> fixedDrives(const MachineDescription& description, MachineBackends& backends) {
     std::vector<FixedDiskDrive> drives;
     for (unsigned index = 0; index < description.installedDrives(); ++index) {
         const DriveDescription& drive = *description.drives[index];
         DiskImage* image = backends.images[index];
-        if (image == nullptr) throw std::invalid_argument("drive " + std::to_string(index) + " has no image");
+        if (image == nullptr) return Diagnostic{"", 0, "drive " + std::to_string(index) + " has no image"};
         if (!(image->geometry() == drive.geometry)) {
-            throw std::invalid_argument("drive " + std::to_string(index) + "'s image is not of the drive's geometry");
+            return Diagnostic{"", 0, "drive " + std::to_string(index) + "'s image is not of the drive's geometry"};
         }
         drives.push_back(FixedDiskDrive{image, std::move(backends.defects[index]), drive.responding, drive.timing});
     }
-    return drives;
-}
-
-KeySource& keysOf(const MachineBackends& backends) {
-    if (backends.keys == nullptr) throw std::invalid_argument("a machine needs a key source");
-    return *backends.keys;
-}
-
-Clock& clockOf(const MachineBackends& backends) {
-    if (backends.clock == nullptr) throw std::invalid_argument("a machine needs a clock");
-    return *backends.clock;
+    return fixedDiskDrives(std::move(drives));
 }
 
 }  // namespace
 
-Machine::Machine(const MachineDescription& description, MachineBackends backends)
+Outcome<std::unique_ptr<Machine>> Machine::assemble(const MachineDescription& description, MachineBackends backends) {
+    if (backends.keys == nullptr) return Diagnostic{"", 0, "a machine needs a key source"};
+    if (backends.clock == nullptr) return Diagnostic{"", 0, "a machine needs a clock"};
+    auto drives = KORVEL_TRY(fixedDrives(description, backends));
+    return std::unique_ptr<Machine>(
+        new Machine(description, backends, *backends.keys, *backends.clock, std::move(drives)));
+}
+
+Machine::Machine(const MachineDescription& description, const MachineBackends& backends, KeySource& keys,
+                 Clock& clock, FixedDiskDrives drives)
     : cmos_(description.cmosFixedDiskTypes()),
       video_(description.adapter),
-      keyboard_(keysOf(backends), video_),
-      dos_(video_, clockOf(backends), backends.dosDrives),
+      keyboard_(keys, video_),
+      dos_(video_, clock, backends.dosDrives),
       programSegment_(backends.commandTail),
-      disks_(memory_, clockOf(backends), fixedDrives(description, backends), description.seed),
+      disks_(memory_, clock, std::move(drives), description.seed),
       platform_{disks_, memory_, cmos_, video_, keyboard_, dos_, programSegment_} {
     powerOn(description);
 }

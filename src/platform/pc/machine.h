@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "platform/pc/clock.h"
 #include "platform/pc/cmos_ram.h"
@@ -19,6 +20,7 @@
 #include "platform/pc/memory_map.h"
 #include "platform/pc/program_segment_emulation.h"
 #include "platform/pc/video_adapter.h"
+#include "platform/outcome.h"
 #include "platform/platform.h"
 
 namespace korvel::pc {
@@ -34,9 +36,9 @@ struct MachineBackends {
 
 class Machine {
 public:
-    // Throws std::invalid_argument when a drive the description installs has no image, or an
-    // image's geometry is not the description's.
-    Machine(const MachineDescription& description, MachineBackends backends);
+    // The machine, or what is missing: a key source, a clock, the image of a drive the description
+    // installs, or an image of the drive's geometry.
+    static Outcome<std::unique_ptr<Machine>> assemble(const MachineDescription& description, MachineBackends backends);
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
@@ -50,6 +52,8 @@ public:
     FixedDiskBios& disks() { return disks_; }
 
 private:
+    Machine(const MachineDescription& description, const MachineBackends& backends, KeySource& keys, Clock& clock,
+            FixedDiskDrives drives);
     void powerOn(const MachineDescription& description);
 
     MemoryMap memory_;

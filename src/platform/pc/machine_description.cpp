@@ -82,9 +82,8 @@ std::string readValue(MachineDescription& description, std::string_view key, con
             const auto timing = std::find_if(DRIVE_TIMING_KEYS.begin(), DRIVE_TIMING_KEYS.end(),
                                              [&](const DriveTimingKey& known) { return known.name == field; });
             if (timing == DRIVE_TIMING_KEYS.end()) return "unknown key " + quoted(key);
-            std::string problem;
-            const auto parsed = parseTimingValue(*timing, value, problem);
-            if (!parsed) return problem;
+            const auto parsed = parseTimingValue(*timing, value);
+            if (!parsed) return parsed.problem().problem;
             drive.timing.*(timing->field) = *parsed;
         }
         return {};
