@@ -9,18 +9,15 @@ namespace korvel::host {
 namespace {
 
 // "--keys FILE" or "--keys=FILE": the value, taking the next argument in the first form.
-std::optional<std::string> optionValue(std::string_view argument, std::string_view name,
-                                       std::span<const char* const> arguments, std::size_t& index,
-                                       std::string& error) {
+Outcome<std::string> optionValue(std::string_view argument, std::string_view name,
+                                 std::span<const char* const> arguments, std::size_t& index) {
+    const Diagnostic missing{"", 0, std::string(name) + " needs a value"};
     if (argument.size() > name.size() && argument[name.size()] == '=') {
-        const std::string value(argument.substr(name.size() + 1));
-        if (value.empty()) error = std::string(name) + " needs a value";
-        return value.empty() ? std::nullopt : std::optional(value);
+        std::string value(argument.substr(name.size() + 1));
+        if (value.empty()) return missing;
+        return value;
     }
-    if (index + 1 >= arguments.size() || std::string_view(arguments[index + 1]).empty()) {
-        error = std::string(name) + " needs a value";
-        return std::nullopt;
-    }
+    if (index + 1 >= arguments.size() || std::string_view(arguments[index + 1]).empty()) return missing;
     return std::string(arguments[++index]);
 }
 
@@ -43,7 +40,9 @@ std::optional<Pace> paceOf(std::string_view value) {
     return Pace{times};
 }
 
-std::optional<CommandLineOptions> parseOptions(std::span<const char* const> arguments, std::string& error) {
+}  // namespace
+
+Outcome<CommandLineOptions> parseCommandLine(std::span<const char* const> arguments) {
     CommandLineOptions options;
     std::size_t index = 0;
     for (; index < arguments.size(); ++index) {
@@ -59,46 +58,31 @@ std::optional<CommandLineOptions> parseOptions(std::span<const char* const> argu
         } else if (argument == "--version" || argument == "-V") {
             options.version = true;
         } else if (isOption(argument, "--machine")) {
-            options.machineDirectory = optionValue(argument, "--machine", arguments, index, error);
-            if (!options.machineDirectory) return std::nullopt;
+            options.machineDirectory = KORVEL_TRY(optionValue(argument, "--machine", arguments, index));
         } else if (isOption(argument, "--keys")) {
-            options.keyScript = optionValue(argument, "--keys", arguments, index, error);
-            if (!options.keyScript) return std::nullopt;
+            options.keyScript = KORVEL_TRY(optionValue(argument, "--keys", arguments, index));
         } else if (isOption(argument, "--screen")) {
-            options.screenFile = optionValue(argument, "--screen", arguments, index, error);
-            if (!options.screenFile) return std::nullopt;
+            options.screenFile = KORVEL_TRY(optionValue(argument, "--screen", arguments, index));
         } else if (isOption(argument, "--pace")) {
-            const auto value = optionValue(argument, "--pace", arguments, index, error);
-            if (!value) return std::nullopt;
-            const auto pace = paceOf(*value);
+            const std::string value = KORVEL_TRY(optionValue(argument, "--pace", arguments, index));
+            const auto pace = paceOf(value);
             if (!pace) {
-                error = "--pace takes fast, real or N (1 to 1000000 times faster than real), not " + *value;
-                return std::nullopt;
+                return Diagnostic{"", 0, "--pace takes fast, real or N (1 to 1000000 times faster than real), not " + value};
             }
             options.pace = *pace;
         } else if (argument.starts_with("-") && argument.size() > 1) {
-            error = "unknown option " + std::string(argument) + " (korvel --help lists the options)";
-            return std::nullopt;
+            return Diagnostic{"", 0, "unknown option " + std::string(argument) + " (korvel --help lists the options)"};
         } else {
-            error = std::string(argument) + " is not an option; command tail words come after --, as in korvel -- " +
-                    std::string(argument);
-            return std::nullopt;
+            return Diagnostic{"", 0, std::string(argument) +
+                                         " is not an option; command tail words come after --, as in korvel -- " +
+                                         std::string(argument)};
         }
     }
     for (; index < arguments.size(); ++index) options.tailWords.emplace_back(arguments[index]);
     if ((options.keyScript || options.screenFile) && !options.headless && !options.help && !options.version) {
-        error = std::string(options.keyScript ? "--keys" : "--screen") + " works only with --headless";
-        return std::nullopt;
+        return Diagnostic{"", 0, std::string(options.keyScript ? "--keys" : "--screen") + " works only with --headless"};
     }
     return options;
-}
-
-}  // namespace
-
-pc::Outcome<CommandLineOptions> parseCommandLine(std::span<const char* const> arguments) {
-    std::string error;
-    if (auto options = parseOptions(arguments, error)) return std::move(*options);
-    return pc::Diagnostic{"", 0, error};
 }
 
 std::string usageText() {

@@ -60,51 +60,51 @@ private:
     std::size_t lineNumber_ = 0;
 };
 
-bool fail(std::string& error, const LineReader& lines, std::string_view problem) {
-    error = "line " + std::to_string(lines.lineNumber()) + ": " + std::string(problem);
-    return false;
+Diagnostic fail(const LineReader& lines, std::string_view problem) {
+    return Diagnostic{"", 0, "line " + std::to_string(lines.lineNumber()) + ": " + std::string(problem)};
 }
 
-bool parseRecord(LineReader& lines, ScreenRecord& record, std::string& error) {
+Outcome<ScreenRecord> parseRecord(LineReader& lines) {
+    ScreenRecord record;
     for (unsigned row = 0; row < pc::TEXT_ROWS; ++row) {
         const auto line = lines.next();
-        if (!line) return fail(error, lines, "the record ends inside its text rows");
+        if (!line) return fail(lines, "the record ends inside its text rows");
         const auto glyphs = decodeUtf8(*line);
         if (!glyphs || glyphs->size() != pc::TEXT_COLUMNS) {
-            return fail(error, lines, "a text row must be 80 UTF-8 characters");
+            return fail(lines, "a text row must be 80 UTF-8 characters");
         }
         std::copy(glyphs->begin(), glyphs->end(), record.glyphs[row].begin());
     }
     for (unsigned row = 0; row < pc::TEXT_ROWS; ++row) {
         const auto line = lines.next();
-        if (!line) return fail(error, lines, "the record ends inside its attribute rows");
-        if (line->size() != 2 * pc::TEXT_COLUMNS) return fail(error, lines, "an attribute row must be 160 hex digits");
+        if (!line) return fail(lines, "the record ends inside its attribute rows");
+        if (line->size() != 2 * pc::TEXT_COLUMNS) return fail(lines, "an attribute row must be 160 hex digits");
         for (unsigned column = 0; column < pc::TEXT_COLUMNS; ++column) {
             const auto high = hexValue((*line)[2 * column]);
             const auto low = hexValue((*line)[2 * column + 1]);
-            if (!high || !low) return fail(error, lines, "an attribute row must be 160 hex digits");
+            if (!high || !low) return fail(lines, "an attribute row must be 160 hex digits");
             record.attributes[row][column] = static_cast<std::uint8_t>(*high << 4 | *low);
         }
     }
     const auto cursorLine = lines.next();
     constexpr std::string_view CURSOR = "cursor ";
-    if (!cursorLine || !cursorLine->starts_with(CURSOR)) return fail(error, lines, "expected \"cursor ROW COLUMN\"");
+    if (!cursorLine || !cursorLine->starts_with(CURSOR)) return fail(lines, "expected \"cursor ROW COLUMN\"");
     const std::string_view numbers = cursorLine->substr(CURSOR.size());
     unsigned row = 0;
     unsigned column = 0;
     const auto rowEnd = std::from_chars(numbers.data(), numbers.data() + numbers.size(), row);
     if (rowEnd.ec != std::errc{} || rowEnd.ptr == numbers.data() + numbers.size() || *rowEnd.ptr != ' ') {
-        return fail(error, lines, "expected \"cursor ROW COLUMN\"");
+        return fail(lines, "expected \"cursor ROW COLUMN\"");
     }
     const auto columnEnd = std::from_chars(rowEnd.ptr + 1, numbers.data() + numbers.size(), column);
     if (columnEnd.ec != std::errc{} || columnEnd.ptr != numbers.data() + numbers.size() || row > 255 ||
         column > 255) {
-        return fail(error, lines, "expected \"cursor ROW COLUMN\"");
+        return fail(lines, "expected \"cursor ROW COLUMN\"");
     }
     record.cursor = CursorPosition{static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(column)};
     const auto end = lines.next();
-    if (!end || *end != "--") return fail(error, lines, "expected \"--\" after the cursor line");
-    return true;
+    if (!end || *end != "--") return fail(lines, "expected \"--\" after the cursor line");
+    return record;
 }
 
 }  // namespace
@@ -159,9 +159,7 @@ pc::Outcome<std::vector<ScreenRecord>> parseScreenRecords(std::string_view text)
     std::vector<ScreenRecord> records;
     LineReader lines(text);
     while (!lines.atEnd()) {
-        ScreenRecord record;
-        if (std::string error; !parseRecord(lines, record, error)) return pc::Diagnostic{"", 0, error};
-        records.push_back(record);
+        records.push_back(KORVEL_TRY(parseRecord(lines)));
     }
     return records;
 }
