@@ -12,18 +12,6 @@ namespace {
 
 constexpr std::size_t TRACK_BYTES = pc::IMAGE_SECTOR_SLOTS * 512;
 
-// A track as the run's format pass lays it down, before its test flags the track bad.
-pc::TrackFormat withoutBadFlags(const pc::TrackFormat& track) {
-    if (!track.isFormatted()) return track;
-    std::vector<pc::SectorId> ids;
-    for (unsigned i = 0; i < track.sectorCount(); ++i) {
-        pc::SectorId id = track.id(i);
-        id.flag = format_flag::GOOD;
-        ids.push_back(id);
-    }
-    return pc::TrackFormat::formatted(ids);
-}
-
 std::string_view trackData(const DriveState& drive, std::uint32_t track) {
     const std::size_t from = std::size_t{track} * TRACK_BYTES;
     return from >= drive.data.size() ? std::string_view() : std::string_view(drive.data).substr(from, TRACK_BYTES);
@@ -40,6 +28,17 @@ bool sectorsOldOrNew(std::string_view data, std::string_view was, std::string_vi
 }
 
 }  // namespace
+
+pc::TrackFormat withoutBadFlags(const pc::TrackFormat& track) {
+    if (!track.isFormatted()) return track;
+    std::vector<pc::SectorId> ids;
+    for (unsigned i = 0; i < track.sectorCount(); ++i) {
+        pc::SectorId id = track.id(i);
+        id.flag = format_flag::GOOD;
+        ids.push_back(id);
+    }
+    return pc::TrackFormat::formatted(ids);
+}
 
 std::optional<DriveState> readDrive(const std::string& imagePath, const pc::DiskGeometry& geometry, std::string& problem) {
     const auto opened = host::ImageFile::open(imagePath, geometry);

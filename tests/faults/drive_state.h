@@ -17,6 +17,9 @@ struct DriveState {
     std::string data;  // the image's bytes
 };
 
+// A track as a run's format pass lays it down, before its test flags the track bad.
+pc::TrackFormat withoutBadFlags(const pc::TrackFormat& track);
+
 // The image at `imagePath` with its format state, or nothing and the reason in `problem`.
 std::optional<DriveState> readDrive(const std::string& imagePath, const pc::DiskGeometry& geometry, std::string& problem);
 

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "faults/drive_state.h"
 #include "platform/host/image_file.h"
 #include "support/korvel_process.h"
 
@@ -85,17 +86,6 @@ std::vector<pc::TrackFormat> tracksOf(const std::string& imagePath, const pc::Di
     return tracks;
 }
 
-// A track as the run's format pass lays it down, before its test flags the track bad.
-pc::TrackFormat withoutBadFlags(const pc::TrackFormat& track) {
-    if (!track.isFormatted()) return track;
-    std::vector<pc::SectorId> ids;
-    for (unsigned i = 0; i < track.sectorCount(); ++i) {
-        pc::SectorId id = track.id(i);
-        id.flag = format_flag::GOOD;
-        ids.push_back(id);
-    }
-    return pc::TrackFormat::formatted(ids);
-}
 
 // A machine with the drive's three defects, drive C: with config.txt, and runs on it.
 class KillMachine : public ::testing::Test {
@@ -127,24 +117,12 @@ protected:
             arguments.push_back(word);
         }
         arguments.insert(arguments.end(), tail.begin(), tail.end());
-        std::vector<char*> argv;
-        for (auto& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            const int null = ::open("/dev/null", O_RDWR);
-            ::dup2(null, 0);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            if (::chdir(driveC_.c_str()) != 0) ::_exit(126);
-            if (!under.empty()) {
-                const char* options = std::getenv("ASAN_OPTIONS");
-                ::setenv("ASAN_OPTIONS", (std::string(options ? options : "") + ":detect_leaks=0").c_str(), 1);
-            }
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
+        std::vector<std::string> environment;
+        if (!under.empty()) {
+            const char* options = std::getenv("ASAN_OPTIONS");
+            environment.push_back("ASAN_OPTIONS=" + std::string(options ? options : "") + ":detect_leaks=0");
         }
-        return child;
+        return startProcess(arguments, driveC_, environment);
     }
 
     // The next run: formats at interleave 2 and verifies. Empty when all is well, else what failed.

@@ -6,7 +6,6 @@
 // own generation, every track as before or after, its format and data together.
 // Needs root and loop devices, else skips. Three cuts an operation by default; KORVEL_FAULT_FULL=1
 // runs 20. Each operation prints its figures.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -35,23 +34,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr pc::DiskGeometry TYPE_1{306, 4, 17};
 
-pid_t start(const WorkspaceCommand& command) {
-    std::vector<char*> argv;
-    std::vector<std::string> words = command.arguments;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, 0);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        if (::chdir(command.workingDirectory.c_str()) != 0) ::_exit(126);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    return child;
-}
 
 std::string e2fsck() {
     for (const char* candidate : {"/usr/sbin/e2fsck", "/sbin/e2fsck"}) {
@@ -83,7 +65,7 @@ TEST_P(PowerCut, TheDiskAtEachCutHoldsOldOrNew) {
     const FileTree before = readTree(work);
     const auto started = Clock::now();
     int status = 0;
-    ASSERT_GT(::waitpid(start(command), &status, 0), 0);
+    ASSERT_GT(::waitpid(startProcess(command.arguments, command.workingDirectory), &status, 0), 0);
     const auto window = Clock::now() - started;
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     const std::string checkRoot = scratch.path() + "/check";
@@ -101,7 +83,7 @@ TEST_P(PowerCut, TheDiskAtEachCutHoldsOldOrNew) {
         prepare();
         // Evenly over the run's time, the last cut just after its end.
         const auto moment = window * (k + 1) / cuts;
-        const pid_t child = start(command);
+        const pid_t child = startProcess(command.arguments, command.workingDirectory);
         std::this_thread::sleep_for(moment);
         // Held where it stands (or ended already), while the disk is copied.
         ::kill(child, SIGSTOP);

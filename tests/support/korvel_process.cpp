@@ -20,6 +20,28 @@ namespace {
 
 constexpr auto LONGEST_RUN = std::chrono::minutes(3);
 
+// Starts a child process: input from /dev/null, output and errors to the descriptors given
+// (/dev/null for -1).
+pid_t spawn(const std::vector<std::string>& arguments, const std::string& workingDirectory,
+            const std::vector<std::string>& environment, int output, int errors) {
+    std::vector<std::string> variables = environment;
+    std::vector<char*> argv;
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(output >= 0 ? output : null, 1);
+        ::dup2(errors >= 0 ? errors : null, 2);
+        if (!workingDirectory.empty() && ::chdir(workingDirectory.c_str()) != 0) ::_exit(126);
+        for (auto& variable : variables) ::putenv(variable.data());
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    return child;
+}
+
 }  // namespace
 
 TemporaryDirectory::TemporaryDirectory() {
@@ -57,21 +79,7 @@ ProcessResult runProcess(const std::vector<std::string>& arguments, const std::s
         result.standardError = "cannot make pipes";
         return result;
     }
-    std::vector<std::string> variables = environment;
-    std::vector<char*> argv;
-    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int input = ::open("/dev/null", O_RDONLY);
-        ::dup2(input, 0);
-        ::dup2(output[1], 1);
-        ::dup2(errors[1], 2);
-        if (!workingDirectory.empty() && ::chdir(workingDirectory.c_str()) != 0) ::_exit(126);
-        for (auto& variable : variables) ::putenv(variable.data());
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
+    const pid_t child = spawn(arguments, workingDirectory, environment, output[1], errors[1]);
     ::close(output[1]);
     ::close(errors[1]);
     const auto deadline = std::chrono::steady_clock::now() + LONGEST_RUN;
@@ -115,6 +123,11 @@ ProcessResult runProcess(const std::vector<std::string>& arguments, const std::s
         result.signal = WTERMSIG(status);
     }
     return result;
+}
+
+pid_t startProcess(const std::vector<std::string>& arguments, const std::string& workingDirectory,
+                   const std::vector<std::string>& environment) {
+    return spawn(arguments, workingDirectory, environment, -1, -1);
 }
 
 TemporaryMachine::TemporaryMachine(const std::string& machineTool, std::vector<std::string> initArguments)

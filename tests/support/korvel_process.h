@@ -8,6 +8,8 @@
 //   EXPECT_EQ(run.screens.at(0).text(3, 20, 17), "           KORVEL");
 #pragma once
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +46,11 @@ struct ProcessResult {
 // a few minutes is stopped, so that a hang fails the test instead of holding it.
 ProcessResult runProcess(const std::vector<std::string>& arguments, const std::string& workingDirectory,
                          const std::vector<std::string>& environment = {});
+
+// Starts `arguments` (the program first) in `workingDirectory` and does not wait for it: its input
+// and output /dev/null, `environment` (NAME=VALUE) added to this process's own. Gives its id.
+pid_t startProcess(const std::vector<std::string>& arguments, const std::string& workingDirectory,
+                   const std::vector<std::string>& environment = {});
 
 // A machine directory made by `korvel-machine init DIR [initArguments]` in a temporary place.
 class TemporaryMachine {
