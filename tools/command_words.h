@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/outcome.h"
 #include "platform/pc/disk_geometry.h"
 
 namespace korvel::tools {
@@ -30,13 +31,12 @@ struct CommandShape {
     std::set<std::string> flags;         // options alone
 };
 
-// On a problem (an unknown option, one given twice, a missing value, too many or too few words)
-// returns nullopt with a message naming it in `problem`.
-std::optional<CommandWords> readCommandWords(const std::vector<std::string>& words, const CommandShape& shape,
-                                             std::string& problem);
+// The words, or the problem that names what is wrong (an unknown option, one given twice, a
+// missing value, too many or too few words).
+Outcome<CommandWords> readCommandWords(const std::vector<std::string>& words, const CommandShape& shape);
 
 // `--drive N`: 0 (unless given) or 1.
-std::optional<unsigned> driveOption(const CommandWords& words, std::string& problem);
+Outcome<unsigned> driveOption(const CommandWords& words);
 
 // A drive's geometry as a word, `1024x16` (17 sectors per track) or `306x4x16`, with the CMOS
 // type after a colon when one is given (`1024x16:1`).
@@ -44,12 +44,12 @@ struct GeometryWord {
     pc::DiskGeometry geometry;
     std::optional<std::uint8_t> cmosType;
 };
-std::optional<GeometryWord> readGeometryWord(const std::string& word, std::string& problem);
+Outcome<GeometryWord> readGeometryWord(const std::string& word);
 
 // `--interleave N`'s value: 1 to 16.
-std::optional<std::uint8_t> readInterleaveWord(const std::string& word, std::string& problem);
-// Whether drive `index` of `geometry` can be formatted at `interleave` (below its sectors per
-// track); false with the problem in `problem`.
-bool interleaveFits(unsigned interleave, const pc::DiskGeometry& geometry, unsigned index, std::string& problem);
+Outcome<std::uint8_t> readInterleaveWord(const std::string& word);
+// Done when drive `index` of `geometry` can be formatted at `interleave` (below its sectors per
+// track), else the problem.
+Outcome<Done> interleaveFits(unsigned interleave, const pc::DiskGeometry& geometry, unsigned index);
 
 }  // namespace korvel::tools

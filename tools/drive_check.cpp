@@ -124,39 +124,23 @@ private:
 
 }  // namespace
 
-CheckResult checkMachine(const std::vector<std::string>& words, std::string& report, std::string& problem) {
-    const auto read = readCommandWords(words, {"check", {"the machine directory"}, {"--drive"}, {}}, problem);
-    if (!read) return CheckResult::CANNOT_LOOK;
+Outcome<CheckReport> checkMachine(const std::vector<std::string>& words) {
+    const auto read = KORVEL_TRY(readCommandWords(words, {"check", {"the machine directory"}, {"--drive"}, {}}));
     std::optional<unsigned> only;
-    if (read->has("--drive")) {
-        only = driveOption(*read, problem);
-        if (!only) return CheckResult::CANNOT_LOOK;
-    }
-    const std::string& directory = read->positional[0];
+    if (read.has("--drive")) only = KORVEL_TRY(driveOption(read));
+    const std::string& directory = read.positional[0];
     std::error_code code;
     if (!std::filesystem::is_directory(directory, code)) {
-        problem = directory + ": is not a machine directory (korvel-machine init makes one)";
-        return CheckResult::CANNOT_LOOK;
+        return Diagnostic{"", 0, directory + ": is not a machine directory (korvel-machine init makes one)"};
     }
     const std::string descriptionPath = host::machineFilePath(directory, host::DESCRIPTION_FILE);
-    const auto text = host::readRegularFile(descriptionPath, DESCRIPTION_MOST_BYTES);
-    if (!text) {
-        problem = text.problem().text();
-        return CheckResult::CANNOT_LOOK;
-    }
-    const auto description = pc::parseMachineDescription(*text, descriptionPath);
-    if (!description) {
-        problem = description.problem().text();
-        return CheckResult::CANNOT_LOOK;
-    }
-    if (only && !description->drives[*only]) {
-        problem = directory + ": has no drive " + std::to_string(*only);
-        return CheckResult::CANNOT_LOOK;
-    }
+    const std::string text = KORVEL_TRY(host::readRegularFile(descriptionPath, DESCRIPTION_MOST_BYTES));
+    const auto description = KORVEL_TRY(pc::parseMachineDescription(text, descriptionPath));
+    if (only && !description.drives[*only]) return Diagnostic{"", 0, directory + ": has no drive " + std::to_string(*only)};
     std::string clean;
     std::vector<std::string> problems;
-    for (unsigned index = 0; index < description->drives.size(); ++index) {
-        const auto& drive = description->drives[index];
+    for (unsigned index = 0; index < description.drives.size(); ++index) {
+        const auto& drive = description.drives[index];
         if (!drive || (only && *only != index)) continue;
         DriveCheck check(directory, *drive);
         const auto container = check.container();
@@ -168,13 +152,10 @@ CheckResult checkMachine(const std::vector<std::string>& words, std::string& rep
                      "): image, container and format state agree\n";
         }
     }
-    if (problems.empty()) {
-        report = clean;
-        return CheckResult::CLEAN;
-    }
-    report.clear();
-    for (const std::string& line : problems) report += line + "\n";
-    return CheckResult::PROBLEMS;
+    if (problems.empty()) return CheckReport{CheckResult::CLEAN, clean};
+    CheckReport report{CheckResult::PROBLEMS, {}};
+    for (const std::string& line : problems) report.lines += line + "\n";
+    return report;
 }
 
 }  // namespace korvel::tools

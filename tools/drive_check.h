@@ -8,12 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "platform/outcome.h"
+
 namespace korvel::tools {
 
-enum class CheckResult { CLEAN = 0, PROBLEMS = 1, CANNOT_LOOK = 2 };
+enum class CheckResult { CLEAN = 0, PROBLEMS = 1 };
 
-// The words after `check`. `report` gets a line per drive when clean, else a line per problem;
-// CANNOT_LOOK (the directory or its description cannot be read) has it in `problem`.
-CheckResult checkMachine(const std::vector<std::string>& words, std::string& report, std::string& problem);
+struct CheckReport {
+    CheckResult result = CheckResult::CLEAN;
+    std::string lines;  // a line per drive when clean, else a line per problem
+};
+
+// The words after `check`: the report, or the problem when it cannot look (the directory or its
+// description cannot be read).
+Outcome<CheckReport> checkMachine(const std::vector<std::string>& words);
 
 }  // namespace korvel::tools

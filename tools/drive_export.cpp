@@ -26,14 +26,13 @@ namespace {
 
 using host::ContainerKind;
 
-std::optional<ContainerKind> containerOption(const CommandWords& words, std::string& problem) {
+Outcome<ContainerKind> containerOption(const CommandWords& words) {
     const std::string* text = words.option("--as");
     if (text == nullptr || *text == "raw") return ContainerKind::RAW;
     if (*text == "vhd") return ContainerKind::FIXED_VHD;
     if (*text == "vhd-dynamic") return ContainerKind::DYNAMIC_VHD;
     if (*text == "hdi") return ContainerKind::HDI;
-    problem = "unknown container " + pc::quoted(*text) + " (raw, vhd, vhd-dynamic or hdi)";
-    return std::nullopt;
+    return Diagnostic{"", 0, "unknown container " + pc::quoted(*text) + " (raw, vhd, vhd-dynamic or hdi)"};
 }
 
 std::array<std::uint8_t, 16> uniqueId() {
@@ -56,17 +55,16 @@ std::unique_ptr<pc::ImageDriver> createContainer(host::DriverFile file, const pc
 }
 
 // The drive's image copied into a new container in `out`; the problem names the file.
-bool writeContainer(host::ReplacementFile& out, int image, const std::string& imagePath, const pc::DiskGeometry& geometry,
-                    ContainerKind kind, std::string& problem) {
+Outcome<Done> writeContainer(host::ReplacementFile& out, int image, const std::string& imagePath,
+                             const pc::DiskGeometry& geometry, ContainerKind kind) {
     host::RawImageDriver source(host::DriverFile(image, imagePath), 0, geometry.imageBytes());
     std::unique_ptr<pc::ImageDriver> target;
     try {
         target = createContainer(host::DriverFile(out.fd(), out.path()), geometry, kind);
     } catch (const pc::DiskImageError& error) {
-        problem = error.what();
-        return false;
+        return Diagnostic{"", 0, error.what()};
     }
-    return copyImage(source, *target, problem);
+    return copyImage(source, *target);
 }
 
 // Why `file` may not be written, if it may not: export writes a regular file or a new name, and
@@ -96,41 +94,29 @@ std::optional<std::string> refusedTarget(const std::string& file, const std::str
 
 }  // namespace
 
-bool exportDrive(const std::vector<std::string>& words, std::string& problem) {
-    const auto read = readCommandWords(words, {"export", {"the machine directory", "the file to write"}, {"--drive", "--as"}, {}},
-                                       problem);
-    if (!read) return false;
-    const auto drive = driveOption(*read, problem);
-    const auto kind = drive ? containerOption(*read, problem) : std::nullopt;
-    if (!kind) return false;
-    const std::string& directory = read->positional[0];
-    const std::string& file = read->positional[1];
+Outcome<Done> exportDrive(const std::vector<std::string>& words) {
+    const auto read =
+        KORVEL_TRY(readCommandWords(words, {"export", {"the machine directory", "the file to write"}, {"--drive", "--as"}, {}}));
+    const unsigned drive = KORVEL_TRY(driveOption(read));
+    const ContainerKind kind = KORVEL_TRY(containerOption(read));
+    const std::string& directory = read.positional[0];
+    const std::string& file = read.positional[1];
 
-    const auto loaded = loadMachineDrive(directory, *drive, problem);
-    if (!loaded) return false;
-    const pc::DriveDescription& described = *loaded->drive;
-    if (const auto refused = refusedTarget(file, directory, described)) {
-        problem = *refused;
-        return false;
-    }
+    const auto loaded = KORVEL_TRY(loadMachineDrive(directory, drive));
+    const pc::DriveDescription& described = *loaded.drive;
+    if (const auto refused = refusedTarget(file, directory, described)) return Diagnostic{"", 0, *refused};
     const std::string imagePath = host::machineFilePath(directory, described.image);
     const int image = ::open(imagePath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (image < 0) {
-        problem = imagePath + ": cannot read the drive image";
-        return false;
-    }
+    if (image < 0) return Diagnostic{"", 0, imagePath + ": cannot read the drive image"};
     auto out = host::ReplacementFile::create(file);
     if (!out) {
         ::close(image);
-        problem = out.problem().text();
-        return false;
+        return out.problem();
     }
-    const bool written = writeContainer(*out, image, imagePath, described.geometry, *kind, problem);
+    const auto written = writeContainer(*out, image, imagePath, described.geometry, kind);
     ::close(image);
-    if (!written) return false;
-    const auto committed = out->commit();
-    if (!committed) problem = committed.problem().text();
-    return static_cast<bool>(committed);
+    if (!written) return written;
+    return out->commit();
 }
 
 }  // namespace korvel::tools

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/outcome.h"
+
 namespace korvel::tools {
 
-// The words after `export`. On a problem returns false with it in `problem`; nothing is written.
-bool exportDrive(const std::vector<std::string>& words, std::string& problem);
+// The words after `export`. On a problem nothing is written.
+Outcome<Done> exportDrive(const std::vector<std::string>& words);
 
 }  // namespace korvel::tools

@@ -32,23 +32,18 @@ std::string statedText(const host::StatedGeometry& stated) {
 }
 
 // The drive's geometry: --geometry's, else the container's, which must be an AT drive's.
-std::optional<pc::DiskGeometry> driveGeometry(const std::string& path, const host::ContainerLayout& layout,
-                                              const std::optional<GeometryWord>& given, std::string& problem) {
+Outcome<pc::DiskGeometry> driveGeometry(const std::string& path, const host::ContainerLayout& layout,
+                                        const std::optional<GeometryWord>& given) {
     if (given) return given->geometry;
-    if (!layout.geometry) {
-        problem = path + ": a raw image needs its geometry given (--geometry CxH)";
-        return std::nullopt;
-    }
+    if (!layout.geometry) return Diagnostic{"", 0, path + ": a raw image needs its geometry given (--geometry CxH)"};
     const host::StatedGeometry& stated = *layout.geometry;
     const std::string from = path + ": its " + (layout.kind == host::ContainerKind::HDI ? "HDI header" : "VHD footer") +
                              " gives the geometry " + statedText(stated);
     if (stated.cylinders > pc::MAX_CYLINDERS || stated.heads > pc::MAX_HEADS || stated.sectorsPerTrack > pc::IMAGE_SECTOR_SLOTS) {
-        problem = from + ", beyond the AT's 1024 cylinders, 16 heads, 17 sectors per track (--geometry CxH gives another)";
-        return std::nullopt;
+        return Diagnostic{"", 0, from + ", beyond the AT's 1024 cylinders, 16 heads, 17 sectors per track (--geometry CxH gives another)"};
     }
     if (stated.cylinders == 0 || stated.heads == 0 || stated.sectorsPerTrack != pc::IMAGE_SECTOR_SLOTS) {
-        problem = from + ", not a drive of 17 sectors per track (--geometry CxH gives another)";
-        return std::nullopt;
+        return Diagnostic{"", 0, from + ", not a drive of 17 sectors per track (--geometry CxH gives another)"};
     }
     return pc::DiskGeometry{static_cast<std::uint16_t>(stated.cylinders), static_cast<std::uint8_t>(stated.heads),
                             pc::IMAGE_SECTOR_SLOTS};
@@ -67,21 +62,18 @@ pc::Outcome<pc::Done> copyData(host::OpenImage& source, const std::string& image
     auto image = host::openRegularFile(imagePath, O_RDWR);
     if (!image) return failed(hostReason(image.problem()));
     host::RawImageDriver target(host::DriverFile(image->file.fd(), imagePath), 0, source.driver().size());
-    std::string problem;
-    if (!copyImage(source.driver(), target, problem)) return pc::Diagnostic{"", 0, problem};  // it names the file
+    KORVEL_TRY(copyImage(source.driver(), target));  // its problem names the file
     if (auto synced = host::syncFile(image->file.fd(), imagePath); !synced) return failed(hostReason(synced.problem()));
     if (auto closed = image->file.close(imagePath); !closed) return failed(hostReason(closed.problem()));
     return pc::Done{};
 }
 
 // The default machine without defects, drive `index` the new drive (`setup`): made whole under a name of its own and renamed to DIR (see createMachineDirectory).
-bool importIntoNewMachine(const std::string& directory, unsigned index, const host::MachineSetup& setup,
-                          host::OpenImage& source, std::string& problem) {
-    const auto made = host::createMachineDirectory(directory, setup, [&](const std::string& staged) {
+Outcome<Done> importIntoNewMachine(const std::string& directory, unsigned index, const host::MachineSetup& setup,
+                                   host::OpenImage& source) {
+    return host::createMachineDirectory(directory, setup, [&](const std::string& staged) {
         return copyData(source, host::machineFilePath(staged, host::imageFileName(index)));
     });
-    if (!made) problem = made.problem().text();
-    return static_cast<bool>(made);
 }
 
 // The name a new drive's file takes: never the old drive's, so that machine.txt, replaced whole
@@ -93,8 +85,8 @@ std::string freshName(const std::string& usual, const std::string& otherwise, co
 // Drive `index` of an existing machine replaced: the new drive's files are made in a staging
 // directory inside it and moved to names the machine does not use; the new machine.txt, naming
 // them, takes the old one's place at once; then the old drive's files go.
-bool importIntoMachine(const std::string& directory, std::unique_ptr<host::MachineDirectory> machine, unsigned index,
-                       pc::DriveDescription drive, host::OpenImage& source, std::string& problem) {
+Outcome<Done> importIntoMachine(const std::string& directory, std::unique_ptr<host::MachineDirectory> machine,
+                                unsigned index, pc::DriveDescription drive, host::OpenImage& source) {
     pc::MachineDescription description = machine->description();
     const std::optional<pc::DriveDescription> old = description.drives[index];
     const std::string prefix = "drive" + std::to_string(index);
@@ -102,25 +94,21 @@ bool importIntoMachine(const std::string& directory, std::unique_ptr<host::Machi
     drive.defects = freshName(host::defectFileName(index), prefix + "-imported-defects.txt", old ? old->defects : "");
 
     // Under the machine's lock, in a directory of its own, locked while it lives.
-    auto staged = host::makeStagingDirectory(directory, host::IMPORT_STAGING_PREFIX);
-    if (!staged) {
-        problem = staged.problem().text();
-        return false;
-    }
-    const std::string staging = staged->path;
+    const auto staged = KORVEL_TRY(host::makeStagingDirectory(directory, host::IMPORT_STAGING_PREFIX));
+    const std::string staging = staged.path;
     std::error_code code;
     host::MachineSetup setup;
     setup.description.drives[0] = drive;
     if (const auto made = host::writeMachineFiles(staging, setup); !made) {
-        problem = made.problem().text();
         fs::remove_all(staging, code);
-        return false;
+        return made;
     }
     const std::string stagedImage = staging + "/" + host::imageFileName(0);
     const std::string image = host::machineFilePath(directory, drive.image);
+    Diagnostic problem;  // the first step that fails
     const auto move = [&](const std::string& from, const std::string& to) {
         if (::rename(from.c_str(), to.c_str()) == 0) return true;
-        problem = to + ": cannot write: " + std::error_code(errno, std::generic_category()).message();
+        problem = Diagnostic{"", 0, to + ": cannot write: " + std::error_code(errno, std::generic_category()).message(), errno};
         return false;
     };
     description.drives[index] = drive;
@@ -128,11 +116,11 @@ bool importIntoMachine(const std::string& directory, std::unique_ptr<host::Machi
     // A log left by an earlier import stopped before its end is not this image's.
     ::unlink(host::ImageFile::logPath(image).c_str());
     const auto copied = copyData(source, stagedImage);
-    if (!copied) problem = copied.problem().text();
+    if (!copied) problem = copied.problem();
     // The moved names are on the disk before machine.txt names them.
     const auto namesKept = [&] {
         const auto synced = host::syncDirectory(directory);
-        if (!synced) problem = synced.problem().text();
+        if (!synced) problem = synced.problem();
         return static_cast<bool>(synced);
     };
     const bool made = copied && move(stagedImage, image) &&
@@ -143,7 +131,7 @@ bool importIntoMachine(const std::string& directory, std::unique_ptr<host::Machi
     if (made) {
         const auto replaced = host::replaceFileWhole(host::machineFilePath(directory, host::DESCRIPTION_FILE),
                                                      {std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())});
-        if (!replaced) problem = replaced.problem().text();
+        if (!replaced) problem = replaced.problem();
         committed = static_cast<bool>(replaced);
     }
     if (committed) {
@@ -165,73 +153,57 @@ bool importIntoMachine(const std::string& directory, std::unique_ptr<host::Machi
     }
     fs::remove_all(staging, code);
     machine.reset();  // the old drive's image is let go only now
-    return committed;
+    if (!committed) return problem;
+    return Done{};
 }
 
 }  // namespace
 
-bool importDrive(const std::vector<std::string>& words, std::string& problem, std::string& made,
-                 std::vector<std::string>& warnings) {
-    const auto read = readCommandWords(
-        words, {"import", {"the machine directory", "the image to import"}, {"--drive", "--geometry", "--interleave"}, {}},
-        problem);
-    if (!read) return false;
-    const auto index = driveOption(*read, problem);
-    if (!index) return false;
-    std::optional<std::uint8_t> interleave = 1;
-    if (const std::string* text = read->option("--interleave")) interleave = readInterleaveWord(*text, problem);
-    if (!interleave) return false;
+Outcome<ImportedDrive> importDrive(const std::vector<std::string>& words) {
+    const auto read = KORVEL_TRY(readCommandWords(
+        words, {"import", {"the machine directory", "the image to import"}, {"--drive", "--geometry", "--interleave"}, {}}));
+    const unsigned index = KORVEL_TRY(driveOption(read));
+    std::uint8_t interleave = 1;
+    if (const std::string* text = read.option("--interleave")) interleave = KORVEL_TRY(readInterleaveWord(*text));
     std::optional<GeometryWord> given;
-    if (const std::string* text = read->option("--geometry")) {
-        given = readGeometryWord(*text, problem);
-        if (!given) return false;
+    if (const std::string* text = read.option("--geometry")) {
+        given = KORVEL_TRY(readGeometryWord(*text));
         if (given->geometry.sectorsPerTrack != pc::IMAGE_SECTOR_SLOTS) {
-            problem = "--geometry " + *text + ": an imported drive has 17 sectors per track (CxH)";
-            return false;
+            return Diagnostic{"", 0, "--geometry " + *text + ": an imported drive has 17 sectors per track (CxH)"};
         }
     }
-    const std::string& directory = read->positional[0];
-    const std::string& imagePath = read->positional[1];
+    const std::string& directory = read.positional[0];
+    const std::string& imagePath = read.positional[1];
 
-    auto opened = host::OpenImage::open(imagePath, host::ImageAccess::READ_ONLY);
-    if (!opened) {
-        problem = opened.problem().text();
-        return false;
+    auto source = KORVEL_TRY(host::OpenImage::open(imagePath, host::ImageAccess::READ_ONLY));
+    const pc::DiskGeometry geometry = KORVEL_TRY(driveGeometry(imagePath, source.layout(), given));
+    if (geometry.imageBytes() != source.layout().dataBytes) {
+        return Diagnostic{"", 0, imagePath + ": holds " + std::to_string(source.layout().dataBytes) +
+                                     " bytes of drive data, not the " + std::to_string(geometry.cylinders) + " x " +
+                                     std::to_string(geometry.heads) + " x 17 x 512 = " +
+                                     std::to_string(geometry.imageBytes()) + " of its geometry"};
     }
-    host::OpenImage& source = *opened;
-    const auto geometry = driveGeometry(imagePath, source.layout(), given, problem);
-    if (!geometry) return false;
-    if (geometry->imageBytes() != source.layout().dataBytes) {
-        problem = imagePath + ": holds " + std::to_string(source.layout().dataBytes) + " bytes of drive data, not the " +
-                  std::to_string(geometry->cylinders) + " x " + std::to_string(geometry->heads) + " x 17 x 512 = " +
-                  std::to_string(geometry->imageBytes()) + " of its geometry";
-        return false;
-    }
-    const pc::DriveDescription drive{*geometry, cmosTypeFor(*geometry, given), *interleave, true, "", "", {}};
+    const pc::DriveDescription drive{geometry, cmosTypeFor(geometry, given), interleave, true, "", "", {}};
     host::MachineSetup alone;
-    alone.description.drives[*index] = drive;
-    warnings = geometryWarnings(alone);
+    alone.description.drives[index] = drive;
+    ImportedDrive imported{"", geometryWarnings(alone)};
 
     std::error_code code;
     if (!fs::exists(directory, code) || (fs::is_directory(directory, code) && fs::is_empty(directory, code))) {
         host::MachineSetup setup = host::defaultMachineSetup();
         setup.defects = {};
-        setup.description.drives[*index] = drive;
-        made = initSummary(directory, setup);
-        return importIntoNewMachine(directory, *index, setup, source, problem);
+        setup.description.drives[index] = drive;
+        imported.made = initSummary(directory, setup);
+        KORVEL_TRY(importIntoNewMachine(directory, index, setup, source));
+        return imported;
     }
-    auto loaded = host::MachineDirectory::load(directory);
-    if (!loaded) {
-        problem = loaded.problem().text();
-        return false;
+    auto machine = KORVEL_TRY(host::MachineDirectory::load(directory));
+    if (index == 1 && !machine->description().drives[0]) {
+        return Diagnostic{"", 0, directory + ": has no drive 0; a second drive needs a first one"};
     }
-    auto machine = std::move(*loaded);
-    if (*index == 1 && !machine->description().drives[0]) {
-        problem = directory + ": has no drive 0; a second drive needs a first one";
-        return false;
-    }
-    made = directory + ": drive " + std::to_string(*index) + " imported from " + imagePath + ": " + driveSummary(drive, 0);
-    return importIntoMachine(directory, std::move(machine), *index, drive, source, problem);
+    imported.made = directory + ": drive " + std::to_string(index) + " imported from " + imagePath + ": " + driveSummary(drive, 0);
+    KORVEL_TRY(importIntoMachine(directory, std::move(machine), index, drive, source));
+    return imported;
 }
 
 }  // namespace korvel::tools

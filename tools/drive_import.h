@@ -6,12 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/outcome.h"
+
 namespace korvel::tools {
 
-// The words after `import`. On a problem returns false with it in `problem`, the machine
-// directory as it was; else `made` is one line of what it made (as init says it), and `warnings`
-// gets init's warning for a drive whose CMOS type's table entry is not its geometry.
-bool importDrive(const std::vector<std::string>& words, std::string& problem, std::string& made,
-                 std::vector<std::string>& warnings);
+struct ImportedDrive {
+    std::string made;                   // one line of what it made (as init says it)
+    std::vector<std::string> warnings;  // init's, for a drive whose CMOS type's table entry is not its geometry
+};
+
+// The words after `import`. On a problem the machine directory is as it was.
+Outcome<ImportedDrive> importDrive(const std::vector<std::string>& words);
 
 }  // namespace korvel::tools

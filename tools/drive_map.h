@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/outcome.h"
+
 namespace korvel::tools {
 
-// The words after `map`. On a problem returns false with it in `problem`; nothing is written.
-bool mapDrive(const std::vector<std::string>& words, std::string& problem);
+// The words after `map`. On a problem nothing is written.
+Outcome<Done> mapDrive(const std::vector<std::string>& words);
 
 }  // namespace korvel::tools

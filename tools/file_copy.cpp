@@ -32,8 +32,8 @@ bool shareBlocks(int from, std::uint64_t fromOffset, int to, std::uint64_t toOff
 }
 
 // Copies one stretch of data; `inKernel` is cleared once copy_file_range turns out not to work here.
-bool copyStretch(int from, std::uint64_t fromOffset, int to, std::uint64_t toOffset, std::uint64_t length,
-                 bool& inKernel, std::string& problem) {
+Outcome<Done> copyStretch(int from, std::uint64_t fromOffset, int to, std::uint64_t toOffset, std::uint64_t length,
+                          bool& inKernel) {
     std::vector<std::uint8_t> buffer;
     while (length > 0) {
         ssize_t moved = -1;
@@ -52,32 +52,24 @@ bool copyStretch(int from, std::uint64_t fromOffset, int to, std::uint64_t toOff
             if (moved > 0) {
                 const auto piece = std::span<const std::uint8_t>(buffer).first(static_cast<std::size_t>(moved));
                 if (auto written = host::writeWhole(to, toOffset, piece, ""); !written) {
-                    problem = std::strerror(written.problem().error);
-                    return false;
+                    return Diagnostic{"", 0, std::strerror(written.problem().error), written.problem().error};
                 }
             }
         }
         if (moved < 0 && errno == EINTR) continue;
-        if (moved < 0) {
-            problem = std::strerror(errno);
-            return false;
-        }
-        if (moved == 0) {
-            problem = "the file ended early";
-            return false;
-        }
+        if (moved < 0) return Diagnostic{"", 0, std::strerror(errno), errno};
+        if (moved == 0) return Diagnostic{"", 0, "the file ended early"};
         fromOffset += static_cast<std::uint64_t>(moved);
         toOffset += static_cast<std::uint64_t>(moved);
         length -= static_cast<std::uint64_t>(moved);
     }
-    return true;
+    return Done{};
 }
 
 }  // namespace
 
-bool copyFileRange(int from, std::uint64_t fromOffset, int to, std::uint64_t toOffset, std::uint64_t length,
-                   std::string& problem) {
-    if (length == 0 || shareBlocks(from, fromOffset, to, toOffset, length)) return true;
+Outcome<Done> copyFileRange(int from, std::uint64_t fromOffset, int to, std::uint64_t toOffset, std::uint64_t length) {
+    if (length == 0 || shareBlocks(from, fromOffset, to, toOffset, length)) return Done{};
     bool inKernel = true;
     const std::uint64_t end = fromOffset + length;
     // The holes of `from` are left out: `to` already reads as zeros there.
@@ -89,10 +81,10 @@ bool copyFileRange(int from, std::uint64_t fromOffset, int to, std::uint64_t toO
         const std::uint64_t start = data < 0 ? at : static_cast<std::uint64_t>(data);
         const std::uint64_t stop = hole < 0 ? end : std::min<std::uint64_t>(static_cast<std::uint64_t>(hole), end);
         if (start >= end) break;
-        if (!copyStretch(from, start, to, toOffset + (start - fromOffset), stop - start, inKernel, problem)) return false;
+        KORVEL_TRY(copyStretch(from, start, to, toOffset + (start - fromOffset), stop - start, inKernel));
         at = stop;
     }
-    return true;
+    return Done{};
 }
 
 }  // namespace korvel::tools

@@ -4,14 +4,13 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+
+#include "platform/outcome.h"
 
 namespace korvel::tools {
 
 // Copies `length` bytes at `fromOffset` of `from` to `toOffset` of `to`, which is already at
-// least toOffset + length long and reads as zeros there. On a failure returns false with the
-// host's reason in `problem`.
-bool copyFileRange(int from, std::uint64_t fromOffset, int to, std::uint64_t toOffset, std::uint64_t length,
-                   std::string& problem);
+// least toOffset + length long and reads as zeros there. A failure's problem is the host's reason.
+Outcome<Done> copyFileRange(int from, std::uint64_t fromOffset, int to, std::uint64_t toOffset, std::uint64_t length);
 
 }  // namespace korvel::tools

@@ -17,17 +17,15 @@ constexpr std::uint64_t PIECE_BYTES = std::uint64_t{2} << 20;
 
 }  // namespace
 
-bool copyImage(pc::ImageDriver& from, pc::ImageDriver& to, std::string& problem) {
+Outcome<Done> copyImage(pc::ImageDriver& from, pc::ImageDriver& to) {
     const std::uint64_t bytes = from.size();
     const auto* flatFrom = dynamic_cast<host::RawImageDriver*>(&from);
     const auto* flatTo = dynamic_cast<host::RawImageDriver*>(&to);
     if (flatFrom != nullptr && flatTo != nullptr) {
-        if (copyFileRange(flatFrom->file().descriptor(), flatFrom->dataOffset(), flatTo->file().descriptor(),
-                          flatTo->dataOffset(), bytes, problem)) {
-            return true;
-        }
-        problem = flatTo->file().path() + ": cannot write: " + problem;
-        return false;
+        const auto copied = copyFileRange(flatFrom->file().descriptor(), flatFrom->dataOffset(), flatTo->file().descriptor(),
+                                          flatTo->dataOffset(), bytes);
+        if (copied) return Done{};
+        return Diagnostic{"", 0, flatTo->file().path() + ": cannot write: " + copied.problem().text(), copied.problem().error};
     }
     try {
         std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min(bytes, PIECE_BYTES)));
@@ -38,10 +36,9 @@ bool copyImage(pc::ImageDriver& from, pc::ImageDriver& to, std::string& problem)
             if (!host::allZero(piece)) to.write(at, piece);
         }
     } catch (const pc::DiskImageError& error) {
-        problem = error.what();
-        return false;
+        return Diagnostic{"", 0, error.what()};
     }
-    return true;
+    return Done{};
 }
 
 }  // namespace korvel::tools

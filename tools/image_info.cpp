@@ -22,21 +22,18 @@ std::string geometryLine(const host::ContainerLayout& layout) {
 
 }  // namespace
 
-bool describeImage(const std::vector<std::string>& words, std::string& report, std::string& problem) {
-    const auto read = readCommandWords(words, {"info", {"the image file"}, {}, {}}, problem);
-    if (!read) return false;
-    const std::string& path = read->positional[0];
+Outcome<std::string> describeImage(const std::vector<std::string>& words) {
+    const auto read = KORVEL_TRY(readCommandWords(words, {"info", {"the image file"}, {}, {}}));
+    const std::string& path = read.positional[0];
     auto opened = host::OpenImage::open(path, host::ImageAccess::READ_ONLY);
     if (!opened) {
         if (const auto foreign = host::foreignContainerOf(path)) {
-            report = path + ": " + *foreign + ", which korvel does not read: convert it to raw or VHD first\n";
-            return true;
+            return path + ": " + *foreign + ", which korvel does not read: convert it to raw or VHD first\n";
         }
-        problem = opened.problem().text();
-        return false;
+        return opened.problem();
     }
     const host::ContainerLayout& layout = opened->layout();
-    report = path + ": " + host::containerName(layout.kind) + "\n" + geometryLine(layout) + "\n" +
+    std::string report = path + ": " + host::containerName(layout.kind) + "\n" + geometryLine(layout) + "\n" +
              "data: " + std::to_string(layout.dataBytes) + " bytes";
     if (layout.dataBytes % pc::TRACK_BYTES == 0) {
         report += " (" + std::to_string(layout.dataBytes / pc::TRACK_BYTES) + " tracks of 17 sectors)";
@@ -49,7 +46,7 @@ bool describeImage(const std::vector<std::string>& words, std::string& report, s
                   " bytes; the file is " + std::to_string(opened->fileBytes()) + ")\n";
     }
     if (opened->inUse()) report += "in use: another program has it open for writing; it may change meanwhile\n";
-    return true;
+    return report;
 }
 
 }  // namespace korvel::tools

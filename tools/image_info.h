@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/outcome.h"
+
 namespace korvel::tools {
 
-// The words after `info`. The lines to print in `report`; on a problem (the file cannot be read,
-// its container is damaged) returns false with it in `problem`.
-bool describeImage(const std::vector<std::string>& words, std::string& report, std::string& problem);
+// The words after `info`: the lines to print, or the problem (the file cannot be read, its
+// container is damaged).
+Outcome<std::string> describeImage(const std::vector<std::string>& words);
 
 }  // namespace korvel::tools

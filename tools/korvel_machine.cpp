@@ -107,9 +107,8 @@ int main(int argc, char** argv) {
     const std::vector<std::string> rest(words.begin() + 1, words.end());
     try {
         if (words[0] == "init") {
-            std::string problem;
-            const auto request = tools::readInitOptions(rest, problem);
-            if (!request) return fail(problem);
+            const auto request = tools::readInitOptions(rest);
+            if (!request) return fail(request.problem().text());
             if (const auto made = host::createMachineDirectory(request->directory, request->setup); !made) {
                 return fail(made.problem().text());
             }
@@ -118,32 +117,27 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (words[0] == "import") {
-            std::string problem;
-            std::string made;
-            std::vector<std::string> warnings;
-            if (!tools::importDrive(rest, problem, made, warnings)) return fail(problem);
-            std::printf("%s\n", made.c_str());
-            warn(warnings);
+            const auto imported = tools::importDrive(rest);
+            if (!imported) return fail(imported.problem().text());
+            std::printf("%s\n", imported->made.c_str());
+            warn(imported->warnings);
             return 0;
         }
         if (words[0] == "info") {
-            std::string report, problem;
-            if (!tools::describeImage(rest, report, problem)) return fail(problem);
-            std::fwrite(report.data(), 1, report.size(), stdout);
+            const auto report = tools::describeImage(rest);
+            if (!report) return fail(report.problem().text());
+            std::fwrite(report->data(), 1, report->size(), stdout);
             return 0;
         }
         if (words[0] == "check") {
-            std::string report, problem;
-            const auto result = tools::checkMachine(rest, report, problem);
-            if (result == tools::CheckResult::CANNOT_LOOK) return fail(problem);
-            std::fwrite(report.data(), 1, report.size(), stdout);
-            return static_cast<int>(result);
+            const auto checked = tools::checkMachine(rest);
+            if (!checked) return fail(checked.problem().text());
+            std::fwrite(checked->lines.data(), 1, checked->lines.size(), stdout);
+            return static_cast<int>(checked->result);
         }
         if (words[0] == "show") {
-            std::string problem;
-            const auto read = tools::readCommandWords(
-                rest, {"show", {"the machine directory"}, {}, {"--json"}}, problem);
-            if (!read) return fail(problem);
+            const auto read = tools::readCommandWords(rest, {"show", {"the machine directory"}, {}, {"--json"}});
+            if (!read) return fail(read.problem().text());
             auto loaded = host::MachineDirectory::load(read->positional[0], host::ImageAccess::READ_ONLY);
             if (!loaded) return fail(loaded.problem().text());
             const auto machine = std::move(*loaded);
@@ -151,12 +145,12 @@ int main(int argc, char** argv) {
             std::fwrite(report.data(), 1, report.size(), stdout);
             return 0;
         }
-        using Command = bool (*)(const std::vector<std::string>&, std::string&);
+        using Command = Outcome<Done> (*)(const std::vector<std::string>&);
         for (const auto& [name, command] :
              {std::pair<const char*, Command>{"export", tools::exportDrive}, {"map", tools::mapDrive}}) {
             if (words[0] != name) continue;
-            std::string problem;
-            return command(rest, problem) ? 0 : fail(problem);
+            const auto done = command(rest);
+            return done ? 0 : fail(done.problem().text());
         }
     } catch (const std::exception& e) {
         return fail(e.what());

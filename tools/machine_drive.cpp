@@ -2,18 +2,10 @@
 
 namespace korvel::tools {
 
-std::optional<MachineDrive> loadMachineDrive(const std::string& directory, unsigned index, std::string& problem) {
-    auto loaded = host::MachineDirectory::load(directory, host::ImageAccess::READ_ONLY);
-    if (!loaded) {
-        problem = loaded.problem().text();
-        return std::nullopt;
-    }
-    MachineDrive found{std::move(*loaded)};
+Outcome<MachineDrive> loadMachineDrive(const std::string& directory, unsigned index) {
+    MachineDrive found{KORVEL_TRY(host::MachineDirectory::load(directory, host::ImageAccess::READ_ONLY))};
     const auto& drive = found.machine->description().drives[index];
-    if (!drive) {
-        problem = directory + ": has no drive " + std::to_string(index);
-        return std::nullopt;
-    }
+    if (!drive) return Diagnostic{"", 0, directory + ": has no drive " + std::to_string(index)};
     found.drive = &*drive;
     return found;
 }

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "platform/host/machine_directory.h"
@@ -17,7 +16,7 @@ struct MachineDrive {
     const pc::DriveDescription* drive = nullptr;  // the machine's description of drive `index`
 };
 
-// Nullopt with the problem in `problem` when the directory does not load or has no drive `index`.
-std::optional<MachineDrive> loadMachineDrive(const std::string& directory, unsigned index, std::string& problem);
+// The machine and its drive, or the problem when the directory does not load or has no drive `index`.
+Outcome<MachineDrive> loadMachineDrive(const std::string& directory, unsigned index);
 
 }  // namespace korvel::tools

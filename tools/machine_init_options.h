@@ -1,11 +1,11 @@
 // The options of `korvel-machine init DIR`, read into the setup of a new machine directory.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/host/machine_directory.h"
+#include "platform/outcome.h"
 
 namespace korvel::tools {
 
@@ -14,8 +14,8 @@ struct InitRequest {
     host::MachineSetup setup;
 };
 
-// Reads the words after `init`. On a problem returns nullopt with a message in `problem`
-// (a defect list's naming its file, line and what is wrong).
-std::optional<InitRequest> readInitOptions(const std::vector<std::string>& words, std::string& problem);
+// Reads the words after `init`, or gives the problem (a defect list's naming its file, line and
+// what is wrong).
+Outcome<InitRequest> readInitOptions(const std::vector<std::string>& words);
 
 }  // namespace korvel::tools

@@ -10,28 +10,20 @@
 
 namespace korvel::tools {
 
-std::optional<std::vector<pc::TrackPlace>> readTrackListFile(const std::string& path, std::string& problem) {
+Outcome<std::vector<pc::TrackPlace>> readTrackListFile(const std::string& path) {
     // Only a regular file, and read no further than a list's size: a FIFO or a device is refused.
-    auto opened = host::openRegularFile(path, O_RDONLY);
-    if (!opened) {
-        problem = opened.problem().text();
-        return std::nullopt;
-    }
-    std::vector<std::uint8_t> bytes(std::min<std::uint64_t>(opened->size, BadTrackImage::BYTES + 1));
-    if (auto read = host::readWhole(opened->file.fd(), 0, bytes, path); !read) {
-        problem = read.problem().text();
-        return std::nullopt;
-    }
-    if (opened->size > bytes.size()) bytes.resize(0);  // neither kind: said below with the file's size
+    const auto opened = KORVEL_TRY(host::openRegularFile(path, O_RDONLY));
+    std::vector<std::uint8_t> bytes(std::min<std::uint64_t>(opened.size, BadTrackImage::BYTES + 1));
+    KORVEL_TRY(host::readWhole(opened.file.fd(), 0, bytes, path));
+    if (opened.size > bytes.size()) bytes.resize(0);  // neither kind: said below with the file's size
     std::span<const std::uint8_t> list;
     if (bytes.size() == BadTrackImage::BYTES) {
         list = std::span(bytes).subspan(BadTrackImage::LIST, TRACK_LIST_BYTES);
     } else if (bytes.size() == TRACK_LIST_BYTES) {
         list = bytes;
     } else {
-        problem = path + ": holds " + std::to_string(opened->size) + " bytes, neither a bad-track file (.BTK, 1000) nor an "
-                  "error-track list (.ELG, 900)";
-        return std::nullopt;
+        return Diagnostic{"", 0, path + ": holds " + std::to_string(opened.size) +
+                                     " bytes, neither a bad-track file (.BTK, 1000) nor an error-track list (.ELG, 900)"};
     }
     // Each slot read as a run reads it; a slot without a head ends the list, one without a
     // cylinder or with a head above 255 names no track.

@@ -3,15 +3,15 @@
 // entry the head and cylinder as text, the list ended by its end mark or a blank head.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/outcome.h"
 #include "platform/pc/disk_format_summary.h"
 
 namespace korvel::tools {
 
-// nullopt with the problem in `problem` when the file cannot be read or is of neither size.
-std::optional<std::vector<pc::TrackPlace>> readTrackListFile(const std::string& path, std::string& problem);
+// The problem when the file cannot be read or is of neither size.
+Outcome<std::vector<pc::TrackPlace>> readTrackListFile(const std::string& path);
 
 }  // namespace korvel::tools

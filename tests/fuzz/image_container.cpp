@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     char path[] = "/tmp/fuzz-track-list-XXXXXX";
     const int fd = ::mkstemp(path);
     if (fd < 0) return 0;
-    if (::write(fd, data, size) == static_cast<ssize_t>(size)) (void)readTrackListFile(path, problem);
+    if (::write(fd, data, size) == static_cast<ssize_t>(size)) (void)readTrackListFile(path);
     ::close(fd);
     ::unlink(path);
     return 0;

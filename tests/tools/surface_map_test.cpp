@@ -341,19 +341,20 @@ TEST(SurfaceMap, ListedTracksComeFromBadTrackAndErrorTrackFiles) {
         {errorTrackList({}), {}},
     };
     for (const Case& c : cases) {
-        std::string problem;
-        const auto tracks = tools::readTrackListFile(temporary.write("LIST", c.bytes), problem);
-        ASSERT_TRUE(tracks) << problem;
+        const auto tracks = tools::readTrackListFile(temporary.write("LIST", c.bytes));
+        ASSERT_TRUE(tracks) << tracks.problem().text();
         EXPECT_EQ(*tracks, c.tracks);
     }
-    std::string problem;
-    EXPECT_FALSE(tools::readTrackListFile(temporary.write("SHORT", std::string(899, ' ')), problem));
-    EXPECT_NE(problem.find("holds 899 bytes, neither a bad-track file (.BTK, 1000) nor an error-track list (.ELG, 900)"),
+    const auto problemOf = [](const Outcome<std::vector<pc::TrackPlace>>& read) {
+        EXPECT_FALSE(read);
+        return read ? std::string() : read.problem().text();
+    };
+    EXPECT_NE(problemOf(tools::readTrackListFile(temporary.write("SHORT", std::string(899, ' '))))
+                  .find("holds 899 bytes, neither a bad-track file (.BTK, 1000) nor an error-track list (.ELG, 900)"),
               std::string::npos);
-    EXPECT_FALSE(tools::readTrackListFile(temporary.write("LONG", std::string(5000, ' ')), problem));
-    EXPECT_NE(problem.find("holds 5000 bytes, neither"), std::string::npos) << problem;
-    EXPECT_FALSE(tools::readTrackListFile("/dev/zero", problem));
-    EXPECT_EQ(problem, "/dev/zero: is a character device");
+    const std::string tooLong = problemOf(tools::readTrackListFile(temporary.write("LONG", std::string(5000, ' '))));
+    EXPECT_NE(tooLong.find("holds 5000 bytes, neither"), std::string::npos) << tooLong;
+    EXPECT_EQ(problemOf(tools::readTrackListFile("/dev/zero")), "/dev/zero: is a character device");
     TemporaryMachine machine;
     expectRefused({"map", machine.path(), temporary.path() + "/m.svg", "--list", temporary.path() + "/SHORT"},
                   "holds 899 bytes", temporary.path());

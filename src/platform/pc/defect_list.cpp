@@ -86,10 +86,10 @@ std::string readDefect(const std::vector<std::string_view>& fields, const DiskGe
                 return "sector " + std::to_string(*sector) + " is beyond the drive's " +
                        std::to_string(geometry.sectorsPerTrack) + " sectors per track";
             }
-            std::string problem;
-            if (!rangedNumber(fields[2], "sector", 1, geometry.sectorsPerTrack, problem,
-                              "1 to " + std::to_string(geometry.sectorsPerTrack) + ", or *")) {
-                return problem;
+            if (const auto inRange = rangedNumber(fields[2], "sector", 1, geometry.sectorsPerTrack,
+                                                  "1 to " + std::to_string(geometry.sectorsPerTrack) + ", or *");
+                !inRange) {
+                return inRange.problem().problem;
             }
             defect.sector = static_cast<std::uint8_t>(*sector);
         }

@@ -49,23 +49,20 @@ std::string readValue(MachineDescription& description, std::string_view key, con
         DriveDescription& drive = *slot;
         const std::string_view field = key.substr(7);
         if (field == "geometry") {
-            std::string problem;
-            const auto geometry = parseGeometry(value, problem);
-            if (!geometry) return problem;
+            const auto geometry = parseGeometry(value);
+            if (!geometry) return geometry.problem().problem;
             drive.geometry = *geometry;
         } else if (field == "cmos-type") {
-            std::string problem;
-            const auto type = rangedNumber(value, "CMOS type", 1, 15, problem);
-            if (!type) return problem;
+            const auto type = rangedNumber(value, "CMOS type", 1, 15);
+            if (!type) return type.problem().problem;
             drive.cmosType = static_cast<std::uint8_t>(*type);
         } else if (field == "factory-format") {
             const auto fields = words(value);
             if (fields.size() == 1 && fields[0] == "unformatted") {
                 drive.factoryInterleave.reset();
             } else if (fields.size() == 2 && fields[0] == "interleave") {
-                std::string problem;
-                const auto interleave = rangedNumber(fields[1], "interleave", 1, 16, problem);
-                if (!interleave) return problem;
+                const auto interleave = rangedNumber(fields[1], "interleave", 1, 16);
+                if (!interleave) return interleave.problem().problem;
                 drive.factoryInterleave = static_cast<std::uint8_t>(*interleave);
             } else {
                 return "factory-format must be \"interleave N\" or \"unformatted\", not " + quoted(value);
@@ -99,7 +96,8 @@ std::uint8_t MachineDescription::cmosFixedDiskTypes() const {
     return static_cast<std::uint8_t>((high << 4) | low);
 }
 
-std::optional<DiskGeometry> parseGeometry(std::string_view text, std::string& problem) {
+Outcome<DiskGeometry> parseGeometry(std::string_view text) {
+    const Diagnostic malformed{"", 0, "malformed geometry " + quoted(text) + " (CYLINDERSxHEADS or CYLINDERSxHEADSxSECTORS)"};
     std::array<std::uint64_t, 3> numbers{0, 0, IMAGE_SECTOR_SLOTS};
     std::size_t count = 0;
     std::string_view rest = text;
@@ -107,27 +105,19 @@ std::optional<DiskGeometry> parseGeometry(std::string_view text, std::string& pr
         const std::size_t cross = rest.find('x');
         const std::string_view part = rest.substr(0, cross);
         const auto number = count < numbers.size() ? decimalNumber(part, 0xFFFF) : std::nullopt;
-        if (!number) {
-            problem = "malformed geometry " + quoted(text) + " (CYLINDERSxHEADS or CYLINDERSxHEADSxSECTORS)";
-            return std::nullopt;
-        }
+        if (!number) return malformed;
         numbers[count++] = *number;
         if (cross == std::string_view::npos) break;
         rest = rest.substr(cross + 1);
     }
-    if (count < 2) {
-        problem = "malformed geometry " + quoted(text) + " (CYLINDERSxHEADS or CYLINDERSxHEADSxSECTORS)";
-        return std::nullopt;
-    }
+    if (count < 2) return malformed;
     const DiskGeometry geometry{static_cast<std::uint16_t>(numbers[0]), static_cast<std::uint8_t>(numbers[1]),
                                 static_cast<std::uint8_t>(numbers[2])};
     if (numbers[0] == 0 || numbers[1] == 0 || numbers[2] == 0) {
-        problem = "geometry " + quoted(text) + " has no cylinders, heads or sectors";
-        return std::nullopt;
+        return Diagnostic{"", 0, "geometry " + quoted(text) + " has no cylinders, heads or sectors"};
     }
     if (numbers[0] > MAX_CYLINDERS || numbers[1] > MAX_HEADS || numbers[2] > IMAGE_SECTOR_SLOTS) {
-        problem = "geometry " + quoted(text) + " is beyond the AT's 1024 cylinders, 16 heads, 17 sectors per track";
-        return std::nullopt;
+        return Diagnostic{"", 0, "geometry " + quoted(text) + " is beyond the AT's 1024 cylinders, 16 heads, 17 sectors per track"};
     }
     return geometry;
 }

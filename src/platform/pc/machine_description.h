@@ -54,9 +54,8 @@ struct MachineDescription {
     std::uint8_t cmosFixedDiskTypes() const;
 };
 
-// `CYLINDERSxHEADS` or `CYLINDERSxHEADSxSECTORS` within the AT's limits; otherwise nullopt and
-// what is wrong in `problem`.
-std::optional<DiskGeometry> parseGeometry(std::string_view text, std::string& problem);
+// `CYLINDERSxHEADS` or `CYLINDERSxHEADSxSECTORS` within the AT's limits, or what is wrong.
+Outcome<DiskGeometry> parseGeometry(std::string_view text);
 std::string geometryText(const DiskGeometry& geometry);
 
 // The description, or the line of `fileName` that is wrong and what is wrong with it.

@@ -48,21 +48,19 @@ std::optional<std::uint64_t> decimalNumber(std::string_view word, std::uint64_t 
     return number(word, max, 10);
 }
 
-std::optional<std::uint64_t> rangedNumber(std::string_view word, std::string_view name, std::uint64_t least,
-                                          std::uint64_t most, std::string& problem, std::string_view range) {
+Outcome<std::uint64_t> rangedNumber(std::string_view word, std::string_view name, std::uint64_t least,
+                                    std::uint64_t most, std::string_view range) {
     const std::string shown =
         range.empty() ? std::to_string(least) + " to " + std::to_string(most) : std::string(range);
     const auto value = decimalNumber(word, UINT64_MAX);
     const bool digits = !word.empty() && word.find_first_not_of("0123456789") == std::string_view::npos;
-    if (value && *value >= least && *value <= most) return value;
+    if (value && *value >= least && *value <= most) return *value;
     if (digits) {
         // A number too long for any type is out of range all the same.
-        problem = std::string(name) + " " + std::string(word.substr(0, 20)) + (word.size() > 20 ? "..." : "") +
-                  " is out of range (" + shown + ")";
-    } else {
-        problem = "malformed " + std::string(name) + " " + quoted(word) + " (" + shown + ")";
+        return Diagnostic{"", 0, std::string(name) + " " + std::string(word.substr(0, 20)) + (word.size() > 20 ? "..." : "") +
+                                     " is out of range (" + shown + ")"};
     }
-    return std::nullopt;
+    return Diagnostic{"", 0, "malformed " + std::string(name) + " " + quoted(word) + " (" + shown + ")"};
 }
 
 std::optional<std::uint64_t> hexadecimalNumber(std::string_view word, std::uint64_t max) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/outcome.h"
+
 namespace korvel::pc {
 
 struct TextLine {
@@ -21,11 +23,11 @@ std::vector<TextLine> contentLines(std::string_view text);
 std::vector<std::string_view> words(std::string_view line);
 // A decimal number of at most `max`, nothing else in the word.
 std::optional<std::uint64_t> decimalNumber(std::string_view word, std::uint64_t max);
-// A decimal number from `least` to `most` for the setting `name`: nullopt and in `problem`
+// A decimal number from `least` to `most` for the setting `name`; the problem is
 // "malformed NAME "WORD" (RANGE)" when the word is no number, "NAME N is out of range (RANGE)"
 // when it is one outside; RANGE is "least to most" unless `range` says it otherwise.
-std::optional<std::uint64_t> rangedNumber(std::string_view word, std::string_view name, std::uint64_t least,
-                                          std::uint64_t most, std::string& problem, std::string_view range = {});
+Outcome<std::uint64_t> rangedNumber(std::string_view word, std::string_view name, std::uint64_t least,
+                                    std::uint64_t most, std::string_view range = {});
 // A hexadecimal number of at most `max` (digits only, either case).
 std::optional<std::uint64_t> hexadecimalNumber(std::string_view word, std::uint64_t max);
 // The word quoted for a message: printable characters as they are, others as \xNN, at most 40.
