@@ -56,6 +56,20 @@ std::optional<std::string> foreignContainerOf(const std::string& path) {
     }
 }
 
+pc::Outcome<ImageByContent> ImageByContent::open(const DriverFile& file, std::uint64_t fileBytes) {
+    try {
+        const EndBytes ends(file, fileBytes);
+        std::string problem;
+        const auto layout = identifyContainer({ends.head, ends.tail, fileBytes}, problem);
+        if (!layout) return pc::Diagnostic{file.path(), 0, problem};
+        auto driver = driverFor(file, *layout);
+        if (!driver) return driver.problem();
+        return ImageByContent{*layout, std::move(*driver)};
+    } catch (const pc::DiskImageError& error) {
+        return pc::Diagnostic{"", 0, error.what()};  // it names the file
+    }
+}
+
 pc::Outcome<OpenImage> OpenImage::open(const std::string& path, ImageAccess access) {
     auto opened = openRegularFile(path, access == ImageAccess::READ_ONLY ? O_RDONLY : O_RDWR);
     if (!opened) return opened.problem();
@@ -66,20 +80,9 @@ pc::Outcome<OpenImage> OpenImage::open(const std::string& path, ImageAccess acce
         inUse = true;
     }
     const std::uint64_t fileBytes = opened->size;
-    const DriverFile file(fd.fd(), path);
-    std::string problem;
-    std::optional<ContainerLayout> layout;
-    std::optional<pc::Outcome<std::unique_ptr<pc::ImageDriver>>> driver;
-    try {
-        const EndBytes ends(file, fileBytes);
-        layout = identifyContainer({ends.head, ends.tail, fileBytes}, problem);
-        if (!layout) return pc::Diagnostic{path, 0, problem};
-        driver.emplace(driverFor(file, *layout));
-    } catch (const pc::DiskImageError& error) {
-        return pc::Diagnostic{"", 0, error.what()};  // it names the file
-    }
-    if (!*driver) return driver->problem();
-    return OpenImage(std::move(fd), *layout, fileBytes, inUse, std::move(**driver));
+    auto found = ImageByContent::open(DriverFile(fd.fd(), path), fileBytes);
+    if (!found) return found.problem();
+    return OpenImage(std::move(fd), found->layout, fileBytes, inUse, std::move(found->driver));
 }
 
 OpenImage::OpenImage(OpenImage&& other) noexcept

@@ -22,6 +22,14 @@ pc::Outcome<std::unique_ptr<pc::ImageDriver>> driverFor(DriverFile file, const C
 // The name of the known container a file is that no driver reads ("qcow2 image"), or nullopt.
 std::optional<std::string> foreignContainerOf(const std::string& path);
 
+// A file's container found by its bytes, with the driver that reads it.
+struct ImageByContent {
+    ContainerLayout layout;
+    std::unique_ptr<pc::ImageDriver> driver;
+    // Over `file`, open and `fileBytes` long: its container known and not damaged, or the problem.
+    static pc::Outcome<ImageByContent> open(const DriverFile& file, std::uint64_t fileBytes);
+};
+
 class OpenImage {
 public:
     // A regular file, its container known and not damaged. READ_ONLY goes on when another

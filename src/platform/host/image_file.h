@@ -1,10 +1,12 @@
-// A drive image on the host: the raw CHS data file (pread/pwrite through the page cache, never
-// O_DIRECT) and beside it the track format state: FILE.format, a snapshot replaced atomically
-// when the log is full or a run ends leaving it long, and FILE.format-log, to which each changed
-// track is appended once the zeros its format wrote are synced, so that a track comes back from a
-// kill or a power cut as it was or as it became, never torn. A pass of formats gathers its zeros
-// into large writes, and its records until a sync: about every second of a long run, and at the
-// end of each run (sync). A write that would change no byte (zeros over known zeros, a track written back as it was
+// A drive image on the host: its CHS data through the driver of the file's container (the
+// machine's own image is a raw file; a file attached in place is whatever its bytes say), through
+// the page cache, never O_DIRECT; and apart from it the track format state (FormatStateFiles): a
+// snapshot replaced atomically when the log is full or a run ends leaving it long, and a log to
+// which each changed track is appended once the zeros its format wrote are synced
+// (FormatRecordOrder), so that a track comes back from a kill or a power cut as it was or as it
+// became, never torn, in every container. A pass of formats gathers its zeros into large writes,
+// and its records until a sync: about every second of a long run, and at the end of each run
+// (sync). A write that would change no byte (zeros over known zeros, a track written back as it was
 // read) is not made. A signal that asks the process to stop has the work owed written and synced
 // first (keepWorkOnStopSignal). Opening never creates or resizes an image; only create() makes one.
 #pragma once
@@ -19,8 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/format_record_order.h"
+#include "platform/host/format_state_files.h"
 #include "platform/pc/disk_format_state.h"
 #include "platform/pc/disk_image.h"
+#include "platform/pc/image_driver.h"
 #include "platform/pc/machine_diagnostic.h"
 
 namespace korvel::host {
@@ -38,6 +43,11 @@ public:
     // that an older build's killed run left is removed.
     static pc::Outcome<std::unique_ptr<ImageFile>> open(const std::string& path, const pc::DiskGeometry& geometry,
                                                         ImageAccess access = ImageAccess::READ_WRITE);
+    // The same for a file attached where it stands: its container found by its bytes (any a
+    // driver reads), its format state at `stateBase` (statePath, logPath) instead of beside it.
+    static pc::Outcome<std::unique_ptr<ImageFile>> openAttached(const std::string& path, const std::string& stateBase,
+                                                                const pc::DiskGeometry& geometry,
+                                                                ImageAccess access = ImageAccess::READ_WRITE);
     // Creates a new image of `geometry` (fails when the file exists): all zeros, every track
     // unformatted, or formatted by the maker at `factoryInterleave`.
     static pc::Outcome<std::unique_ptr<ImageFile>> create(const std::string& path, const pc::DiskGeometry& geometry,
@@ -46,8 +56,10 @@ public:
     ImageFile(const ImageFile&) = delete;
     ImageFile& operator=(const ImageFile&) = delete;
 
-    static std::string statePath(const std::string& imagePath) { return imagePath + ".format"; }
-    static std::string logPath(const std::string& imagePath) { return imagePath + ".format-log"; }
+    static std::string statePath(const std::string& base) { return FormatStateFiles::statePath(base); }
+    static std::string logPath(const std::string& base) { return FormatStateFiles::logPath(base); }
+    // What the data's container is called ("raw image", "dynamic VHD").
+    const char* containerName() const { return containerName_; }
 
     // These throw pc::DiskImageError when the host fails or moves fewer bytes than asked.
     void readData(std::uint64_t offset, std::span<std::uint8_t> into) override;
@@ -70,20 +82,16 @@ protected:
 
 private:
     class Working;
-    // A changed track's log record, to be written once the zeros up to `zerosEnd` are.
-    struct PendingRecord {
-        std::uint32_t track;
-        std::uint64_t zerosEnd;
-    };
 
-    // The tracks' states in `tracks`, `tracksAt` bytes in.
-    ImageFile(std::string path, const pc::DiskGeometry& geometry, int imageFd, pc::MemoryBlock tracks,
-              std::size_t tracksAt);
+    // The tracks' states in `tracks`, `tracksAt` bytes in; the data in `data`, open on `imageFd`.
+    ImageFile(std::string path, std::string stateBase, const pc::DiskGeometry& geometry, int imageFd,
+              std::unique_ptr<pc::ImageDriver> data, const char* containerName, pc::MemoryBlock tracks, std::size_t tracksAt);
+    static pc::Outcome<std::unique_ptr<ImageFile>> openWith(const std::string& path, const std::string& stateBase,
+                                                            const pc::DiskGeometry& geometry, ImageAccess access,
+                                                            bool byContent);
     // Where a stop signal can find it, and no longer.
     void enrol();
     void leave();
-    // Records the log holds before it is folded into the snapshot.
-    std::uint32_t logCapacity() const;
     void writeSnapshot();
     void writeBytes(std::uint64_t offset, std::span<const std::uint8_t> from);
     void writeZeros(std::uint64_t from, std::uint64_t to);
@@ -91,8 +99,6 @@ private:
     void writeZerosUpTo(std::uint64_t zerosUpTo);
     // Writes every zero that waits, and ends the batch.
     void writeHeldZeros();
-    // Notes the records whose zeros are written, and those whose zeros are synced.
-    void noteRecordsZeroed();
     // In the middle of a run: syncs the data once it has waited long, then logs a batch of records
     // whose zeros are synced (logWhatLasts alone: with no look at the clock, for each track).
     void keepWhatLasts();
@@ -107,45 +113,41 @@ private:
     // The stop signal's work, in a handler or as the call it waited for returns; then the end.
     void keepOwedWork() noexcept;
     [[noreturn]] void finishStop() noexcept;
-    // The calls under the two above: nothing allocated, nothing thrown; the errno of a failure, or
-    // 0. `failedAt` is where a zero write failed.
+    // The calls under the two above, for data lying flat in the file (a raw, fixed VHD or HDI
+    // image): nothing allocated, nothing thrown; the errno of a failure, or 0. `failedAt` is where
+    // a zero write failed.
     int putZeros(std::uint64_t from, std::uint64_t to, std::uint64_t& failedAt) noexcept;
-    int putRecords(std::size_t count, const char*& failedStep) noexcept;
     int syncImage() noexcept;
-    int syncLog() noexcept;
     // Whether every sector slot of a range is known to hold zeros; marks a range as such or not.
     bool knownZero(std::uint64_t offset, std::uint64_t length) const;
     void markZero(std::uint64_t offset, std::uint64_t length, bool zero);
-    // Marks the image's holes (ranges never written, which read as zeros) as known zeros.
-    void markHoles();
+    // Marks the ranges the container knows to read as zeros (holes, blocks never allocated).
+    void markKnownZeros();
     // Whether `from` is what the last read brought from `offset` on, with nothing written since.
     bool asLastRead(std::uint64_t offset, std::span<const std::uint8_t> from) const;
 
     std::string path_;
-    std::string logPath_;
-    std::string directory_;  // the image's directory, where the log is named
     int imageFd_;
-    int logFd_ = -1;                // the log, opened once something is to be logged
-    std::uint32_t logRecords_ = 0;  // records in the log since the snapshot
-    bool logging_ = true;           // false while create() formats: its snapshot holds everything
+    std::unique_ptr<pc::ImageDriver> data_;
+    const char* containerName_;
+    // Data lying in one stretch of the file from `flatAt_` (-1: another layout): zeros and syncs
+    // then go straight to the file, which a stop signal's handler can do too.
+    int flatFd_ = -1;
+    std::uint64_t flatAt_ = 0;
+    FormatStateFiles state_;
+    FormatRecordOrder order_;
+    bool logging_ = true;  // false while create() formats: its snapshot holds everything
     // Per sector slot: zeroed by this program and not written since (a new image is all zeros),
     // so that the second and later format passes of a run write no data at all.
     std::vector<bool> zeroSlots_;
-    // A run of formats: zeros of [zerosFrom_, zerosTo_) not written yet. The records of the tracks
-    // formatted wait in `pendingRecords_`: the first `recordsZeroed_` for a sync of their zeros, the
-    // first `recordsSynced_` for nothing. A kill loses what waits, leaving those tracks as they
-    // were (or zeroed, where their zeros went out).
+    // A run of formats: zeros of [zerosFrom_, zerosTo_) not written yet; the records of the tracks
+    // formatted wait in `order_`. A kill loses what waits, leaving those tracks as they were (or
+    // zeroed, where their zeros went out).
     bool batching_ = false;
     std::uint64_t zerosFrom_ = 0;
     std::uint64_t zerosTo_ = 0;
-    std::vector<PendingRecord> pendingRecords_;
-    std::size_t recordsZeroed_ = 0;
-    std::size_t recordsSynced_ = 0;
-    // Whether the data (its size, when new) needs a sync, and since when.
-    bool dataUnsynced_ = false;
+    // Since when the data (its size, when new) has needed a sync.
     std::chrono::steady_clock::time_point unsyncedSince_;
-    bool logUnsynced_ = false;
-    bool logNameUnsynced_ = false;  // the log was opened, maybe made, since its directory's last sync
     // The bytes the last read brought, and where from: a destructive test writes each track back
     // as it read it, which changes no byte, so that write is not made.
     std::uint64_t lastReadAt_ = 0;
@@ -154,10 +156,6 @@ private:
     // changed; the stop signal that came meanwhile.
     std::atomic<bool> working_{false};
     std::atomic<int> stopSignal_{0};
-    // A batch of records as written: held here, so that a signal handler can build one. Left
-    // unset, so that its pages cost nothing until a run logs.
-    static constexpr std::size_t RECORD_BATCH = 1024;
-    std::array<std::uint8_t, RECORD_BATCH * pc::FormatLogRecord::SIZE> recordBytes_;
 };
 
 }  // namespace korvel::host
