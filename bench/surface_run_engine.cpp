@@ -70,7 +70,7 @@ public:
     // it, and a verify leaves the listed ones out. The number listed.
     unsigned listTracks(bool spread) {
         Program& p = *program_;
-        clearBadTrackList(p);
+        clearBadTrackList(p.data);
         if (!spread) return 0;
         const BadTrackList list = p.data.badTrackList();
         std::size_t at = 0;

@@ -55,8 +55,8 @@ void selectDrive(Program& p, std::uint16_t number) {
     }
     DriveParameters& parameters = p.drive.parameters;
     parameters.setCurrentDrive(drive);
-    selectBiosDrive(p);
-    syncTableNumber(p);
+    selectBiosDrive(p.drive);
+    syncTableNumber(p.drive);
     reloadDriveLog(p);
     loadRomParameters(p);
     makeParametersActive(p);
@@ -94,7 +94,7 @@ CommandOutcome carryOutCommand(Program& p, CommandCode code, std::span<const std
             break;  // honoured in the command tail only
         case CommandCode::LOAD_PARAMETERS:
             if (const auto name = nameArgument(text, position)) {
-                setBaseNames(p, *name);
+                setBaseNames(p.data, *name);
                 // The load itself syncs the table number, reloads the drive log and makes the
                 // parameters active.
                 loadDataFile(p, FileKind::DRIVE_PARAMETERS);
@@ -116,13 +116,13 @@ CommandOutcome carryOutCommand(Program& p, CommandCode code, std::span<const std
             break;
         case CommandCode::LOAD_BAD_TRACKS:
             if (const auto name = nameArgument(text, position)) {
-                setBaseNames(p, *name);
+                setBaseNames(p.data, *name);
                 loadDataFile(p, FileKind::BAD_TRACKS);
             }
             break;
         case CommandCode::SAVE_BAD_TRACKS:
             if (const auto name = nameArgument(text, position)) {
-                setBaseNames(p, *name);
+                setBaseNames(p.data, *name);
                 saveDataFile(p, FileKind::BAD_TRACKS);
             }
             break;
@@ -139,7 +139,10 @@ CommandOutcome carryOutCommand(Program& p, CommandCode code, std::span<const std
                 setInterleave(p, *number);
             }
             break;
-        default:
+        case CommandCode::FORMAT:
+        case CommandCode::DEST_RW_TEST:
+        case CommandCode::FORMAT_RW_TEST:
+        case CommandCode::NON_DEST_VERIFY:
             break;  // the commands of TEST_COMMANDS, run above
     }
     return CommandOutcome::CONTINUE;

@@ -42,7 +42,7 @@ bool readConfigFile(Program& p, std::size_t bytes) {
 std::optional<std::uint16_t> configLineValue(Program& p, std::size_t line) {
     const std::optional<std::size_t> start = findConfigLine(configText(p), line - 1);
     if (!start) return std::nullopt;
-    const std::optional<ConfigValue> v = readConfigValue(p, *start);
+    const std::optional<ConfigValue> v = readConfigValue(configText(p), *start);
     if (!v) return std::nullopt;
     return v->value;
 }
@@ -62,8 +62,7 @@ std::optional<std::size_t> findConfigLine(std::span<const std::uint8_t> text, st
     return n == 0 ? 0 : position + 1;
 }
 
-std::optional<ConfigValue> readConfigValue(Program& p, std::size_t position) {
-    const std::span<const std::uint8_t> text = configText(p);
+std::optional<ConfigValue> readConfigValue(std::span<const std::uint8_t> text, std::size_t position) {
     std::size_t colon = std::min(position, text.size());
     while (colon < text.size() && text[colon] != COLON) ++colon;
     if (colon == text.size()) return std::nullopt;
@@ -109,7 +108,7 @@ void readConfigColours(Program& p) {
     std::array<std::uint8_t, 8> c{};
     std::size_t position = *start;
     for (std::uint8_t& colour : c) {
-        const std::optional<ConfigValue> v = readConfigValue(p, position);
+        const std::optional<ConfigValue> v = readConfigValue(configText(p), position);
         if (!v) return;
         colour = static_cast<std::uint8_t>(v->value);
         position = v->next;

@@ -22,7 +22,7 @@ struct ConfigValue {
     std::uint16_t value = 0;
     std::size_t next = 0;
 };
-std::optional<ConfigValue> readConfigValue(Program& p, std::size_t position);
+std::optional<ConfigValue> readConfigValue(std::span<const std::uint8_t> text, std::size_t position);
 
 // Reads config.txt (up to 1500 bytes): the adapter override and choice, and the interleave,
 // number of formats and number of verifies of the drive parameters.

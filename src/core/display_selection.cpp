@@ -32,22 +32,22 @@ void useColourDisplay(Program& p) {
 
 }  // namespace
 
-void setMonochromeDisplay(Program& p) {
-    ScreenState& s = p.ui.screen;
+void setMonochromeDisplay(UiRecords& ui) {
+    ScreenState& s = ui.screen;
     s.adapterKind = AdapterKind::MONOCHROME;
     s.modeSelectPort = 0x3B8;
     s.statusPort = 0x3BA;
     s.videoSegment = 0xB000;
-    p.ui.colours = MONOCHROME_SCHEME;
+    ui.colours = MONOCHROME_SCHEME;
 }
 
 void selectDisplay(Program& p) {
     const StartupConfig& config = p.core.startupConfig;
-    if (config.adapterOverride == 1) return setMonochromeDisplay(p);
+    if (config.adapterOverride == 1) return setMonochromeDisplay(p.ui);
     if (config.adapterOverride == 2 || config.adapterChoice == 2) return useColourDisplay(p);
     // Colour ports with the monochrome attributes; config.txt colours are not read.
     if (config.adapterChoice == 1) return useColourPorts(p);
-    if (p.platform.video.getMode().mode == MONOCHROME_VIDEO_MODE) return setMonochromeDisplay(p);
+    if (p.platform.video.getMode().mode == MONOCHROME_VIDEO_MODE) return setMonochromeDisplay(p.ui);
     useColourDisplay(p);
 }
 

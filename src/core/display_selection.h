@@ -4,9 +4,10 @@
 namespace korvel {
 
 struct Program;
+struct UiRecords;
 
 // The monochrome ports, segment and scheme that start-up sets before it chooses.
-void setMonochromeDisplay(Program& p);
+void setMonochromeDisplay(UiRecords& ui);
 // Applies the adapter override and choice from config.txt, asking the BIOS video mode when
 // neither decides.
 void selectDisplay(Program& p);

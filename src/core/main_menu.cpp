@@ -74,7 +74,7 @@ void runItem(Program& p, MainMenuItem item) {
         case DISPLAY_RESULTS:
             p.ui.menu.currentItem = 0;
             return showResults(p);
-        case PARK_HEADS: return parkHeads(p);
+        case PARK_HEADS: return parkHeads(p, p.core.fixedDriveCount);
         case QUIT: return quitProgram(p);
     }
 }
@@ -94,11 +94,11 @@ void runMainMenu(Program& p) {
 }
 
 void quitProgram(Program& p) {
-    countBadTracks(p);
+    countBadTracks(p.data);
     if (p.data.badTrackCount >= p.data.logBaselineCount && !p.data.listFromUserFile) {
         writeBackDriveLog(p);
     }
-    parkHeads(p);
+    parkHeads(p, p.core.fixedDriveCount);
 
     // Each drive is re-initialised with its working type's values and both retries enabled.
     DriveParameters& parameters = p.drive.parameters;

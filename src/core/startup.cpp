@@ -21,23 +21,23 @@ constexpr FarPointer MODE_SELECT_VALUE_ADDRESS{0x0000, 0x0465};
 
 }  // namespace
 
-void showTitleScreen(Program& p) {
-    clearScreen(p);
-    printAt(p, 3, 20, "           KORVEL$");
-    printAt(p, 4, 20, "A Hard Disk Preparation Utility$");
-    printAt(p, 24, 20, "PRESS ANY KEY TO CONTINUE.$");
-    p.platform.keyboard.readKey();
+void showTitleScreen(ScreenContext& s) {
+    clearScreen(s);
+    printAt(s, 3, 20, "           KORVEL$");
+    printAt(s, 4, 20, "A Hard Disk Preparation Utility$");
+    printAt(s, 24, 20, "PRESS ANY KEY TO CONTINUE.$");
+    s.keyboard.readKey();
 }
 
 void chooseDisplay(Program& p) {
-    setMonochromeDisplay(p);
+    setMonochromeDisplay(p.ui);
     selectDisplay(p);
 }
 
-void takeColourScheme(Program& p) {
-    p.ui.screen.boxAttribute = p.ui.colours.menuBox;
-    p.ui.screen.directTextAttribute = p.ui.colours.normalText;
-    p.ui.screen.modeSelectValue = p.platform.memory.readByte(MODE_SELECT_VALUE_ADDRESS);
+void takeColourScheme(UiRecords& ui, MemoryService& memory) {
+    ui.screen.boxAttribute = ui.colours.menuBox;
+    ui.screen.directTextAttribute = ui.colours.normalText;
+    ui.screen.modeSelectValue = memory.readByte(MODE_SELECT_VALUE_ADDRESS);
 }
 
 void setStartupDefaults(Program& p) {
@@ -50,16 +50,16 @@ void setStartupDefaults(Program& p) {
     p.drive.quickTest.normalVerifiesPerFormat = p.drive.parameters.verifiesPerFormat();
     p.data.listFromUserFile = false;
     p.data.driveLogActive = false;
-    clearBadTrackList(p);
+    clearBadTrackList(p.data);
     p.engine.errorTrackList = emptyErrorTrackList();
 }
 
-void resetBothDrives(Program& p) {
+void resetBothDrives(DriveContext& d) {
     // Both drives are reset whatever the drive count says.
-    p.drive.biosDrive = biosDriveNumber(1);
-    resetDrive(p);
-    p.drive.biosDrive = biosDriveNumber(0);
-    resetDrive(p);
+    d.drive.biosDrive = biosDriveNumber(1);
+    resetDrive(d);
+    d.drive.biosDrive = biosDriveNumber(0);
+    resetDrive(d);
 }
 
 void clearRunState(Program& p) {
@@ -67,7 +67,7 @@ void clearRunState(Program& p) {
     p.engine.run.lastStatus = 0;
     p.engine.run.verifyPass = 0;
     p.core.activeFunction = functionNumber(MainMenuItem::PARAMETERS);
-    clearBadTrackList(p);
+    clearBadTrackList(p.data);
     p.data.badTrackCount = 0;
 }
 
@@ -79,7 +79,7 @@ void startUpQuietly(Program& p, const StartupOptions& options) {
     }
     chooseDisplay(p);
     if (options.colours != nullptr) p.ui.colours = *options.colours;
-    takeColourScheme(p);
+    takeColourScheme(p.ui, p.platform.memory);
     {
         const StartupTablesTakeOver takeOver(p);
         buildFormatSectorTable(p.drive);

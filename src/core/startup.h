@@ -4,12 +4,16 @@
 
 namespace korvel {
 
+class MemoryService;
 struct ColourScheme;
+struct DriveContext;
 struct Program;
+struct ScreenContext;
+struct UiRecords;
 
 [[noreturn]] void startProgram(Program& p);
 // Draws the title screen and waits for a key.
-void showTitleScreen(Program& p);
+void showTitleScreen(ScreenContext& s);
 
 // What a start-up does beyond the machine set-up that every one does.
 struct StartupOptions {
@@ -31,11 +35,11 @@ void startUpQuietly(Program& p, const StartupOptions& options);
 // The adapter, its ports and video segment, and the ColourScheme config.txt and the BIOS choose.
 void chooseDisplay(Program& p);
 // The box and direct-text attributes from the ColourScheme in force, and the mode-select value.
-void takeColourScheme(Program& p);
+void takeColourScheme(UiRecords& ui, MemoryService& memory);
 // Display page 0, the quick test's normal counts, the data flags and both track lists empty.
 void setStartupDefaults(Program& p);
 // Drive 81h reset, then 80h, which stays selected.
-void resetBothDrives(Program& p);
+void resetBothDrives(DriveContext& d);
 // The run's phase and status, the parameter screen as the active function, the bad-track list empty.
 void clearRunState(Program& p);
 

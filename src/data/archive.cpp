@@ -41,7 +41,7 @@ bool appendRecord(Program& p, std::uint16_t handle, RecordPlace& place) {
         if (!place) place = end.position;
         // An archive that has become shorter since takes the record at its end.
         const std::uint32_t at = std::min(*place, end.position);
-        whole = writeBlock(p, handle, at, p.data.badTrackImage.bytes) == WRITE_COMPLETE;
+        whole = writeBlock(p.platform.dos, handle, at, p.data.badTrackImage.bytes) == WRITE_COMPLETE;
     }
     // The record is there only once the close has made it lasting.
     const bool closed = !p.platform.dos.closeFile(handle).failed();

@@ -4,13 +4,13 @@
 
 namespace korvel {
 
-void clearBadTrackList(Program& p) {
+void clearBadTrackList(DataRecords& data) {
     const auto empty = BadTrackImage::startupImage();
-    std::copy_n(empty.begin() + BadTrackImage::LIST, TRACK_LIST_BYTES, p.data.badTrackList().begin());
+    std::copy_n(empty.begin() + BadTrackImage::LIST, TRACK_LIST_BYTES, data.badTrackList().begin());
 }
 
-std::uint16_t countBadTracks(Program& p) {
-    const BadTrackList list = p.data.badTrackList();
+std::uint16_t countBadTracks(DataRecords& data) {
+    const BadTrackList list = data.badTrackList();
     std::uint16_t count = 0;
     // At most 70 slots are looked at, so the scan stays inside the list without an end mark.
     while (count < MAX_BAD_TRACKS) {
@@ -22,24 +22,24 @@ std::uint16_t countBadTracks(Program& p) {
         }
         ++count;
     }
-    p.data.badTrackCount = count;
+    data.badTrackCount = count;
     return count;
 }
 
-void appendBadTrack(Program& p, std::span<const std::uint8_t, 2> headText,
+void appendBadTrack(DataRecords& data, std::span<const std::uint8_t, 2> headText,
                     std::span<const std::uint8_t, 5> cylinderText) {
-    if (p.data.badTrackCount >= MAX_BAD_TRACKS) return;
-    const BadTrackList list = p.data.badTrackList();
-    const auto entry = list.subspan(trackSlotOffset(p.data.badTrackCount), BadTrackEntry::BYTES);
+    if (data.badTrackCount >= MAX_BAD_TRACKS) return;
+    const BadTrackList list = data.badTrackList();
+    const auto entry = list.subspan(trackSlotOffset(data.badTrackCount), BadTrackEntry::BYTES);
     std::copy(headText.begin(), headText.end(), entry.begin() + BadTrackEntry::HEAD);
     entry[BadTrackEntry::HEAD_END] = '\r';
     entry[BadTrackEntry::HEAD_END + 1] = '\n';
     std::copy(cylinderText.begin(), cylinderText.end(), entry.begin() + BadTrackEntry::CYLINDER);
     entry[BadTrackEntry::CYLINDER_END] = '\r';
     entry[BadTrackEntry::CYLINDER_END + 1] = '\n';
-    ++p.data.badTrackCount;
+    ++data.badTrackCount;
     // After the 70th entry the mark stands in byte 770, inside the space filler.
-    list[trackSlotOffset(p.data.badTrackCount)] = LIST_END_MARK;
+    list[trackSlotOffset(data.badTrackCount)] = LIST_END_MARK;
 }
 
 }  // namespace korvel

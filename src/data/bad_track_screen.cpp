@@ -121,20 +121,20 @@ EntryEnd runEntryLoop(Program& p) {
         if (!entry) continue;
         const std::uint16_t slot = p.data.badTrackCount;
         placeAtEntry(p, slot);
-        appendBadTrack(p, entry->head, entry->cylinder);
+        appendBadTrack(p.data, entry->head, entry->cylinder);
         showTrackList(p, p.data.badTrackList(), static_cast<std::uint16_t>(slot + 1));
     }
 }
 
 }  // namespace
 
-void clearBadTrackArea(Program& p) {
-    p.platform.video.scrollUp(0, p.ui.colours.blank, {TRACK_LIST_FIRST_ROW, 0}, {TRACK_LIST_LAST_ROW, LAST_COLUMN});
-    clearBadTrackList(p);
+void clearBadTrackArea(ScreenContext& s, DataRecords& data) {
+    s.video.scrollUp(0, s.ui.colours.blank, {TRACK_LIST_FIRST_ROW, 0}, {TRACK_LIST_LAST_ROW, LAST_COLUMN});
+    clearBadTrackList(data);
 }
 
 void runBadTrackScreen(Program& p) {
-    countBadTracks(p);
+    countBadTracks(p.data);
     MenuDefinition& menu = p.ui.menu;
     menu.currentItem = ENTER_DATA;
     drawScreen(p);
@@ -148,16 +148,16 @@ void runBadTrackScreen(Program& p) {
         if (result.key == RESULT_ESCAPE) return;
         switch (menu.currentItem) {
             case ENTER_DATA:
-                clearBadTrackArea(p);
+                clearBadTrackArea(p, p.data);
                 p.data.badTrackCount = 0;
                 break;
             case CLEAR_VALUES:
-                clearBadTrackArea(p);
+                clearBadTrackArea(p, p.data);
                 p.data.badTrackCount = 0;
                 continue;
             default:
                 // ADD DATA with a full list does nothing.
-                if (countBadTracks(p) >= MAX_BAD_TRACKS) continue;
+                if (countBadTracks(p.data) >= MAX_BAD_TRACKS) continue;
                 break;
         }
         if (runEntryLoop(p) == EntryEnd::LEAVE_SCREEN) return;

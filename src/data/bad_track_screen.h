@@ -6,7 +6,7 @@
 namespace korvel {
 
 // Blanks the list area of the screen (rows 13 to 22) and empties the list.
-void clearBadTrackArea(Program& p);
+void clearBadTrackArea(ScreenContext& s, DataRecords& data);
 
 // Runs the screen until Escape.
 void runBadTrackScreen(Program& p);

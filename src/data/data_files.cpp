@@ -30,7 +30,7 @@ std::span<std::uint8_t> blockOf(Program& p, FileKind kind) {
 // The path and the drive it names; on failure "DRIVE ACCESS ERROR" has been shown.
 bool preparePath(Program& p, FileKind kind) {
     // A base name too long for the path is refused like a drive that does not answer.
-    if (buildFilePath(p, kind) && probeDrive(p)) return true;
+    if (buildFilePath(p.data, kind) && probeDrive(p)) return true;
     reportFileError(p, dos_error::INVALID_DRIVE);
     return false;
 }
@@ -46,13 +46,13 @@ FileResult createBadTrackFileForLoad(Program& p) {
     }
     clearScreen(p);
     p.data.listFromUserFile = true;
-    const DosResult created = p.platform.dos.createFile(filePathText(p), dos_attribute::NORMAL);
+    const DosResult created = p.platform.dos.createFile(filePathText(p.data), dos_attribute::NORMAL);
     if (created.failed()) {
         reportFileError(p, created.errorCode());
         return FileResult::FAILED_SCREEN_CLEARED;
     }
-    rememberBadTrackFile(p);
-    promptDriveIdentification(p, created.ax, filePathText(p), ListChoice::START_EMPTY);
+    rememberBadTrackFile(p.data);
+    promptDriveIdentification(p, created.ax, filePathText(p.data), ListChoice::START_EMPTY);
     return FileResult::NEW_BAD_TRACK_FILE;
 }
 
@@ -60,7 +60,7 @@ FileResult createBadTrackFileForLoad(Program& p) {
 
 FileResult loadDataFile(Program& p, FileKind kind) {
     if (!preparePath(p, kind)) return FileResult::FAILED;
-    const DosResult opened = p.platform.dos.openFile(filePathText(p), dos_access::READ_WRITE);
+    const DosResult opened = p.platform.dos.openFile(filePathText(p.data), dos_access::READ_WRITE);
     if (opened.failed()) {
         if (kind == FileKind::BAD_TRACKS && opened.errorCode() == dos_error::FILE_NOT_FOUND) {
             return createBadTrackFileForLoad(p);
@@ -81,11 +81,11 @@ FileResult loadDataFile(Program& p, FileKind kind) {
     }
     std::copy_n(bytes.begin(), read.ax, block.begin());
     if (kind == FileKind::BAD_TRACKS) {
-        rememberBadTrackFile(p);
+        rememberBadTrackFile(p.data);
         p.data.listFromUserFile = true;
     }
     if (kind == FileKind::DRIVE_PARAMETERS) {
-        syncTableNumber(p);
+        syncTableNumber(p.drive);
         reloadDriveLog(p);  // the file may name the other drive
         makeParametersActive(p);
     }
@@ -96,7 +96,7 @@ FileResult loadDataFile(Program& p, FileKind kind) {
 FileResult saveDataFile(Program& p, FileKind kind) {
     if (!preparePath(p, kind)) return FileResult::FAILED;
     const std::span<const std::uint8_t> block = blockOf(p, kind);
-    DosResult opened = p.platform.dos.openFile(filePathText(p), dos_access::READ_WRITE);
+    DosResult opened = p.platform.dos.openFile(filePathText(p.data), dos_access::READ_WRITE);
     bool existing = true;
     if (opened.failed()) {
         if (opened.errorCode() != dos_error::FILE_NOT_FOUND) {
@@ -107,7 +107,7 @@ FileResult saveDataFile(Program& p, FileKind kind) {
                             MESSAGE_ROW, MESSAGE_COLUMN)) {
             return FileResult::FAILED;
         }
-        opened = p.platform.dos.createFile(filePathText(p), dos_attribute::NORMAL);
+        opened = p.platform.dos.createFile(filePathText(p.data), dos_attribute::NORMAL);
         if (opened.failed()) {
             reportFileError(p, opened.errorCode());
             return FileResult::FAILED;
@@ -118,26 +118,26 @@ FileResult saveDataFile(Program& p, FileKind kind) {
     if (kind == FileKind::BAD_TRACKS && !existing) {
         // A new bad-track file gets its identification once, with the current list.
         clearScreen(p);
-        rememberBadTrackFile(p);
-        promptDriveIdentification(p, handle, filePathText(p), ListChoice::KEEP_CURRENT);
+        rememberBadTrackFile(p.data);
+        promptDriveIdentification(p, handle, filePathText(p.data), ListChoice::KEEP_CURRENT);
         return FileResult::NEW_BAD_TRACK_FILE;
     }
     std::span<const std::uint8_t> written = block;
     std::uint32_t position = 0;
     if (kind == FileKind::BAD_TRACKS) {
         // An existing file keeps the identification it was created with.
-        rememberBadTrackFile(p);
+        rememberBadTrackFile(p.data);
         position = BadTrackImage::LIST;
         written = block.subspan(BadTrackImage::LIST);
     }
     // The file is not shortened: bytes beyond those written stay. The save has worked only once
     // the close has made the bytes lasting.
-    std::uint16_t error = writeBlock(p, handle, position, written);
+    std::uint16_t error = writeBlock(p.platform.dos, handle, position, written);
     const DosResult closed = p.platform.dos.closeFile(handle);
     if (error == WRITE_COMPLETE && closed.failed()) error = closed.errorCode();
     if (error != WRITE_COMPLETE) {
         // A file made for this save goes again: the drive is left as it was.
-        if (!existing) p.platform.dos.deleteFile(filePathText(p));
+        if (!existing) p.platform.dos.deleteFile(filePathText(p.data));
         reportFileError(p, error);
         return FileResult::FAILED;
     }

@@ -60,7 +60,7 @@ void stampDate(Program& p) {
 void promptDriveIdentification(Program& p, std::uint16_t handle, std::string_view createdPath, ListChoice list) {
     const auto identification = p.data.badTrackImage.identification();
     std::fill(identification.begin(), identification.end(), ' ');
-    if (list == ListChoice::START_EMPTY) clearBadTrackList(p);
+    if (list == ListChoice::START_EMPTY) clearBadTrackList(p.data);
 
     printAt(p, 10, PROMPT_COLUMN, "FOR DRIVE $");
     printNumber(p, p.drive.parameters.currentDrive());
@@ -79,7 +79,7 @@ void promptDriveIdentification(Program& p, std::uint16_t handle, std::string_vie
     putLineEnd(p.data.badTrackList(), TRACK_LIST_BYTES - 2);
     stampDate(p);
 
-    std::uint16_t error = writeBlock(p, handle, 0, p.data.badTrackImage.bytes);
+    std::uint16_t error = writeBlock(p.platform.dos, handle, 0, p.data.badTrackImage.bytes);
     const DosResult closed = p.platform.dos.closeFile(handle);
     if (error == WRITE_COMPLETE && closed.failed()) error = closed.errorCode();
     if (error != WRITE_COMPLETE) {

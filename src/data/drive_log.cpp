@@ -97,7 +97,7 @@ void openDriveLog(Program& p) {
 
 void takeUpDriveLog(Program& p) {
     openDriveLog(p);
-    p.data.logBaselineCount = countBadTracks(p);
+    p.data.logBaselineCount = countBadTracks(p.data);
 }
 
 void reloadDriveLog(Program& p) {
@@ -123,7 +123,7 @@ void writeBackDriveLog(Program& p) {
         if (error != dos_error::FILE_NOT_FOUND && error != dos_error::PATH_NOT_FOUND) reportFileError(p, error, name);
         return;
     }
-    std::uint16_t error = writeBlock(p, opened.ax, 0, p.data.badTrackImage.bytes);
+    std::uint16_t error = writeBlock(p.platform.dos, opened.ax, 0, p.data.badTrackImage.bytes);
     const DosResult closed = p.platform.dos.closeFile(opened.ax);
     if (error == WRITE_COMPLETE && closed.failed()) error = closed.errorCode();
     // The file keeps what it held, and the user is told.

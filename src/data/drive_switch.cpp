@@ -11,14 +11,14 @@ namespace korvel {
 void switchCurrentDrive(Program& p) {
     DriveParameters& parameters = p.drive.parameters;
     parameters.setCurrentDrive(parameters.currentDrive() == 0 ? 1 : 0);
-    syncTableNumber(p);
-    selectBiosDrive(p);
+    syncTableNumber(p.drive);
+    selectBiosDrive(p.drive);
     openDriveLog(p);
     loadRomParameters(p);
     resetDrive(p);
     parameters.setStartCylinder(0);
     refreshParameterScreen(p, ParameterRows::ALL);
-    p.data.logBaselineCount = countBadTracks(p);
+    p.data.logBaselineCount = countBadTracks(p.data);
 }
 
 void restoreStartupDrive(Program& p) {

@@ -27,7 +27,7 @@ void runFileNameScreen(Program& p) {
     if (p.ui.lineEscaped || p.ui.lineEmpty) return;
     // Whatever is typed (a drive letter and colon, a dot) becomes part of every later path.
     const auto typed = line.text();
-    setBaseNames(p, asText(typed));
+    setBaseNames(p.data, asText(typed));
 }
 
 }  // namespace korvel

@@ -14,23 +14,23 @@ constexpr std::uint16_t INVALID_DRIVE_MARK = 0xFFFF;  // function 36h's AX for a
 
 }  // namespace
 
-void setBaseNames(Program& p, std::string_view text) {
+void setBaseNames(DataRecords& data, std::string_view text) {
     // A base name holds 40 characters; a longer text (from the command file) is cut there.
     const std::string_view kept = text.substr(0, MAX_BASE_NAME);
-    for (BaseName& name : p.data.baseNames) {
+    for (BaseName& name : data.baseNames) {
         name.text.fill(0);
         std::copy(kept.begin(), kept.end(), name.text.begin());
         name.length = static_cast<std::uint8_t>(kept.size());
     }
 }
 
-bool buildFilePath(Program& p, FileKind kind) {
-    p.data.filePath.fill(0);
-    const std::string_view base = p.data.baseNames[static_cast<std::size_t>(kind)].view();
+bool buildFilePath(DataRecords& data, FileKind kind) {
+    data.filePath.fill(0);
+    const std::string_view base = data.baseNames[static_cast<std::size_t>(kind)].view();
     // The path, its extension and its NUL must fit: a longer base name is refused.
     if (base.size() > MAX_PATH_BASE_NAME) return false;
     const std::string_view extension = EXTENSIONS[static_cast<std::size_t>(kind)];
-    auto end = std::copy(base.begin(), base.end(), p.data.filePath.begin());
+    auto end = std::copy(base.begin(), base.end(), data.filePath.begin());
     std::copy(extension.begin(), extension.end(), end);
     return true;
 }
@@ -39,10 +39,10 @@ std::string_view untilNul(std::span<const char> name) {
     return {name.data(), static_cast<std::size_t>(std::find(name.begin(), name.end(), '\0') - name.begin())};
 }
 
-std::string_view filePathText(const Program& p) { return untilNul(p.data.filePath); }
+std::string_view filePathText(const DataRecords& data) { return untilNul(data.filePath); }
 
 bool probeDrive(Program& p) {
-    const std::string_view path = filePathText(p);
+    const std::string_view path = filePathText(p.data);
     std::uint8_t drive = p.core.defaultDrive;
     if (path.size() >= 2 && path[1] == ':') {
         const std::string_view lower = "abcd";
@@ -57,24 +57,24 @@ bool probeDrive(Program& p) {
     return true;
 }
 
-bool checkFreeSpace(Program& p, std::uint8_t drive, std::uint32_t bytes, std::uint8_t row,
+bool checkFreeSpace(ScreenContext& s, std::uint8_t drive, std::uint32_t bytes, std::uint8_t row,
                     std::uint8_t column) {
-    const FreeSpace space = p.platform.dos.getFreeSpace(drive);
+    const FreeSpace space = s.dos.getFreeSpace(drive);
     // A drive DOS calls invalid is left to the probe that follows, which reports it.
     if (space.sectorsPerCluster == INVALID_DRIVE_MARK) return true;
     // Computed wide so that a large drive never wraps round to "too small".
     const std::uint64_t free = std::uint64_t{space.sectorsPerCluster} * space.bytesPerSector *
                                space.freeClusters;
     if (free >= bytes) return true;
-    printAt(p, row, column, "INSUFFICENT DISK SPACE FOR SAVE.$");
-    printAt(p, static_cast<std::uint8_t>(row + 1), column, PRESS_ANY_KEY);
-    p.platform.keyboard.readKey();
-    clearRowFrom(p, row, column);
-    clearRowFrom(p, static_cast<std::uint8_t>(row + 1), column);
+    printAt(s, row, column, "INSUFFICENT DISK SPACE FOR SAVE.$");
+    printAt(s, static_cast<std::uint8_t>(row + 1), column, PRESS_ANY_KEY);
+    s.keyboard.readKey();
+    clearRowFrom(s, row, column);
+    clearRowFrom(s, static_cast<std::uint8_t>(row + 1), column);
     return false;
 }
 
-void reportFileError(Program& p, std::uint16_t errorCode) { reportFileError(p, errorCode, filePathText(p)); }
+void reportFileError(Program& p, std::uint16_t errorCode) { reportFileError(p, errorCode, filePathText(p.data)); }
 
 void reportFileError(Program& p, std::uint16_t errorCode, std::string_view path) {
     if (p.commands.commandMode) clearScreen(p);
@@ -96,13 +96,12 @@ void reportFileError(Program& p, std::uint16_t errorCode, std::string_view path)
     clearRowFrom(p, MESSAGE_ROW, MESSAGE_COLUMN);
 }
 
-void rememberBadTrackFile(Program& p) {
-    p.data.badTrackFileName = p.data.filePath;
+void rememberBadTrackFile(DataRecords& data) {
+    data.badTrackFileName = data.filePath;
 }
 
-std::uint16_t writeBlock(Program& p, std::uint16_t handle, std::uint32_t position,
+std::uint16_t writeBlock(DosService& dos, std::uint16_t handle, std::uint32_t position,
                          std::span<const std::uint8_t> block) {
-    DosService& dos = p.platform.dos;
     const DosService::SeekResult end = dos.seekFile(handle, SeekMethod::FROM_END, 0);
     if (end.result.failed()) return end.result.errorCode();
     const auto at = static_cast<std::int32_t>(position);

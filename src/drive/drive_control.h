@@ -3,20 +3,20 @@
 
 #include <cstdint>
 
-#include "core/program.h"
+#include "drive/drive_context.h"
 
 namespace korvel {
 
 // One seek per head of the working parameters, from the highest head down to head 0, to the
 // cylinder given, on biosDrive. Head counts above 256 are sought only up to head 255, the most
 // the head byte can name, so that no head number wraps.
-void seekEveryHead(Program& p, std::uint16_t cylinder);
+void seekEveryHead(DriveContext& d, std::uint16_t cylinder);
 
 // One seek to cylinder 0 per head, from the highest head down to head 0.
-void seekHome(Program& p);
+void seekHome(DriveContext& d);
 
 // Resets biosDrive with retries on, verifies its first track, recalibrates the other drive and
 // makes the parameters active again. No status is examined.
-void resetDrive(Program& p);
+void resetDrive(DriveContext& d);
 
 }  // namespace korvel

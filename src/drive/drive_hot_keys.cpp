@@ -14,7 +14,7 @@ AfterHotKey quickTestKey(Program& p) {
 
 AfterHotKey resetDriveKey(Program& p) {
     resetDrive(p);
-    selectBiosDrive(p);
+    selectBiosDrive(p.drive);
     makeParametersActive(p);
     return AfterHotKey::READ_ON;
 }

@@ -20,28 +20,28 @@ void keepParkGeometry(DriveRecords& drive, std::size_t d) {
 
 }  // namespace
 
-void loadStartupParameters(Program& p) {
-    DriveRecords& drive = p.drive;
+void loadStartupParameters(DriveContext& d) {
+    DriveRecords& drive = d.drive;
     drive.parameters.setRetriesDisabled(1);
     drive.parameters.setCurrentDrive(0);
-    loadRomParameters(p);
+    loadRomParameters(d);
     drive.savedParameters = drive.parameters;
-    makeParametersActive(p);
+    makeParametersActive(d);
 
     drive.parameters.setCurrentDrive(1);
-    loadRomParameters(p);
+    loadRomParameters(d);
     keepParkGeometry(drive, 1);
     drive.parameters.setCurrentDrive(0);
-    loadRomParameters(p);
+    loadRomParameters(d);
     keepParkGeometry(drive, 0);
 }
 
-void loadRomParameters(Program& p) {
-    DriveRecords& drive = p.drive;
+void loadRomParameters(DriveContext& d) {
+    DriveRecords& drive = d.drive;
     FarPointer at = drive.typeTableBase;
     at.offset = static_cast<std::uint16_t>(at.offset + FixedDiskParameterTable::SIZE * (currentDriveType(drive) - 1));
     FixedDiskParameterTable entry;
-    p.platform.memory.read(at, entry.bytes);
+    d.memory.read(at, entry.bytes);
 
     DriveParameters& parameters = drive.parameters;
     parameters.setCylinders(entry.cylinders());
@@ -55,22 +55,22 @@ void loadRomParameters(Program& p) {
     parameters.setSectorsPerTrack(drive.romSectorsPerTrack);
 }
 
-void syncTableNumber(Program& p) {
-    p.drive.parameters.setTableNumber(p.drive.driveTypes.type[p.drive.parameters.driveIndex()]);
+void syncTableNumber(DriveRecords& drive) {
+    drive.parameters.setTableNumber(drive.driveTypes.type[drive.parameters.driveIndex()]);
 }
 
-void selectBiosDrive(Program& p) {
+void selectBiosDrive(DriveRecords& drive) {
     // A drive number above 1 from a file or a command addresses drive 81h, the drive whose table it uses.
-    p.drive.biosDrive = biosDriveNumber(p.drive.parameters.driveIndex());
+    drive.biosDrive = biosDriveNumber(drive.parameters.driveIndex());
 }
 
-void restoreSavedParameters(Program& p) {
-    DriveRecords& drive = p.drive;
+void restoreSavedParameters(DriveContext& d) {
+    DriveRecords& drive = d.drive;
     drive.parameters = drive.savedParameters;
     drive.driveTypes.type[0] = drive.driveTypes.startupType;
     drive.parameters.setTableNumber(drive.driveTypes.startupType);
     drive.parameters.setCurrentDrive(0);
-    makeParametersActive(p);
+    makeParametersActive(d);
     drive.parameters.setStartCylinder(0);
 }
 

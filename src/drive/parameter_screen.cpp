@@ -55,15 +55,15 @@ bool controllerPasses(std::uint8_t status) {
            status == disk_status::SEEK_FAILED;
 }
 
-void printChoice(Program& p, std::uint8_t row, std::uint8_t column, std::string_view text, bool chosen) {
-    placeCursor(p, row, column);
-    printString(p, text, chosen ? p.ui.colours.highlight : p.ui.colours.normalText);
+void printChoice(ScreenContext& s, std::uint8_t row, std::uint8_t column, std::string_view text, bool chosen) {
+    placeCursor(s, row, column);
+    printString(s, text, chosen ? s.ui.colours.highlight : s.ui.colours.normalText);
 }
 
-void printValue(Program& p, std::uint8_t row, std::uint8_t column, std::uint8_t clearedCells, std::uint16_t value) {
-    placeCursor(p, row, column);
-    clearCells(p, clearedCells);
-    printNumber(p, value);
+void printValue(ScreenContext& s, std::uint8_t row, std::uint8_t column, std::uint8_t clearedCells, std::uint16_t value) {
+    placeCursor(s, row, column);
+    clearCells(s, clearedCells);
+    printNumber(s, value);
 }
 
 std::uint16_t itemValue(const DriveParameters& parameters, std::uint8_t item) {
@@ -80,34 +80,33 @@ std::uint16_t itemValue(const DriveParameters& parameters, std::uint8_t item) {
     }
 }
 
-void showItemValues(Program& p, std::uint8_t item) {
-    const DriveRecords& drive = p.drive;
+void showItemValues(ScreenContext& s, const DriveRecords& drive, std::uint8_t item) {
     const DriveParameters& parameters = drive.parameters;
     const auto row = static_cast<std::uint8_t>(PARAMETER_MENU.firstRow + item);
     switch (item) {
         case 0:
-            printChoice(p, row, CHOICE_COLUMN, "0$", parameters.driveIndex() == 0);
-            printChoice(p, row, SECOND_DRIVE_COLUMN, "1$", parameters.driveIndex() == 1);
+            printChoice(s, row, CHOICE_COLUMN, "0$", parameters.driveIndex() == 0);
+            printChoice(s, row, SECOND_DRIVE_COLUMN, "1$", parameters.driveIndex() == 1);
             break;
         case 1:
         case 2: {
             // A loaded file may hold any byte here: only 0 and 1 name a choice, others highlight neither word.
             const std::uint8_t flag = item == 1 ? parameters.retriesDisabled() : parameters.eccRetriesDisabled();
-            printChoice(p, row, CHOICE_COLUMN, "ENABLED$", flag == 0);
-            printChoice(p, row, DISABLED_COLUMN, "DISABLED$", flag == 1);
+            printChoice(s, row, CHOICE_COLUMN, "ENABLED$", flag == 0);
+            printChoice(s, row, DISABLED_COLUMN, "DISABLED$", flag == 1);
             break;
         }
         case 3:
-            printValue(p, row, ROM_VALUE_COLUMN, 1, drive.romSectorsPerTrack);
-            printValue(p, row, ACTIVE_VALUE_COLUMN, 1, parameters.sectorsPerTrack());
+            printValue(s, row, ROM_VALUE_COLUMN, 1, drive.romSectorsPerTrack);
+            printValue(s, row, ACTIVE_VALUE_COLUMN, 1, parameters.sectorsPerTrack());
             break;
         case 4:
-            placeCursor(p, row, ROM_VALUE_COLUMN);
-            printNumber(p, drive.romWedgeSwitch);
-            printValue(p, row, ACTIVE_VALUE_COLUMN, 1, parameters.wedgeSwitch());
+            placeCursor(s, row, ROM_VALUE_COLUMN);
+            printNumber(s, drive.romWedgeSwitch);
+            printValue(s, row, ACTIVE_VALUE_COLUMN, 1, parameters.wedgeSwitch());
             break;
         default:
-            printValue(p, row, VALUE_COLUMN[item], static_cast<std::uint8_t>(VALUE_CLEAR_END_COLUMN - VALUE_COLUMN[item]),
+            printValue(s, row, VALUE_COLUMN[item], static_cast<std::uint8_t>(VALUE_CLEAR_END_COLUMN - VALUE_COLUMN[item]),
                        itemValue(parameters, item));
             break;
     }
@@ -140,7 +139,7 @@ void runParameterScreen(Program& p, const DriveLogSteps& log) {
         setMenu(p, PARAMETER_MENU);
         p.ui.menu.currentItem = 0;
         drawMenu(p);
-        showParameterValues(p, ParameterRows::ALL);
+        showParameterValues(p, p.drive, ParameterRows::ALL);
         printMenuPrompt(p, PARAMETER_MENU);
         placeCursor(p, PARAMETER_MENU.firstRow, PARAMETER_MENU.itemColumn);
         runParameterSelector(p, log);
@@ -155,17 +154,17 @@ void runParameterScreen(Program& p, const DriveLogSteps& log) {
     }
 }
 
-void showParameterValues(Program& p, ParameterRows rows) {
+void showParameterValues(ScreenContext& s, const DriveRecords& drive, ParameterRows rows) {
     if (rows == ParameterRows::CURRENT) {
-        if (p.ui.menu.currentItem < PARAMETER_ITEM_COUNT) showItemValues(p, p.ui.menu.currentItem);
+        if (s.ui.menu.currentItem < PARAMETER_ITEM_COUNT) showItemValues(s, drive, s.ui.menu.currentItem);
         return;
     }
-    for (std::uint8_t item = 0; item < PARAMETER_ITEM_COUNT; ++item) showItemValues(p, item);
+    for (std::uint8_t item = 0; item < PARAMETER_ITEM_COUNT; ++item) showItemValues(s, drive, item);
 }
 
 void refreshParameterScreen(Program& p, ParameterRows rows) {
-    if (!p.ui.selectorResult.screenDisturbed) showParameterValues(p, rows);
-    selectBiosDrive(p);
+    if (!p.ui.selectorResult.screenDisturbed) showParameterValues(p, p.drive, rows);
+    selectBiosDrive(p.drive);
     makeParametersActive(p);
     placeCursor(p, p.ui.selector.savedRow, p.ui.selector.savedColumn);
 }

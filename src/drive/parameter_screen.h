@@ -19,7 +19,7 @@ void runParameterScreen(Program& p, const DriveLogSteps& log);
 void runParameterSelector(Program& p, const DriveLogSteps& log);
 
 // Writes the values of all 14 items, or only those of the menu's current item.
-void showParameterValues(Program& p, ParameterRows rows);
+void showParameterValues(ScreenContext& s, const DriveRecords& drive, ParameterRows rows);
 
 // After a change: the values again (unless screenDisturbed), biosDrive and the active table
 // brought up to date, and the cursor back where the selector had it.

@@ -22,14 +22,14 @@ std::uint8_t controlByte(const DriveParameters& parameters) {
 
 }  // namespace
 
-ActiveTablesScope::ActiveTablesScope(Program& p)
-    : p_(p), found_{p.platform.memory.getVector(DRIVE_0_TABLE_VECTOR), p.platform.memory.getVector(DRIVE_1_TABLE_VECTOR)} {
-    useActiveTables(p);
+ActiveTablesScope::ActiveTablesScope(DriveContext& d)
+    : memory_(d.memory), found_{d.memory.getVector(DRIVE_0_TABLE_VECTOR), d.memory.getVector(DRIVE_1_TABLE_VECTOR)} {
+    useActiveTables(d);
 }
 
 ActiveTablesScope::~ActiveTablesScope() {
-    p_.platform.memory.setVector(DRIVE_0_TABLE_VECTOR, found_[0]);
-    p_.platform.memory.setVector(DRIVE_1_TABLE_VECTOR, found_[1]);
+    memory_.setVector(DRIVE_0_TABLE_VECTOR, found_[0]);
+    memory_.setVector(DRIVE_1_TABLE_VECTOR, found_[1]);
 }
 
 StartupTablesTakeOver::StartupTablesTakeOver(Program& p) : p_(p) {
@@ -59,12 +59,12 @@ StartupTablesTakeOver::StartupTablesTakeOver(Program& p) : p_(p) {
 
 StartupTablesTakeOver::~StartupTablesTakeOver() { useRomTables(p_); }
 
-void makeParametersActive(Program& p) {
-    DriveRecords& drive = p.drive;
+void makeParametersActive(DriveContext& d) {
+    DriveRecords& drive = d.drive;
     const DriveParameters& parameters = drive.parameters;
-    const std::size_t d = parameters.driveIndex();
+    const std::size_t index = parameters.driveIndex();
 
-    FixedDiskParameterTable& table = drive.activeTables[d];
+    FixedDiskParameterTable& table = drive.activeTables[index];
     table.setCylinders(parameters.cylinders());
     table.setHeads(static_cast<std::uint8_t>(parameters.heads() & 0xFF));
     table.setReducedWriteCurrentCylinder(0);
@@ -75,24 +75,24 @@ void makeParametersActive(Program& p) {
     // The BIOS never takes more sectors per track than the format sector table holds, nor none.
     table.setSectorsPerTrack(parameters.sectorsPerTrackInUse());
 
-    const ActiveTablesScope active(p);
-    p.platform.disk.initialiseDrive(biosDriveNumber(d));
+    const ActiveTablesScope active(d);
+    d.disk.initialiseDrive(biosDriveNumber(index));
 }
 
-void useActiveTables(Program& p) {
-    DriveRecords& drive = p.drive;
+void useActiveTables(DriveContext& d) {
+    DriveRecords& drive = d.drive;
     if (!drive.activeTablesMapped) {
-        for (std::size_t d = 0; d < 2; ++d)
-            drive.activeTableAddress[d] = p.platform.memory.mapProgramData(drive.activeTables[d].bytes);
+        for (std::size_t index = 0; index < 2; ++index)
+            drive.activeTableAddress[index] = d.memory.mapProgramData(drive.activeTables[index].bytes);
         drive.activeTablesMapped = true;
     }
-    p.platform.memory.setVector(DRIVE_0_TABLE_VECTOR, drive.activeTableAddress[0]);
-    p.platform.memory.setVector(DRIVE_1_TABLE_VECTOR, drive.activeTableAddress[1]);
+    d.memory.setVector(DRIVE_0_TABLE_VECTOR, drive.activeTableAddress[0]);
+    d.memory.setVector(DRIVE_1_TABLE_VECTOR, drive.activeTableAddress[1]);
 }
 
-void useRomTables(Program& p) {
-    p.platform.memory.setVector(DRIVE_0_TABLE_VECTOR, p.drive.savedDiskVectors[0]);
-    p.platform.memory.setVector(DRIVE_1_TABLE_VECTOR, p.drive.savedDiskVectors[1]);
+void useRomTables(DriveContext& d) {
+    d.memory.setVector(DRIVE_0_TABLE_VECTOR, d.drive.savedDiskVectors[0]);
+    d.memory.setVector(DRIVE_1_TABLE_VECTOR, d.drive.savedDiskVectors[1]);
 }
 
 }  // namespace korvel

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/program.h"
+#include "drive/drive_context.h"
 
 namespace korvel {
 
@@ -11,13 +12,13 @@ namespace korvel {
 // the vectors it found on every way out: the BIOS sees the program's values only inside one.
 class ActiveTablesScope {
 public:
-    explicit ActiveTablesScope(Program& p);
+    explicit ActiveTablesScope(DriveContext& d);
     ~ActiveTablesScope();
     ActiveTablesScope(const ActiveTablesScope&) = delete;
     ActiveTablesScope& operator=(const ActiveTablesScope&) = delete;
 
 private:
-    Program& p_;
+    MemoryService& memory_;
     std::array<FarPointer, 2> found_;
 };
 
@@ -39,11 +40,11 @@ private:
 
 // Writes the current drive's active table from the working parameters and has the BIOS initialise
 // that drive from it (function 09h) inside an ActiveTablesScope: the vectors end as it found them.
-void makeParametersActive(Program& p);
+void makeParametersActive(DriveContext& d);
 
 // Points vectors 41h and 46h at the program's two active tables (the start-up take-over).
-void useActiveTables(Program& p);
+void useActiveTables(DriveContext& d);
 // Points vectors 41h and 46h back at the tables found at start-up (the end of the take-over, and quit).
-void useRomTables(Program& p);
+void useRomTables(DriveContext& d);
 
 }  // namespace korvel

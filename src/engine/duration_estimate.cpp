@@ -94,16 +94,16 @@ DurationEstimate computeDurationEstimate(const DriveParameters& parameters, Test
     return estimate;
 }
 
-void estimateDuration(Program& p, TestKind kind) {
-    const DurationEstimate estimate = computeDurationEstimate(p.drive.parameters, kind);
-    const std::uint8_t text = p.ui.colours.normalText;
-    printAt(p, 18, 20, "ESTIMATED TEST DURATION = $", text);
-    printNumber(p, static_cast<std::uint16_t>(estimate.hours));
-    printString(p, " HRS. $", text);
-    printNumber(p, estimate.minutes);
-    printString(p, ".$", text);
-    printTwoDigits(p, estimate.hundredths);
-    printString(p, " MINS. $", text);
+void estimateDuration(ScreenContext& s, const DriveParameters& parameters, TestKind kind) {
+    const DurationEstimate estimate = computeDurationEstimate(parameters, kind);
+    const std::uint8_t text = s.ui.colours.normalText;
+    printAt(s, 18, 20, "ESTIMATED TEST DURATION = $", text);
+    printNumber(s, static_cast<std::uint16_t>(estimate.hours));
+    printString(s, " HRS. $", text);
+    printNumber(s, estimate.minutes);
+    printString(s, ".$", text);
+    printTwoDigits(s, estimate.hundredths);
+    printString(s, " MINS. $", text);
 }
 
 }  // namespace korvel

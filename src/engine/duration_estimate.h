@@ -4,8 +4,9 @@
 #include <array>
 #include <cstdint>
 
-#include "core/program.h"
+#include "drive/drive_records.h"
 #include "engine/engine_records.h"
+#include "ui/screen_context.h"
 
 namespace korvel {
 
@@ -32,6 +33,6 @@ struct DurationEstimate {
 DurationEstimate computeDurationEstimate(const DriveParameters& parameters, TestKind kind);
 
 // Computes the estimate and writes "ESTIMATED TEST DURATION = " ... at row 18, column 20.
-void estimateDuration(Program& p, TestKind kind);
+void estimateDuration(ScreenContext& s, const DriveParameters& parameters, TestKind kind);
 
 }  // namespace korvel

@@ -7,42 +7,43 @@
 
 namespace korvel {
 
-void saveRetrySettings(Program& p) {
-    DriveParameters& parameters = p.drive.parameters;
-    p.engine.savedRetrySettings = {parameters.retriesDisabled(), parameters.eccRetriesDisabled()};
+void saveRetrySettings(DriveContext& d, SavedRetrySettings& saved) {
+    DriveParameters& parameters = d.drive.parameters;
+    saved = {parameters.retriesDisabled(), parameters.eccRetriesDisabled()};
     parameters.setRetriesDisabled(0);
     parameters.setEccRetriesDisabled(0);
-    makeParametersActive(p);
+    makeParametersActive(d);
 }
 
-void restoreRetrySettings(Program& p) {
-    DriveParameters& parameters = p.drive.parameters;
-    parameters.setRetriesDisabled(p.engine.savedRetrySettings.retriesDisabled);
-    parameters.setEccRetriesDisabled(p.engine.savedRetrySettings.eccRetriesDisabled);
-    makeParametersActive(p);
+void restoreRetrySettings(DriveContext& d, const SavedRetrySettings& saved) {
+    DriveParameters& parameters = d.drive.parameters;
+    parameters.setRetriesDisabled(saved.retriesDisabled);
+    parameters.setEccRetriesDisabled(saved.eccRetriesDisabled);
+    makeParametersActive(d);
 }
 
-std::uint8_t runFormatPass(Program& p, RunProgress& progress, std::uint16_t formatPass, std::uint16_t verifyPass) {
+std::uint8_t runFormatPass(DriveContext& d, SavedRetrySettings& saved, RunProgress& progress, std::uint16_t formatPass,
+                           std::uint16_t verifyPass) {
     // The BIOS's own retries are allowed while the drive is formatted.
-    saveRetrySettings(p);
-    const ActiveTablesScope formatting(p);
-    buildFormatSectorTable(p.drive);  // one table serves every track of the pass
+    saveRetrySettings(d, saved);
+    const ActiveTablesScope formatting(d);
+    buildFormatSectorTable(d.drive);  // one table serves every track of the pass
     progress.formatPassBegins(static_cast<std::uint16_t>(formatPass + 1), verifyPass);
-    seekHome(p);
+    seekHome(d);
 
-    const DriveParameters& parameters = p.drive.parameters;
+    const DriveParameters& parameters = d.drive.parameters;
     // Wide counters: a head or cylinder count from a file or a command cannot make them wrap.
     for (std::uint32_t cylinder = parameters.startCylinder(); cylinder < parameters.cylinders(); ++cylinder) {
         for (std::uint32_t head = 0; head < parameters.heads(); ++head) {
-            const std::uint8_t status = formatTrack(p, static_cast<std::uint16_t>(cylinder),
-                                                    static_cast<std::uint8_t>(head), p.drive.formatSectorTable);
+            const std::uint8_t status = formatTrack(d, static_cast<std::uint16_t>(cylinder),
+                                                    static_cast<std::uint8_t>(head), d.drive.formatSectorTable);
             if (status != disk_status::OK) {
-                restoreRetrySettings(p);
+                restoreRetrySettings(d, saved);
                 return status;
             }
         }
     }
-    restoreRetrySettings(p);
+    restoreRetrySettings(d, saved);
     progress.formatPassEnds();
     return disk_status::OK;
 }

@@ -58,7 +58,7 @@ bool driveAnswers(Program& p) {
     r.phase = RunPhase::PHASE_TEST;
     r.clockRunning = false;
     r.abortedByKey = false;
-    selectBiosDrive(p);
+    selectBiosDrive(p.drive);
     clearScreen(p);
     const std::uint8_t status = [&p] {
         const ActiveTablesScope active(p);
@@ -97,7 +97,7 @@ void drawTestScreen(Program& p) {
     printNumber(p, parameters.interleave());
     printAt(p, 6, 2, "NO. FMTS: $", colours.normalText);
     printAt(p, 7, 2, "NO. VERFS:$", colours.normalText);
-    showRunParameters(p);
+    showRunParameters(p, p.drive.parameters);
     printAt(p, 8, 2, "ERR CODE: $", colours.normalText);
     showErrorCode(p, r.lastStatus);
     printAt(p, ERROR_TRACK_COUNT_ROW, 25, "CURRENT NO. OF BAD TRACKS $", colours.normalText);
@@ -112,19 +112,19 @@ void drawTestScreen(Program& p) {
     r.verifyPass = 0;
     showFormatPass(p, 0);
     showVerifyPass(p, 0);
-    r.errorTrackCount = countBadTracks(p);
+    r.errorTrackCount = countBadTracks(p.data);
 }
 
 // The menu shows the quick test's counts: they are shown again.
 AfterHotKey quickTestOnTestMenu(Program& p) {
     toggleQuickTest(p.drive);
-    showRunParameters(p);
+    showRunParameters(p, p.drive.parameters);
     return AfterHotKey::CURSOR_BACK;
 }
 
 // Alt-B empties the bad-track list and hands the menu back to be drawn with it.
 AfterHotKey clearListKey(Program& p) {
-    clearBadTrackList(p);
+    clearBadTrackList(p.data);
     p.data.badTrackList()[1] = 0x00;  // the byte after the first entry's end mark
     p.data.badTrackCount = 0;
     p.ui.selectorResult.listCleared = true;
@@ -167,7 +167,7 @@ void prepareRun(Program& p) {
     clock.days = 0;
     clock.lastHours = 0;
     if (kindOf(r).timed) {
-        estimateDuration(p, r.kind);
+        estimateDuration(p, p.drive.parameters, r.kind);
         printAt(p, 19, 20, "ELAPSED TIME = $", p.ui.colours.normalText);
         clock.elapsedHours = 0;
         clock.elapsedMinutes = 0;
@@ -257,7 +257,7 @@ PassEnd runTestPass(Program& p, RunProgress& progress) {
 // A format pass; on a failing format call the run is over: false after the message and a key.
 bool formatPassSucceeds(Program& p, RunProgress& progress) {
     TestRun& r = run(p);
-    const std::uint8_t status = runFormatPass(p, progress, r.formatPass, r.verifyPass);
+    const std::uint8_t status = runFormatPass(p, p.engine.savedRetrySettings, progress, r.formatPass, r.verifyPass);
     if (status == disk_status::OK) return true;
     r.lastStatus = status;
     showErrorCode(p, status);
@@ -272,7 +272,7 @@ bool formatPassSucceeds(Program& p, RunProgress& progress) {
 
 void writeBackDriveLogIfDue(Program& p) {
     if (p.data.listFromUserFile) return;
-    if (countBadTracks(p) >= p.data.logBaselineCount) writeBackDriveLog(p);
+    if (countBadTracks(p.data) >= p.data.logBaselineCount) writeBackDriveLog(p);
 }
 
 // A run carries its bad tracks into the bad-track list when at least one pass was completed.
@@ -358,7 +358,7 @@ void performTest(Program& p) {
             if (!p.commands.commandMode && !confirmed(p)) continue;
             if (kindOf(r).timed) startElapsedClock(p.platform.dos, p.engine.elapsedClock);
         }
-        TestScreenProgress progress(p);
+        TestScreenProgress progress(p, p.engine.elapsedClock);
         carryOutRun(p, progress);
         // What the run did to the drive lasts before the menu or the next command comes back,
         // whatever then befalls the machine.

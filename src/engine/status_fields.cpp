@@ -38,10 +38,9 @@ void showErrorCode(ScreenContext& s, std::uint8_t status) {
     printHexByte(s, status);
 }
 
-void showRunParameters(Program& p) {
-    const DriveParameters& parameters = p.drive.parameters;
-    showNumberField(p, FORMAT_COUNT_ROW, PARAMETER_VALUE_COLUMN, parameters.formatCount());
-    showNumberField(p, VERIFY_COUNT_ROW, PARAMETER_VALUE_COLUMN, parameters.verifiesPerFormat());
+void showRunParameters(ScreenContext& s, const DriveParameters& parameters) {
+    showNumberField(s, FORMAT_COUNT_ROW, PARAMETER_VALUE_COLUMN, parameters.formatCount());
+    showNumberField(s, VERIFY_COUNT_ROW, PARAMETER_VALUE_COLUMN, parameters.verifiesPerFormat());
 }
 
 void showFormatPass(ScreenContext& s, std::uint16_t value) {
@@ -70,31 +69,31 @@ void showNextHead(ScreenContext& s, std::uint8_t head) {
 }
 
 void TestScreenProgress::formatPassBegins(std::uint16_t formatPass, std::uint16_t testPassesDone) {
-    showFormatPass(p_, formatPass);
-    showVerifyPass(p_, testPassesDone);
-    clearNoticeRow(p_);
-    showFormattingNotice(p_);
+    showFormatPass(s_, formatPass);
+    showVerifyPass(s_, testPassesDone);
+    clearNoticeRow(s_);
+    showFormattingNotice(s_);
 }
 
-void TestScreenProgress::formatPassEnds() { clearNoticeRow(p_); }
+void TestScreenProgress::formatPassEnds() { clearNoticeRow(s_); }
 
-void TestScreenProgress::testPassBegins(std::uint16_t testPass) { showVerifyPass(p_, testPass); }
+void TestScreenProgress::testPassBegins(std::uint16_t testPass) { showVerifyPass(s_, testPass); }
 
 void TestScreenProgress::track(std::uint16_t cylinder, std::uint8_t head, RunPhase phase) {
     // Heads after the first of a cylinder find its number and the head before already shown (a
     // head number wrapped round to 0 shows the whole location again).
     if (head == 0 || phase != RunPhase::PHASE_TEST) {
-        showLocation(p_, cylinder, head, phase);
+        showLocation(s_, cylinder, head, phase);
     } else {
-        showNextHead(p_, head);
+        showNextHead(s_, head);
     }
 }
 
 void TestScreenProgress::errorTracksFound(std::uint16_t count) {
-    placeCursor(p_, ERROR_TRACK_COUNT_ROW, ERROR_TRACK_COUNT_COLUMN);
-    printNumber(p_, count);
+    placeCursor(s_, ERROR_TRACK_COUNT_ROW, ERROR_TRACK_COUNT_COLUMN);
+    printNumber(s_, count);
 }
 
-void TestScreenProgress::elapsedTimeDue() { updateElapsedTime(p_, p_.engine.elapsedClock); }
+void TestScreenProgress::elapsedTimeDue() { updateElapsedTime(s_, clock_); }
 
 }  // namespace korvel

@@ -4,9 +4,10 @@
 
 #include <cstdint>
 
-#include "core/program.h"
+#include "drive/drive_records.h"
 #include "engine/engine_records.h"
 #include "engine/run_progress.h"
+#include "ui/screen_context.h"
 
 namespace korvel {
 
@@ -17,7 +18,7 @@ inline constexpr std::uint8_t ERROR_TRACK_COUNT_COLUMN = 51;
 // The status as two upper-case hexadecimal digits at row 8, column 13.
 void showErrorCode(ScreenContext& s, std::uint8_t status);
 // formatCount and verifiesPerFormat behind "NO. FMTS: " and "NO. VERFS:".
-void showRunParameters(Program& p);
+void showRunParameters(ScreenContext& s, const DriveParameters& parameters);
 // The FMT and VER pass counters in row 16.
 void showFormatPass(ScreenContext& s, std::uint16_t value);
 void showVerifyPass(ScreenContext& s, std::uint16_t value);
@@ -33,7 +34,7 @@ void showNextHead(ScreenContext& s, std::uint8_t head);
 // of bad tracks and the elapsed time, drawn as the run tells them.
 class TestScreenProgress final : public RunProgress {
 public:
-    explicit TestScreenProgress(Program& p) : p_(p) {}
+    TestScreenProgress(ScreenContext& s, ElapsedClock& clock) : s_(s), clock_(clock) {}
 
     void formatPassBegins(std::uint16_t formatPass, std::uint16_t testPassesDone) override;
     void formatPassEnds() override;
@@ -43,7 +44,8 @@ public:
     void elapsedTimeDue() override;
 
 private:
-    Program& p_;
+    ScreenContext& s_;
+    ElapsedClock& clock_;
 };
 
 }  // namespace korvel

@@ -17,10 +17,10 @@ constexpr std::uint8_t FORMAT_CALL_INTERLEAVE = 3;
 // Sectors of one whole-track transfer or verify: as many as a format lays down, so that a value
 // brought by a file or a command never overruns the TrackBuffer (and 0 never asks the BIOS for
 // 256 sectors).
-std::uint8_t trackSectorCount(const Program& p) { return p.drive.parameters.sectorsPerTrackInUse(); }
+std::uint8_t trackSectorCount(const DriveRecords& drive) { return drive.parameters.sectorsPerTrackInUse(); }
 
-std::span<std::uint8_t> trackData(Program& p, std::uint8_t sectors) {
-    return std::span(p.engine.trackBuffer).first(sectors * SECTOR_BYTES);
+std::span<std::uint8_t> trackData(TrackBuffer& buffer, std::uint8_t sectors) {
+    return std::span(buffer).first(sectors * SECTOR_BYTES);
 }
 
 DiskAddress trackAddress(std::uint16_t cylinder, std::uint8_t head) {
@@ -49,29 +49,28 @@ bool isSurfaceError(std::uint8_t status) {
     }
 }
 
-std::uint8_t formatTrack(Program& p, std::uint16_t cylinder, std::uint8_t head, const FormatSectorTable& table) {
-    return p.platform.disk.formatTrack(p.drive.biosDrive, trackAddress(cylinder, head), FORMAT_CALL_INTERLEAVE,
-                                       table.bytes);
+std::uint8_t formatTrack(DriveContext& d, std::uint16_t cylinder, std::uint8_t head, const FormatSectorTable& table) {
+    return d.disk.formatTrack(d.drive.biosDrive, trackAddress(cylinder, head), FORMAT_CALL_INTERLEAVE, table.bytes);
 }
 
-void markTrackBad(Program& p, std::uint16_t cylinder, std::uint8_t head) {
+void markTrackBad(DriveContext& d, std::uint16_t cylinder, std::uint8_t head) {
     // The status of a marking format is not examined.
-    formatTrack(p, cylinder, head, allBadSectorTable(p.drive.parameters));
+    formatTrack(d, cylinder, head, allBadSectorTable(d.drive.parameters));
 }
 
-std::uint8_t verifyTrack(Program& p, std::uint16_t cylinder, std::uint8_t head) {
-    return p.platform.disk.verifySectors(p.drive.biosDrive, trackAddress(cylinder, head), trackSectorCount(p));
+std::uint8_t verifyTrack(DriveContext& d, std::uint16_t cylinder, std::uint8_t head) {
+    return d.disk.verifySectors(d.drive.biosDrive, trackAddress(cylinder, head), trackSectorCount(d.drive));
 }
 
-std::uint8_t readWriteTrack(Program& p, std::uint16_t cylinder, std::uint8_t head) {
-    const std::uint8_t sectors = trackSectorCount(p);
+std::uint8_t readWriteTrack(DriveContext& d, TrackBuffer& buffer, std::uint16_t cylinder, std::uint8_t head) {
+    const std::uint8_t sectors = trackSectorCount(d.drive);
     const DiskAddress at = trackAddress(cylinder, head);
-    const std::uint8_t readStatus = p.platform.disk.readSectors(p.drive.biosDrive, at, sectors, trackData(p, sectors));
+    const std::uint8_t readStatus = d.disk.readSectors(d.drive.biosDrive, at, sectors, trackData(buffer, sectors));
     if (isSurfaceError(readStatus)) return readStatus;
     // A read that failed otherwise (time-out, controller failure) left the buffer without the
     // track's data: the track counts as good and is not written back, so no data is lost.
     if (readStatus != disk_status::OK) return disk_status::OK;
-    const std::uint8_t writeStatus = p.platform.disk.writeSectors(p.drive.biosDrive, at, sectors, trackData(p, sectors));
+    const std::uint8_t writeStatus = d.disk.writeSectors(d.drive.biosDrive, at, sectors, trackData(buffer, sectors));
     return isSurfaceError(writeStatus) ? writeStatus : disk_status::OK;
 }
 
@@ -93,7 +92,7 @@ bool testTrack(Program& p, TestKind kind, RunPhase phase, std::uint16_t verifyPa
         status = verifyTrack(p, cylinder, head);
         if (!isSurfaceError(status)) return false;
     } else {
-        status = readWriteTrack(p, cylinder, head);
+        status = readWriteTrack(p, p.engine.trackBuffer, cylinder, head);
         if (status == disk_status::OK) return false;
     }
     p.engine.run.lastStatus = status;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/program.h"
+#include "drive/drive_context.h"
 #include "engine/engine_records.h"
 
 namespace korvel {
@@ -13,14 +14,14 @@ namespace korvel {
 bool isSurfaceError(std::uint8_t status);
 
 // Formats the track with the sector table given; returns the status.
-std::uint8_t formatTrack(Program& p, std::uint16_t cylinder, std::uint8_t head, const FormatSectorTable& table);
+std::uint8_t formatTrack(DriveContext& d, std::uint16_t cylinder, std::uint8_t head, const FormatSectorTable& table);
 // Formats the track with a table of its own that flags every sector bad; the status is not examined.
-void markTrackBad(Program& p, std::uint16_t cylinder, std::uint8_t head);
+void markTrackBad(DriveContext& d, std::uint16_t cylinder, std::uint8_t head);
 // Verifies every sector of the track; returns the status.
-std::uint8_t verifyTrack(Program& p, std::uint16_t cylinder, std::uint8_t head);
-// Reads the track into the TrackBuffer and writes it back: 0 when it passes, otherwise the
-// failing surface-error status.
-std::uint8_t readWriteTrack(Program& p, std::uint16_t cylinder, std::uint8_t head);
+std::uint8_t verifyTrack(DriveContext& d, std::uint16_t cylinder, std::uint8_t head);
+// Reads the track into `buffer` and writes it back: 0 when it passes, otherwise the failing
+// surface-error status.
+std::uint8_t readWriteTrack(DriveContext& d, TrackBuffer& buffer, std::uint16_t cylinder, std::uint8_t head);
 
 // Does with the track what the kind and phase ask; true when it was appended to the
 // ErrorTrackList. A failure also becomes the run's lastStatus.

@@ -47,7 +47,7 @@ struct ConfigFixture {
     // Start-up's display steps: the settings, the monochrome defaults, the choice.
     void chooseDisplay() {
         readStartupConfig(program);
-        setMonochromeDisplay(program);
+        setMonochromeDisplay(program.ui);
         selectDisplay(program);
     }
     TestMachine machine;

@@ -58,7 +58,7 @@ TEST(BadTrackList, ClearingLeavesTheEmptyImage) {
     DataRig rig;
     rig.setEntries({{"3", "120"}, {"1", "7"}});
     rig.p.data.badTrackList()[850] = 'x';
-    clearBadTrackList(rig.p);
+    clearBadTrackList(rig.p.data);
 
     std::string expected(900, ' ');
     for (std::size_t slot = 0; slot < 70; ++slot) {
@@ -98,7 +98,7 @@ TEST(BadTrackList, CountStopsAtTheMarkABlankHeadOrSeventy) {
         rig.p.data.badTrackCount = 99;
         c.fill(rig.p.data.badTrackList());
         const std::string before = rig.list();
-        EXPECT_EQ(countBadTracks(rig.p), c.count) << c.name;
+        EXPECT_EQ(countBadTracks(rig.p.data), c.count) << c.name;
         EXPECT_EQ(rig.p.data.badTrackCount, c.count) << c.name;
         std::string expected = before;
         if (c.markAt) expected[*c.markAt] = '\xFF';
@@ -108,17 +108,17 @@ TEST(BadTrackList, CountStopsAtTheMarkABlankHeadOrSeventy) {
 
 TEST(BadTrackList, AppendingWritesTheSlotAndMovesTheMarkUpToSeventy) {
     DataRig rig;
-    appendBadTrack(rig.p, head("3"), cylinder("120"));
+    appendBadTrack(rig.p.data, head("3"), cylinder("120"));
     EXPECT_EQ(rig.slot(0), std::string("3 \r\n120  \r\n", 11));
     EXPECT_EQ(rig.list()[11], '\xFF');
     EXPECT_EQ(rig.p.data.badTrackCount, 1);
 
-    for (int i = 1; i < 70; ++i) appendBadTrack(rig.p, head("12"), cylinder("65535"));
+    for (int i = 1; i < 70; ++i) appendBadTrack(rig.p.data, head("12"), cylinder("65535"));
     EXPECT_EQ(rig.p.data.badTrackCount, 70);
     EXPECT_EQ(rig.slot(69), std::string("12\r\n65535\r\n", 11));
     EXPECT_EQ(rig.list()[770], '\xFF');
     const std::string full = rig.list();
-    appendBadTrack(rig.p, head("1"), cylinder("1"));  // a 71st is refused
+    appendBadTrack(rig.p.data, head("1"), cylinder("1"));  // a 71st is refused
     EXPECT_EQ(rig.list(), full);
     EXPECT_EQ(rig.p.data.badTrackCount, 70);
 }
@@ -126,7 +126,7 @@ TEST(BadTrackList, AppendingWritesTheSlotAndMovesTheMarkUpToSeventy) {
 TEST(TrackListDisplay, WholeListStandsInSevenColumnsOfTen) {
     DataRig rig;
     for (int i = 0; i < 70; ++i) {
-        appendBadTrack(rig.p, head(std::to_string(i % 16)), cylinder(std::to_string(1000 + i)));
+        appendBadTrack(rig.p.data, head(std::to_string(i % 16)), cylinder(std::to_string(1000 + i)));
     }
     showTrackList(rig.p, rig.p.data.badTrackList(), 0);
     struct Case { int entry; unsigned row, column; std::string headText, cylinderText; };

@@ -253,7 +253,7 @@ TEST(DataFiles, DriveLettersAndPaths) {
         TestMachineOptions options;
         options.dosDrives = c.dosDrives;
         DataRig rig(options);
-        setBaseNames(rig.p, c.baseName);
+        setBaseNames(rig.p.data, c.baseName);
         rig.machine.type("SNAP SPACE");
         const FileResult result = saveDataFile(rig.p, FileKind::DRIVE_PARAMETERS);
         std::size_t files = 0;
@@ -362,18 +362,18 @@ TEST(DataFiles, LargeFreeSpaceNeverFailsTheCheck) {
 TEST(DataFiles, BaseNamesAreCutToTheirFortyCharacters) {
     DataRig rig;
     const std::string name(50, 'q');
-    setBaseNames(rig.p, name);
+    setBaseNames(rig.p.data, name);
     for (const BaseName& base : rig.p.data.baseNames) EXPECT_EQ(base.view(), name.substr(0, 40));
     for (FileKind kind : {FileKind::BAD_TRACKS, FileKind::DRIVE_PARAMETERS, FileKind::ERROR_LOG}) {
-        EXPECT_FALSE(buildFilePath(rig.p, kind));
-        EXPECT_EQ(filePathText(rig.p), "");
+        EXPECT_FALSE(buildFilePath(rig.p.data, kind));
+        EXPECT_EQ(filePathText(rig.p.data), "");
     }
 }
 
 TEST(DataFiles, CommandModeShowsNoSuccessAndClearsTheScreenForErrors) {
     DataRig rig;
     rig.p.commands.commandMode = true;
-    setBaseNames(rig.p, "cmd");
+    setBaseNames(rig.p.data, "cmd");
     rig.addFile('C', "CMD.BTK", pattern(1000, 8));
     EXPECT_EQ(loadDataFile(rig.p, FileKind::BAD_TRACKS), FileResult::DONE);
     EXPECT_EQ(rig.text(15, 20, 28), std::string(28, ' '));

@@ -75,17 +75,17 @@ TEST(DriveLog, QuitWritesBackOnlyAListThatDidNotShrinkOrComeFromTheUser) {
     };
     const Case cases[] = {
         {"unchanged list", [](DataRig&) {}, true},
-        {"list cleared", [](DataRig& r) { clearBadTrackList(r.p); }, false},
+        {"list cleared", [](DataRig& r) { clearBadTrackList(r.p.data); }, false},
         {"entry added", [](DataRig& r) {
-             countBadTracks(r.p);
+             countBadTracks(r.p.data);
              const std::array<std::uint8_t, 2> head{'3', ' '};
              const std::array<std::uint8_t, 5> cylinder{'3', '0', ' ', ' ', ' '};
-             appendBadTrack(r.p, head, cylinder);
+             appendBadTrack(r.p.data, head, cylinder);
          }, true},
         {"user file loaded", [](DataRig& r) {
              r.addFile('C', "USER.BTK", logImage("USER", {{"0", "1"}, {"0", "2"}, {"0", "3"}}));
              r.p.commands.commandMode = true;
-             setBaseNames(r.p, "user");
+             setBaseNames(r.p.data, "user");
              loadDataFile(r.p, FileKind::BAD_TRACKS);
          }, false},
     };
@@ -163,7 +163,7 @@ TEST(DriveLog, ALogThatDoesNotFitIsDeletedAgainAndTheUsersLastFileStays) {
     const std::string keep = logImage("KEEP", {{"1", "10"}});
     rig.addFile('C', "KEEP.BTK", keep);
     rig.p.commands.commandMode = true;
-    setBaseNames(rig.p, "keep");
+    setBaseNames(rig.p.data, "keep");
     ASSERT_EQ(loadDataFile(rig.p, FileKind::BAD_TRACKS), FileResult::DONE);
     // The drive fills up: the new log is made, but its image does not fit.
     rig.machine.drive('C')->setFreeBytes(0);

@@ -54,7 +54,7 @@ TEST(ParkHeads, OneDriveParksOnlyDrive80h) {
     const auto table1 = rig.activeTable(1);
     rig.clearCalls();
 
-    parkHeads(rig.p);
+    parkHeads(rig.p, rig.p.core.fixedDriveCount);
     EXPECT_EQ(seeks(rig), parked(0x80, 305, 4));
     EXPECT_FALSE(touches(rig, 0x81));
     EXPECT_EQ(rig.activeTable(1), table1);
@@ -70,7 +70,7 @@ TEST(ParkHeads, TwoDrivesWithDriveOneCurrentParkBothAndKeepDriveOne) {
     applyParameterValue(rig.p, 10, 3);    // and 3 heads
     rig.clearCalls();
 
-    parkHeads(rig.p);
+    parkHeads(rig.p, rig.p.core.fixedDriveCount);
     EXPECT_EQ(seeks(rig), parked(0x80, 614, 4) + parked(0x81, 305, 4));
     for (const auto& vectors : rig.disk.vectorsAtSeek) EXPECT_EQ(vectors, rig.activeAddress);
     EXPECT_TRUE(rig.vectorsOnStartupTables());
@@ -91,7 +91,7 @@ TEST(ParkHeads, AChangedTypeStillParksByTheStartupGeometry) {
     rig.start();
     applyParameterValue(rig.p, 13, 4);  // drive 0 now type 4: 940 cylinders, 8 heads
     rig.clearCalls();
-    parkHeads(rig.p);
+    parkHeads(rig.p, rig.p.core.fixedDriveCount);
     EXPECT_EQ(seeks(rig), parked(0x80, 614, 4) + parked(0x81, 305, 4));
 }
 
@@ -111,7 +111,7 @@ TEST(ParkHeads, GeometriesWithoutATrackOrBeyondTheSeekRange) {
         rig.useTestTypeTable();
         rig.start();
         rig.clearCalls();
-        parkHeads(rig.p);
+        parkHeads(rig.p, rig.p.core.fixedDriveCount);
         EXPECT_EQ(seeks(rig), parked(0x80, 100, 1) + c.drive1Seeks);
         if (c.drive1Seeks.empty()) {
             EXPECT_FALSE(touches(rig, 0x81)) << "a drive with no track to park on is left alone";

@@ -46,7 +46,7 @@ TEST(DriveTypes, CmosNibblesChooseTheEntriesOfBothDrives) {
         // Drive 0's values from its type, made active; F14 shows the type.
         expectTableOfType(rig.activeTable(0), c.drive0Type);
         EXPECT_EQ(rig.tm.disks().controllerGeometry(0).heads, c.drive0Type);
-        showParameterValues(rig.p, ParameterRows::ALL);
+        showParameterValues(rig.p, rig.p.drive, ParameterRows::ALL);
         EXPECT_EQ(rig.shown(17, 38), std::to_string(c.drive0Type));
         EXPECT_EQ(rig.shown(13, 35), std::to_string(100 + c.drive0Type));
         // Drive 1 reads its own type's entry from the same table.
@@ -117,7 +117,7 @@ TEST(ActiveTable, RomFieldsTheProgramSetsItselfNeverReachIt) {
     EXPECT_EQ(table[11], 0x77);
     EXPECT_EQ(table[15], 0x99);
     // The wedge switch is shown from bits 4-5, as the ROM value and the active value.
-    showParameterValues(rig.p, ParameterRows::ALL);
+    showParameterValues(rig.p, rig.p.drive, ParameterRows::ALL);
     EXPECT_EQ(rig.shown(8, 46), "3");
     EXPECT_EQ(rig.shown(8, 63), "3");
 }
@@ -242,7 +242,7 @@ TEST(RestoreSavedParameters, BringsBackDriveZeroAfterASwitchToDriveOne) {
     EXPECT_EQ(word(table0, 0), 615);
     EXPECT_EQ(table0[2], 4);
     EXPECT_EQ(rig.tm.disks().controllerGeometry(0).heads, 4);
-    showParameterValues(rig.p, ParameterRows::ALL);
+    showParameterValues(rig.p, rig.p.drive, ParameterRows::ALL);
     EXPECT_EQ(rig.tm.attribute(4, 30), rig.p.ui.colours.highlight) << "drive 0 current";
     EXPECT_EQ(rig.shown(17, 38), "2") << "drive 0's start-up type";
     EXPECT_EQ(rig.shown(12, 44), "0") << "starting cylinder";
@@ -269,7 +269,7 @@ TEST(OutOfRange, ValuesFromAFileStayWithinTheTables) {
     rig.clearCalls();
     makeParametersActive(rig.p);
     EXPECT_EQ(rig.calls(pc::disk_function::INITIALISE).at(0).drive, 0x81);
-    selectBiosDrive(rig.p);
+    selectBiosDrive(rig.p.drive);
     seekHome(rig.p);
     EXPECT_EQ(rig.calls(pc::disk_function::SEEK).at(0).drive, 0x81);
 

@@ -80,7 +80,7 @@ TEST(DurationEstimate, ComputesTheEstimateFromTheTablesAndShowsIt) {
         EXPECT_EQ(estimate.testTime, c.testTime);
         EXPECT_EQ(estimate.total, c.total);
 
-        estimateDuration(rig.p, c.kind);
+        estimateDuration(rig.p, rig.p.drive.parameters, c.kind);
         const std::string line = "ESTIMATED TEST DURATION = " + std::string(c.line);
         EXPECT_EQ(rig.text(18, 20, static_cast<unsigned>(line.size()) + 1), line + " ");
         EXPECT_EQ(rig.attribute(18, 20), rig.p.ui.colours.normalText);

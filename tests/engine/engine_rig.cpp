@@ -76,7 +76,7 @@ bool EngineRig::performPresetTest(TestKind kind, std::string_view keys) {
 }
 
 void EngineRig::setBadTracks(const std::vector<HeadCylinder>& tracks) {
-    clearBadTrackList(p);
+    clearBadTrackList(p.data);
     const BadTrackList list = p.data.badTrackList();
     std::size_t at = 0;
     for (const HeadCylinder& track : tracks) {

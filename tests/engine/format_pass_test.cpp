@@ -32,7 +32,7 @@ std::vector<std::uint8_t> formatControlBytes(EngineRig& rig) {
 TEST(FormatPass, FormatsTheAreaWithRetriesOnAndPutsTheSettingsBack) {
     EngineRig rig(machineWith(smallDrive({}, std::nullopt)));
     Program& p = rig.p;
-    TestScreenProgress progress(p);
+    TestScreenProgress progress(p, p.engine.elapsedClock);
     p.drive.parameters.setStartCylinder(1);
     p.drive.parameters.setRetriesDisabled(1);
     p.drive.parameters.setEccRetriesDisabled(1);
@@ -40,12 +40,12 @@ TEST(FormatPass, FormatsTheAreaWithRetriesOnAndPutsTheSettingsBack) {
     {
         // Inside a run the pass leaves the vectors where the run put them, its activations too.
         const ActiveTablesScope running(p);
-        EXPECT_EQ(runFormatPass(p, progress, 4, 2), 0);
+        EXPECT_EQ(runFormatPass(p, p.engine.savedRetrySettings, progress, 4, 2), 0);
         EXPECT_EQ(p.platform.memory.getVector(DRIVE_0_TABLE_VECTOR), p.drive.activeTableAddress[0]);
         EXPECT_EQ(p.platform.memory.getVector(DRIVE_1_TABLE_VECTOR), p.drive.activeTableAddress[1]);
     }
     EXPECT_EQ(p.platform.memory.getVector(DRIVE_0_TABLE_VECTOR), p.drive.savedDiskVectors[0]);
-    EXPECT_EQ(runFormatPass(p, progress, 4, 2), 0);
+    EXPECT_EQ(runFormatPass(p, p.engine.savedRetrySettings, progress, 4, 2), 0);
     // On its own the pass puts back the start-up tables it found.
     EXPECT_EQ(p.platform.memory.getVector(DRIVE_0_TABLE_VECTOR), p.drive.savedDiskVectors[0]);
     EXPECT_EQ(p.platform.memory.getVector(DRIVE_1_TABLE_VECTOR), p.drive.savedDiskVectors[1]);
@@ -68,11 +68,11 @@ TEST(FormatPass, StopsAtTheFirstTrackThatFailsWithTheSettingsBack) {
     // The third track, head fastest, cannot be formatted.
     EngineRig rig(machineWith(smallDrive({noFormat(1, 0)}, std::nullopt)));
     Program& p = rig.p;
-    TestScreenProgress progress(p);
+    TestScreenProgress progress(p, p.engine.elapsedClock);
     p.drive.parameters.setRetriesDisabled(1);
     p.drive.parameters.setEccRetriesDisabled(0);
 
-    EXPECT_EQ(runFormatPass(p, progress, 0, 0), disk_status::WRITE_FAULT);
+    EXPECT_EQ(runFormatPass(p, p.engine.savedRetrySettings, progress, 0, 0), disk_status::WRITE_FAULT);
 
     EXPECT_EQ(rig.trackCalls(), "555");
     EXPECT_TRUE(rig.formattedAt(0, 0, 3));

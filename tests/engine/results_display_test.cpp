@@ -102,7 +102,7 @@ TEST(StatusFields, WriteTheirValuesWhereThePerformTestScreenShowsThem) {
 
     p.drive.parameters.setFormatCount(65535);
     p.drive.parameters.setVerifiesPerFormat(0);
-    showRunParameters(p);
+    showRunParameters(p, p.drive.parameters);
     EXPECT_EQ(rig.text(6, 13, 6), "65535 ");
     EXPECT_EQ(rig.text(7, 13, 6), "0     ");
 

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Program& program = machine.program;
 
     readStartupConfig(program);
-    setMonochromeDisplay(program);
+    setMonochromeDisplay(program.ui);
     selectDisplay(program);
     readConfigColours(program);
     return 0;

@@ -43,10 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     startUpQuietly(p, StartupOptions{});
 
     p.commands.commandMode = true;
-    setBaseNames(p, "f");
+    setBaseNames(p.data, "f");
     try {
         loadDataFile(p, kind);
-        if (countBadTracks(p) > MAX_BAD_TRACKS) __builtin_trap();
+        if (countBadTracks(p.data) > MAX_BAD_TRACKS) __builtin_trap();
         showTrackList(p, p.data.badTrackList(), 0);
         showTrackList(p, p.engine.errorTrackList, 0);
         p.core.activeFunction = functionNumber(MainMenuItem::BAD_TRACK_DATA);
