@@ -21,37 +21,36 @@ namespace {
 constexpr std::size_t LONGEST_KEY_SCRIPT = 4 << 20;
 
 // The script's text, from a regular file or a pipe (a directory or a device is refused), at most
-// LONGEST_KEY_SCRIPT bytes; false with the reason in `error`.
-bool readKeyScript(const std::string& path, std::string& text, std::string& error) {
+// LONGEST_KEY_SCRIPT bytes.
+Outcome<std::string> readKeyScript(const std::string& path) {
+    const auto unreadable = [&](int error) {
+        return Diagnostic{"", 0, path + ": cannot read it: " + std::strerror(error), error};
+    };
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = path + ": cannot read it: " + std::strerror(errno);
-        return false;
-    }
+    if (fd < 0) return unreadable(errno);
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !(S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode))) {
         ::close(fd);
-        error = path + ": a key script is a file or a pipe, and this is neither";
-        return false;
+        return Diagnostic{"", 0, path + ": a key script is a file or a pipe, and this is neither"};
     }
+    std::string text;
     std::array<char, 65536> chunk{};
     while (text.size() <= LONGEST_KEY_SCRIPT) {
         const ssize_t got = ::read(fd, chunk.data(), chunk.size());
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
-            error = path + ": cannot read it: " + std::strerror(errno);
+            const int error = errno;
             ::close(fd);
-            return false;
+            return unreadable(error);
         }
         if (got == 0) break;
         text.append(chunk.data(), static_cast<std::size_t>(got));
     }
     ::close(fd);
     if (text.size() > LONGEST_KEY_SCRIPT) {
-        error = path + ": longer than the " + std::to_string(LONGEST_KEY_SCRIPT >> 20) + " MB a key script may hold";
-        return false;
+        return Diagnostic{"", 0, path + ": longer than the " + std::to_string(LONGEST_KEY_SCRIPT >> 20) + " MB a key script may hold"};
     }
-    return true;
+    return text;
 }
 
 }  // namespace
@@ -63,8 +62,7 @@ HeadlessRun::~HeadlessRun() {
 pc::Outcome<pc::Done> HeadlessRun::prepare(const std::optional<std::string>& keyScript,
                                            const std::optional<std::string>& screenFile) {
     if (keyScript) {
-        std::string text;
-        if (std::string error; !readKeyScript(*keyScript, text, error)) return pc::Diagnostic{"", 0, error};
+        const std::string text = KORVEL_TRY(readKeyScript(*keyScript));
         if (const auto parsed = pc::parseKeyScript(text, keys_); !parsed) {
             return pc::Diagnostic{*keyScript, 0, parsed.problem().problem};
         }

@@ -176,12 +176,11 @@ void TerminalScreen::release() {
     resizePipe[0] = resizePipe[1] = -1;
 }
 
-bool TerminalScreen::loadCapabilities(std::string& error) {
+Outcome<Done> TerminalScreen::loadCapabilities() {
     int result = 0;
     if (setupterm(nullptr, fd_, &result) != OK) {
         const char* type = std::getenv("TERM");
-        error = std::string("the terminal type \"") + (type != nullptr ? type : "") + "\" is not known";
-        return false;
+        return Diagnostic{"", 0, std::string("the terminal type \"") + (type != nullptr ? type : "") + "\" is not known"};
     }
     terminfo_ = cur_term;
     Capabilities& c = capabilities_;
@@ -205,16 +204,13 @@ bool TerminalScreen::loadCapabilities(std::string& error) {
     c.normalLeavesLines = !c.leaveLines.empty() && c.normal.find(c.leaveLines) != std::string::npos;
     c.colours = c.foreground.empty() || c.background.empty() ? 0 : tigetnum("colors");
     c.lastCellScrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
-    if (c.cursorAddress.empty()) {
-        error = "the terminal cannot place its cursor";
-        return false;
-    }
-    return true;
+    if (c.cursorAddress.empty()) return Diagnostic{"", 0, "the terminal cannot place its cursor"};
+    return Done{};
 }
 
 pc::Outcome<pc::Done> TerminalScreen::start(pc::VideoAdapter& video, int fd, TerminalRestoreGuard& guard) {
     fd_ = fd;
-    if (std::string error; !loadCapabilities(error)) return pc::Diagnostic{"", 0, error};
+    KORVEL_TRY(loadCapabilities());
     if (::pipe2(resizePipe, O_NONBLOCK | O_CLOEXEC) != 0) return pc::Diagnostic{"", 0, "cannot watch the terminal's size"};
     struct sigaction action {};
     action.sa_handler = noteResize;

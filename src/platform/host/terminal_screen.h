@@ -86,7 +86,7 @@ private:
         friend bool operator==(const Rendition&, const Rendition&) = default;
     };
 
-    bool loadCapabilities(std::string& error);
+    Outcome<Done> loadCapabilities();
     void release();
     void setResetBytes();
     bool drawnInMonochrome() const;  // a colour screen in the monochrome attributes
