@@ -17,9 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::uint8_t> bytes(data, size);
     const auto head = bytes.first(std::min<std::size_t>(size, HdiHeader::SIZE));
     const auto tail = bytes.last(std::min<std::size_t>(size, VhdFooter::SIZE));
-    std::string problem;
     for (const std::uint64_t fileBytes : {std::uint64_t{size}, std::uint64_t{615} * 4 * 17 * 512 + 512}) {
-        if (const auto layout = identifyContainer({head, tail, std::max<std::uint64_t>(fileBytes, size)}, problem)) {
+        if (const auto layout = identifyContainer({head, tail, std::max<std::uint64_t>(fileBytes, size)})) {
             if (layout->dataOffset + layout->dataBytes > std::max<std::uint64_t>(fileBytes, size)) __builtin_trap();
         }
     }

@@ -153,14 +153,13 @@ TEST(ImageContainers, AFilesBytesTellItsContainer) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string problem;
-        const auto layout = identifyContainer({c.head, c.tail, c.fileBytes}, problem);
+        const auto layout = identifyContainer({c.head, c.tail, c.fileBytes});
         if (!c.kind) {
-            EXPECT_FALSE(layout);
-            EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+            ASSERT_FALSE(layout);
+            EXPECT_NE(layout.problem().text().find(c.problem), std::string::npos) << layout.problem().text();
             continue;
         }
-        ASSERT_TRUE(layout) << problem;
+        ASSERT_TRUE(layout) << layout.problem().text();
         EXPECT_EQ(layout->kind, *c.kind);
         EXPECT_EQ(layout->dataOffset, c.dataOffset);
         EXPECT_EQ(layout->dataBytes, c.dataBytes);

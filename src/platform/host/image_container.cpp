@@ -178,69 +178,59 @@ std::optional<std::string> foreignContainer(const ContainerEnds& ends) {
     return std::nullopt;
 }
 
-std::optional<ContainerLayout> identifyContainer(const ContainerEnds& ends, std::string& problem) {
+Outcome<ContainerLayout> identifyContainer(const ContainerEnds& ends) {
     if (const auto foreign = foreignContainer(ends)) {
-        problem = "is a " + *foreign + ": convert it to raw or VHD first";
-        return std::nullopt;
+        return Diagnostic{"", 0, "is a " + *foreign + ": convert it to raw or VHD first"};
     }
     const std::uint64_t fileBytes = ends.fileBytes;
     if (ends.tail.size() == VhdFooter::SIZE && startsWith(ends.tail, COOKIE)) {
         const auto footer = VhdFooter::fromBytes(ends.tail.first<VhdFooter::SIZE>());
         if (footer.checksum() != footer.computedChecksum()) {
-            problem = "has a damaged VHD footer: its checksum is " + hex32(footer.checksum()) + ", its bytes give " +
-                      hex32(footer.computedChecksum());
-            return std::nullopt;
+            return Diagnostic{"", 0, "has a damaged VHD footer: its checksum is " + hex32(footer.checksum()) + ", its bytes give " +
+                                     hex32(footer.computedChecksum())};
         }
         if (footer.version() >> 16 != VhdFooter::VERSION >> 16) {
-            problem = "is a VHD of file format version " + hex32(footer.version()) + ", not 1.x";
-            return std::nullopt;
+            return Diagnostic{"", 0, "is a VHD of file format version " + hex32(footer.version()) + ", not 1.x"};
         }
         const StatedGeometry stated{footer.cylinders(), footer.heads(), footer.sectorsPerTrack()};
         if (footer.diskType() == VhdFooter::DYNAMIC) {
             // Its copy at the start: the footer's bytes again, and the header after it.
             if (ends.head.size() < VhdFooter::SIZE ||
                 !std::equal(footer.bytes().begin(), footer.bytes().end(), ends.head.begin())) {
-                problem = "is a dynamic VHD whose copy of the footer at its start differs from its footer";
-                return std::nullopt;
+                return Diagnostic{"", 0, "is a dynamic VHD whose copy of the footer at its start differs from its footer"};
             }
             if (footer.dataOffset() < VhdFooter::SIZE || footer.dataOffset() > fileBytes - VhdFooter::SIZE ||
                 fileBytes - VhdFooter::SIZE - footer.dataOffset() < VhdDynamicHeader::SIZE) {
-                problem = "has a damaged VHD footer: its dynamic disk header at " + std::to_string(footer.dataOffset()) +
-                          " lies outside the file";
-                return std::nullopt;
+                return Diagnostic{"", 0, "has a damaged VHD footer: its dynamic disk header at " + std::to_string(footer.dataOffset()) +
+                                         " lies outside the file"};
             }
             return ContainerLayout{ContainerKind::DYNAMIC_VHD, footer.dataOffset(), footer.currentSize(), stated};
         }
         if (footer.diskType() != VhdFooter::FIXED) {
-            problem = "has a damaged VHD footer: disk type " + std::to_string(footer.diskType()) +
-                      " is none of fixed (2), dynamic (3) and differencing (4)";
-            return std::nullopt;
+            return Diagnostic{"", 0, "has a damaged VHD footer: disk type " + std::to_string(footer.diskType()) +
+                                     " is none of fixed (2), dynamic (3) and differencing (4)"};
         }
         const std::uint64_t dataBytes = fileBytes - VhdFooter::SIZE;
         if (footer.currentSize() != dataBytes) {
-            problem = "has a damaged VHD footer: it gives " + std::to_string(footer.currentSize()) +
-                      " bytes of data, the file holds " + std::to_string(dataBytes) + " before the footer";
-            return std::nullopt;
+            return Diagnostic{"", 0, "has a damaged VHD footer: it gives " + std::to_string(footer.currentSize()) +
+                                     " bytes of data, the file holds " + std::to_string(dataBytes) + " before the footer"};
         }
         return ContainerLayout{ContainerKind::FIXED_VHD, 0, dataBytes, stated};
     }
     if (startsWith(ends.head, COOKIE)) {
-        problem = "is a VHD whose footer at the end is missing or damaged";
-        return std::nullopt;
+        return Diagnostic{"", 0, "is a VHD whose footer at the end is missing or damaged"};
     }
     if (ends.head.size() == HdiHeader::SIZE) {
         const auto header = HdiHeader::fromBytes(ends.head.first<HdiHeader::SIZE>());
         if (header.looksLikeOne()) {
             const std::uint64_t dataBytes = fileBytes - HdiHeader::SIZE;
             if (header.sectorSize() != HdiHeader::SECTOR_SIZE) {
-                problem = "has a damaged HDI header: it gives sectors of " + std::to_string(header.sectorSize()) +
-                          " bytes, not 512";
-                return std::nullopt;
+                return Diagnostic{"", 0, "has a damaged HDI header: it gives sectors of " + std::to_string(header.sectorSize()) +
+                                         " bytes, not 512"};
             }
             if (header.dataSize() != dataBytes) {
-                problem = "has a damaged HDI header: it gives " + std::to_string(header.dataSize()) +
-                          " bytes of data, the file holds " + std::to_string(dataBytes) + " after the header";
-                return std::nullopt;
+                return Diagnostic{"", 0, "has a damaged HDI header: it gives " + std::to_string(header.dataSize()) +
+                                         " bytes of data, the file holds " + std::to_string(dataBytes) + " after the header"};
             }
             return ContainerLayout{ContainerKind::HDI, HdiHeader::SIZE, dataBytes,
                                    StatedGeometry{header.cylinders(), header.heads(), header.sectorsPerTrack()}};

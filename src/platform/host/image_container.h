@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 
+#include "platform/outcome.h"
 #include "platform/pc/disk_geometry.h"
 
 namespace korvel::host {
@@ -147,8 +148,8 @@ struct ContainerEnds {
 // "differencing VHD"), or nullopt.
 std::optional<std::string> foreignContainer(const ContainerEnds& ends);
 
-// Reads an image's container from its ends. A container of another kind, or a damaged VHD footer
-// or HDI header: nullopt, with the problem in `problem`.
-std::optional<ContainerLayout> identifyContainer(const ContainerEnds& ends, std::string& problem);
+// Reads an image's container from its ends; the problem for a container of another kind, or a
+// damaged VHD footer or HDI header.
+Outcome<ContainerLayout> identifyContainer(const ContainerEnds& ends);
 
 }  // namespace korvel::host

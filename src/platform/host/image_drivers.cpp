@@ -59,12 +59,10 @@ std::optional<std::string> foreignContainerOf(const std::string& path) {
 pc::Outcome<ImageByContent> ImageByContent::open(const DriverFile& file, std::uint64_t fileBytes) {
     try {
         const EndBytes ends(file, fileBytes);
-        std::string problem;
-        const auto layout = identifyContainer({ends.head, ends.tail, fileBytes}, problem);
-        if (!layout) return pc::Diagnostic{file.path(), 0, problem};
-        auto driver = driverFor(file, *layout);
-        if (!driver) return driver.problem();
-        return ImageByContent{*layout, std::move(*driver)};
+        const auto layout = identifyContainer({ends.head, ends.tail, fileBytes});
+        if (!layout) return pc::Diagnostic{file.path(), 0, layout.problem().problem};
+        auto driver = KORVEL_TRY(driverFor(file, *layout));
+        return ImageByContent{*layout, std::move(driver)};
     } catch (const pc::DiskImageError& error) {
         return pc::Diagnostic{"", 0, error.what()};  // it names the file
     }
