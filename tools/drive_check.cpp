@@ -64,13 +64,13 @@ public:
             problems.push_back(bytes.problem().text());
             return;
         }
-        std::vector<pc::TrackFormat> tracks;
-        std::string problem;
-        if (!pc::decodeFormatState(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()), geometry_,
-                                   tracks, problem)) {
-            problems.push_back(path + ": " + problem);
+        const auto decoded =
+            pc::decodeFormatState(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()), geometry_);
+        if (!decoded) {
+            problems.push_back(path + ": " + decoded.problem().text());
             return;
         }
+        const std::vector<pc::TrackFormat>& tracks = *decoded;
         for (std::uint32_t track = 0; track < tracks.size(); ++track) {
             if (const auto wrong = outOfRange(tracks[track])) {
                 problems.push_back(path + ": the track at " + place(geometry_, track) + ": " + *wrong);

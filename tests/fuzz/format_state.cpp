@@ -89,9 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // In memory: a snapshot decodes whole or not at all; the replay stops within the log.
     std::vector<pc::TrackFormat> tracks(geometry.tracks());
-    std::string problem;
-    const bool decoded = pc::decodeFormatState(snapshot, geometry, tracks, problem);
-    if (!decoded && problem.empty()) __builtin_trap();
+    const auto decoded = pc::decodeFormatState(snapshot, geometry);
+    if (!decoded && decoded.problem().problem.empty()) __builtin_trap();
+    if (decoded) tracks = *decoded;
     if (tracks.size() != geometry.tracks()) __builtin_trap();
     if (pc::replayFormatLog(log, tracks) * pc::FormatLogRecord::SIZE > log.size()) __builtin_trap();
 

@@ -36,19 +36,22 @@ TEST(FormatState, BothVersionsOfTheSnapshotReadTheSameAndADamagedOneIsRefused) {
     EXPECT_EQ(current[8], FormatStateHeader::VERSION);
     for (const auto& bytes : {current, firstVersionSnapshot(tracks)}) {
         SCOPED_TRACE("version " + std::to_string(bytes[8]));
-        std::vector<TrackFormat> read;
-        std::string problem;
-        ASSERT_TRUE(decodeFormatState(bytes, SMALL, read, problem)) << problem;
-        EXPECT_EQ(read, tracks);
+        const auto read = decodeFormatState(bytes, SMALL);
+        ASSERT_TRUE(read) << read.problem().text();
+        EXPECT_EQ(*read, tracks);
+        const auto problemOf = [](const Outcome<std::vector<TrackFormat>>& refused) {
+            EXPECT_FALSE(refused);
+            return refused ? std::string() : refused.problem().text();
+        };
         for (const std::size_t at : {FormatStateHeader::SIZE, bytes.size() / 2, bytes.size() - 1}) {
             auto damaged = bytes;
             damaged[at] ^= 0x04;
-            EXPECT_FALSE(decodeFormatState(damaged, SMALL, read, problem)) << "byte " << at;
-            EXPECT_NE(problem.find("damaged"), std::string::npos) << problem;
+            const std::string problem = problemOf(decodeFormatState(damaged, SMALL));
+            EXPECT_NE(problem.find("damaged"), std::string::npos) << "byte " << at << ": " << problem;
         }
         auto unknown = bytes;
         unknown[8] = 3;
-        EXPECT_FALSE(decodeFormatState(unknown, SMALL, read, problem));
+        const std::string problem = problemOf(decodeFormatState(unknown, SMALL));
         EXPECT_NE(problem.find("version 3"), std::string::npos) << problem;
     }
 }

@@ -39,41 +39,43 @@ void unmapBlock(std::uint8_t* base, std::size_t bytes) { ::munmap(base, bytes); 
 // The snapshot at `path`, checked, as memory holding its header and then its track records: a
 // private mapping of the file, which costs no copy and only the pages the checksum reads, or,
 // for a file with holes (which a full file system could not back, ending the process), a copy
-// read whole. Nothing, with the problem (or only the errno) if it cannot be had.
-std::optional<pc::MemoryBlock> readSnapshot(const std::string& path, const pc::DiskGeometry& geometry,
-                                            std::string& problem, int& error) {
+// read whole. Else what is wrong with it, or why it cannot be read.
+pc::Outcome<pc::MemoryBlock> readSnapshot(const std::string& path, const pc::DiskGeometry& geometry) {
+    const auto wrong = [&](const pc::Diagnostic& problem) { return pc::Diagnostic{path, 0, problem.problem}; };
+    const auto unreadable = [&](int error) {
+        return pc::Diagnostic{path, 0, "cannot read the drive's format state: " +
+                                            (error == 0 ? std::string("short read") : describe(error)), error};
+    };
     auto opened = openRegularFile(path, O_RDONLY);
-    if (!opened) {
-        error = opened.problem().error;
-        if (error == 0) problem = opened.problem().problem;  // not a regular file
-        return std::nullopt;
-    }
-    const int fd = opened->file.release();
+    if (!opened) return opened.problem().error == 0 ? wrong(opened.problem()) : unreadable(opened.problem().error);
+    const int fd = opened->file.fd();  // closed as `opened` goes; a mapping outlives it
     const auto size = static_cast<std::size_t>(opened->size);
     std::array<std::uint8_t, pc::FormatStateHeader::SIZE> bytes{};
+    if (size < bytes.size()) return pc::Diagnostic{path, 0, "too short to be a format state"};
+    int error = 0;
+    if (!whole(retryInterrupted([&] { return ::pread(fd, bytes.data(), bytes.size(), 0); }), bytes.size(), error)) {
+        return unreadable(error);
+    }
+    const auto header = pc::FormatStateHeader::fromBytes(bytes);
+    if (const auto checked = pc::checkFormatStateHeader(header, geometry, size - bytes.size()); !checked) {
+        return wrong(checked.problem());
+    }
+    void* map = ::lseek(fd, 0, SEEK_HOLE) >= static_cast<off_t>(size)
+                    ? ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0)
+                    : MAP_FAILED;
     std::optional<pc::MemoryBlock> memory;
-    if (size < bytes.size()) {
-        problem = "too short to be a format state";
-    } else if (whole(retryInterrupted([&] { return ::pread(fd, bytes.data(), bytes.size(), 0); }), bytes.size(), error) &&
-               pc::checkFormatStateHeader(pc::FormatStateHeader::fromBytes(bytes), geometry, size - bytes.size(), problem)) {
-        void* map = ::lseek(fd, 0, SEEK_HOLE) >= static_cast<off_t>(size)
-                        ? ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0)
-                        : MAP_FAILED;
-        if (map != MAP_FAILED) {
-            memory.emplace(static_cast<std::uint8_t*>(map), size, unmapBlock);
-        } else {
-            memory.emplace(size);
-            if (!whole(retryInterrupted([&] { return ::pread(fd, memory->bytes().data(), size, 0); }), size, error)) {
-                memory.reset();
-            }
+    if (map != MAP_FAILED) {
+        memory.emplace(static_cast<std::uint8_t*>(map), size, unmapBlock);
+    } else {
+        memory.emplace(size);
+        if (!whole(retryInterrupted([&] { return ::pread(fd, memory->bytes().data(), size, 0); }), size, error)) {
+            return unreadable(error);
         }
     }
-    ::close(fd);
-    if (memory && !pc::checkFormatStateRecords(pc::FormatStateHeader::fromBytes(bytes),
-                                               memory->bytes().subspan(bytes.size()), problem)) {
-        memory.reset();
+    if (const auto checked = pc::checkFormatStateRecords(header, memory->bytes().subspan(bytes.size())); !checked) {
+        return wrong(checked.problem());
     }
-    return memory;
+    return std::move(*memory);
 }
 
 // Makes the pages that `tracks` span private and writable in one call, where writing to them one by
@@ -125,13 +127,7 @@ FormatStateFiles::~FormatStateFiles() {
 }
 
 pc::Outcome<pc::MemoryBlock> FormatStateFiles::loadSnapshot(const pc::DiskGeometry& geometry) const {
-    std::string wrong;
-    int error = 0;
-    auto snapshot = readSnapshot(statePath_, geometry, wrong, error);
-    if (snapshot) return std::move(*snapshot);
-    if (!wrong.empty()) return pc::Diagnostic{statePath_, 0, wrong};
-    return pc::Diagnostic{statePath_, 0,
-                          "cannot read the drive's format state: " + (error == 0 ? std::string("short read") : describe(error))};
+    return readSnapshot(statePath_, geometry);
 }
 
 pc::Outcome<pc::Done> FormatStateFiles::replayLog(std::span<pc::TrackFormat> tracks) {

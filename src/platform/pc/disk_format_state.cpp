@@ -170,55 +170,38 @@ std::vector<std::uint8_t> encodeFormatState(const DiskGeometry& geometry, std::s
     return bytes;
 }
 
-bool checkFormatStateHeader(const FormatStateHeader& header, const DiskGeometry& geometry, std::size_t recordBytes,
-                            std::string& problem) {
-    if (!header.hasMagic()) {
-        problem = "not a format state (no KORVELFS header)";
-        return false;
-    }
+Outcome<Done> checkFormatStateHeader(const FormatStateHeader& header, const DiskGeometry& geometry,
+                                     std::size_t recordBytes) {
+    if (!header.hasMagic()) return Diagnostic{"", 0, "not a format state (no KORVELFS header)"};
     if (header.version() != FormatStateHeader::FIRST_VERSION && header.version() != FormatStateHeader::VERSION) {
-        problem = "format state version " + std::to_string(header.version()) + " is not known";
-        return false;
+        return Diagnostic{"", 0, "format state version " + std::to_string(header.version()) + " is not known"};
     }
     if (!(header.geometry() == geometry) || header.trackCount() != geometry.tracks()) {
-        problem = "format state is of geometry " + std::to_string(header.geometry().cylinders) + "x" +
-                  std::to_string(header.geometry().heads) + "x" + std::to_string(header.geometry().sectorsPerTrack) +
-                  ", not the drive's";
-        return false;
+        return Diagnostic{"", 0, "format state is of geometry " + std::to_string(header.geometry().cylinders) + "x" +
+                                     std::to_string(header.geometry().heads) + "x" +
+                                     std::to_string(header.geometry().sectorsPerTrack) + ", not the drive's"};
     }
     if (recordBytes != std::size_t{geometry.tracks()} * TrackFormat::SIZE) {
-        problem = "format state holds " + std::to_string(recordBytes) + " bytes of tracks, not " +
-                  std::to_string(std::size_t{geometry.tracks()} * TrackFormat::SIZE);
-        return false;
+        return Diagnostic{"", 0, "format state holds " + std::to_string(recordBytes) + " bytes of tracks, not " +
+                                     std::to_string(std::size_t{geometry.tracks()} * TrackFormat::SIZE)};
     }
-    return true;
+    return Done{};
 }
 
-bool checkFormatStateRecords(const FormatStateHeader& header, std::span<const std::uint8_t> records,
-                             std::string& problem) {
-    if (checksumOf(header.version(), records) != header.checksum()) {
-        problem = "format state is damaged (checksum)";
-        return false;
-    }
-    return true;
+Outcome<Done> checkFormatStateRecords(const FormatStateHeader& header, std::span<const std::uint8_t> records) {
+    if (checksumOf(header.version(), records) != header.checksum()) return Diagnostic{"", 0, "format state is damaged (checksum)"};
+    return Done{};
 }
 
-bool decodeFormatState(std::span<const std::uint8_t> bytes, const DiskGeometry& geometry,
-                       std::vector<TrackFormat>& tracks, std::string& problem) {
-    if (bytes.size() < FormatStateHeader::SIZE) {
-        problem = "too short to be a format state";
-        return false;
-    }
+Outcome<std::vector<TrackFormat>> decodeFormatState(std::span<const std::uint8_t> bytes, const DiskGeometry& geometry) {
+    if (bytes.size() < FormatStateHeader::SIZE) return Diagnostic{"", 0, "too short to be a format state"};
     const auto header = FormatStateHeader::fromBytes(bytes.first<FormatStateHeader::SIZE>());
     const auto records = bytes.subspan(FormatStateHeader::SIZE);
-    if (!checkFormatStateHeader(header, geometry, records.size(), problem) ||
-        !checkFormatStateRecords(header, records, problem)) {
-        return false;
-    }
+    KORVEL_TRY(checkFormatStateHeader(header, geometry, records.size()));
+    KORVEL_TRY(checkFormatStateRecords(header, records));
     std::vector<TrackFormat> decoded(geometry.tracks());
     std::memcpy(decoded.data(), records.data(), records.size());
-    tracks = std::move(decoded);
-    return true;
+    return decoded;
 }
 
 FormatLogScan scanFormatLog(std::span<const std::uint8_t> bytes, std::span<TrackFormat> tracks) {

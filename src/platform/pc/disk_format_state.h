@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/outcome.h"
 #include "platform/pc/disk_geometry.h"
 #include "platform/pc/disk_track_format.h"
 
@@ -83,17 +84,14 @@ FormatStateHeader formatStateHeader(const DiskGeometry& geometry, std::span<cons
 // The snapshot file's bytes for these tracks.
 std::vector<std::uint8_t> encodeFormatState(const DiskGeometry& geometry, std::span<const TrackFormat> tracks);
 // Checks a snapshot's header against a drive of `geometry` and the bytes of track records the
-// file holds after it; false with what is wrong in `problem`.
-bool checkFormatStateHeader(const FormatStateHeader& header, const DiskGeometry& geometry, std::size_t recordBytes,
-                            std::string& problem);
+// file holds after it: Done, or what is wrong.
+Outcome<Done> checkFormatStateHeader(const FormatStateHeader& header, const DiskGeometry& geometry,
+                                     std::size_t recordBytes);
 // Whether the track records (already in place, as the bytes of the tracks they will be) are those
-// the header's checksum was taken of; false with the problem if not.
-bool checkFormatStateRecords(const FormatStateHeader& header, std::span<const std::uint8_t> records,
-                             std::string& problem);
-// Reads a snapshot of a drive of `geometry` into `tracks` (one per track); on a problem returns
-// false with what is wrong in `problem`, `tracks` unchanged.
-bool decodeFormatState(std::span<const std::uint8_t> bytes, const DiskGeometry& geometry,
-                       std::vector<TrackFormat>& tracks, std::string& problem);
+// the header's checksum was taken of: Done, or the problem.
+Outcome<Done> checkFormatStateRecords(const FormatStateHeader& header, std::span<const std::uint8_t> records);
+// A snapshot of a drive of `geometry` read into its tracks (one per track), or what is wrong.
+Outcome<std::vector<TrackFormat>> decodeFormatState(std::span<const std::uint8_t> bytes, const DiskGeometry& geometry);
 // What a replay of the log's bytes finds: how many records, from the first, are intact and name a
 // track on the drive (those it applies, up to the first that is not: a cut-off tail), and the
 // tracks from the first to the last of those they change (what applying them writes to).
