@@ -55,7 +55,7 @@ void runDataFileMenu(Program& p, Direction direction) {
         placeOnItem(p, layout);
         const std::uint8_t item = p.ui.menu.currentItem;
         if (item == FILE_NAME) {
-            runFileNameScreen(p);
+            runFileNameScreen(p, p.data);
             drawScreen(p, layout);
             continue;
         }

@@ -30,7 +30,7 @@ std::span<std::uint8_t> blockOf(Program& p, FileKind kind) {
 // The path and the drive it names; on failure "DRIVE ACCESS ERROR" has been shown.
 bool preparePath(Program& p, FileKind kind) {
     // A base name too long for the path is refused like a drive that does not answer.
-    if (buildFilePath(p.data, kind) && probeDrive(p)) return true;
+    if (buildFilePath(p.data, kind) && probeDrive(p.data, p.platform.dos, p.core.defaultDrive)) return true;
     reportFileError(p, dos_error::INVALID_DRIVE);
     return false;
 }

@@ -12,22 +12,22 @@ constexpr std::uint8_t NAME_CHARACTERS = 8;
 
 }  // namespace
 
-void runFileNameScreen(Program& p) {
-    clearScreen(p);
-    printAt(p, 5, 15, "ENTER/DISPLAY FILE NAMES$");
-    printAt(p, 10, 12, "CURRENT FILENAME :$");
+void runFileNameScreen(ScreenContext& s, DataRecords& data) {
+    clearScreen(s);
+    printAt(s, 5, 15, "ENTER/DISPLAY FILE NAMES$");
+    printAt(s, 10, 12, "CURRENT FILENAME :$");
     // The three base names are always equal: the bad-track one stands for all.
-    printString(p, p.data.baseNames[static_cast<std::size_t>(FileKind::BAD_TRACKS)].view(),
-                p.ui.colours.normalText);
-    printAt(p, 24, 20, "ESC or RET to exit$");
-    printAt(p, 12, 12, "ENTER FILENAME :$");
-    LineBuffer& line = p.ui.lineBuffer;
+    printString(s, data.baseNames[static_cast<std::size_t>(FileKind::BAD_TRACKS)].view(),
+                s.ui.colours.normalText);
+    printAt(s, 24, 20, "ESC or RET to exit$");
+    printAt(s, 12, 12, "ENTER FILENAME :$");
+    LineBuffer& line = s.ui.lineBuffer;
     line.setMaximum(NAME_CHARACTERS);
-    enterLine(p, line);
-    if (p.ui.lineEscaped || p.ui.lineEmpty) return;
+    enterLine(s, line);
+    if (s.ui.lineEscaped || s.ui.lineEmpty) return;
     // Whatever is typed (a drive letter and colon, a dot) becomes part of every later path.
     const auto typed = line.text();
-    setBaseNames(p.data, asText(typed));
+    setBaseNames(data, asText(typed));
 }
 
 }  // namespace korvel

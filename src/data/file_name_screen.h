@@ -1,10 +1,13 @@
 // The ENTER/DISPLAY FILE NAMES screen, item F4 of the load and save menus.
 #pragma once
 
-#include "core/program.h"
+#include "data/data_records.h"
+#include "ui/screen_context.h"
 
 namespace korvel {
 
-void runFileNameScreen(Program& p);
+// Shows the current base name and sets all three to a name typed (RET on an empty line or ESC
+// keeps them).
+void runFileNameScreen(ScreenContext& s, DataRecords& data);
 
 }  // namespace korvel

@@ -41,9 +41,9 @@ std::string_view untilNul(std::span<const char> name) {
 
 std::string_view filePathText(const DataRecords& data) { return untilNul(data.filePath); }
 
-bool probeDrive(Program& p) {
-    const std::string_view path = filePathText(p.data);
-    std::uint8_t drive = p.core.defaultDrive;
+bool probeDrive(DataRecords& data, DosService& dos, std::uint8_t defaultDrive) {
+    const std::string_view path = filePathText(data);
+    std::uint8_t drive = defaultDrive;
     if (path.size() >= 2 && path[1] == ':') {
         const std::string_view lower = "abcd";
         const std::string_view upper = "ABCD";
@@ -52,8 +52,8 @@ bool probeDrive(Program& p) {
         if (found == std::string_view::npos) return false;
         drive = static_cast<std::uint8_t>(found);
     }
-    if (!p.platform.dos.absoluteDiskRead(drive, 1, 0, p.data.probeBuffer)) return false;
-    p.data.probedDrive = static_cast<std::uint8_t>(drive + 1);
+    if (!dos.absoluteDiskRead(drive, 1, 0, data.probeBuffer)) return false;
+    data.probedDrive = static_cast<std::uint8_t>(drive + 1);
     return true;
 }
 

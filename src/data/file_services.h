@@ -28,9 +28,9 @@ std::string_view untilNul(std::span<const char> name);
 // filePath up to its NUL.
 std::string_view filePathText(const DataRecords& data);
 
-// Finds the drive of filePath (a leading letter and colon, else the default drive) and reads its
-// sector 0. True when it answers; probedDrive then holds it (1 = A:).
-[[nodiscard]] bool probeDrive(Program& p);
+// Finds the drive of filePath (a leading letter and colon, else the default drive, 0 = A:) and
+// reads its sector 0. True when it answers; probedDrive then holds it (1 = A:).
+[[nodiscard]] bool probeDrive(DataRecords& data, DosService& dos, std::uint8_t defaultDrive);
 
 // True when the drive (1 = A:) has at least `bytes` free; otherwise shows the message at the row
 // and column, waits for a key, blanks the two rows, and answers false.

@@ -448,7 +448,7 @@ TEST(FileNameScreen, ShowsTheNameAndSetsAllThree) {
     for (const Case& c : cases) {
         DataRig rig;
         rig.machine.type("SNAP " + c.keys);
-        runFileNameScreen(rig.p);
+        runFileNameScreen(rig.p, rig.p.data);
         const auto& shown = rig.snapshots.at(0);
         EXPECT_EQ(shown[5].substr(15, 24), "ENTER/DISPLAY FILE NAMES") << c.name;
         EXPECT_EQ(shown[10].substr(12, 22), "CURRENT FILENAME :tst ") << c.name;
