@@ -37,7 +37,9 @@ std::optional<std::string> outOfRange(const pc::TrackFormat& format) {
 class DriveCheck {
 public:
     DriveCheck(const std::string& directory, const pc::DriveDescription& drive)
-        : image_(host::machineFilePath(directory, drive.image)), geometry_(drive.geometry) {}
+        : image_(host::machineFilePath(directory, drive.image)),
+          stateBase_(host::driveFiles(directory, drive).stateBase),
+          geometry_(drive.geometry) {}
 
     std::vector<std::string> problems;
 
@@ -57,7 +59,7 @@ public:
     }
 
     void snapshot() {
-        const std::string path = host::ImageFile::statePath(image_);
+        const std::string path = host::ImageFile::statePath(stateBase_);
         const std::uint64_t most = pc::FormatStateHeader::SIZE + std::uint64_t{geometry_.tracks()} * pc::TrackFormat::SIZE;
         const auto bytes = host::readRegularFile(path, most);
         if (!bytes) {
@@ -79,7 +81,7 @@ public:
     }
 
     void log() {
-        const std::string path = host::ImageFile::logPath(image_);
+        const std::string path = host::ImageFile::logPath(stateBase_);
         std::error_code code;
         if (!std::filesystem::exists(path, code) && !code) return;  // no format since the snapshot
         const auto text = host::readRegularFile(path, LOG_MOST_BYTES);
@@ -119,6 +121,7 @@ private:
     }
 
     std::string image_;
+    std::string stateBase_;
     pc::DiskGeometry geometry_;
 };
 

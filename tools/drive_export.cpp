@@ -55,9 +55,8 @@ std::unique_ptr<pc::ImageDriver> createContainer(host::DriverFile file, const pc
 }
 
 // The drive's image copied into a new container in `out`; the problem names the file.
-Outcome<Done> writeContainer(host::ReplacementFile& out, int image, const std::string& imagePath,
-                             const pc::DiskGeometry& geometry, ContainerKind kind) {
-    host::RawImageDriver source(host::DriverFile(image, imagePath), 0, geometry.imageBytes());
+Outcome<Done> writeContainer(host::ReplacementFile& out, pc::ImageDriver& source, const pc::DiskGeometry& geometry,
+                             ContainerKind kind) {
     std::unique_ptr<pc::ImageDriver> target;
     try {
         target = createContainer(host::DriverFile(out.fd(), out.path()), geometry, kind);
@@ -80,8 +79,8 @@ std::optional<std::string> refusedTarget(const std::string& file, const std::str
     if (::stat(host::machineFilePath(parent.empty() ? "." : parent, host::DESCRIPTION_FILE).c_str(), &description) == 0) {
         return file + ": is in a machine directory; export writes outside machine directories";
     }
-    const std::string image = host::machineFilePath(directory, drive.image);
-    for (const std::string& own : {image, host::ImageFile::statePath(image), host::ImageFile::logPath(image),
+    const host::DriveFiles files = host::driveFiles(directory, drive);
+    for (const std::string& own : {files.image, host::ImageFile::statePath(files.stateBase), host::ImageFile::logPath(files.stateBase),
                                    host::machineFilePath(directory, drive.defects),
                                    host::machineFilePath(directory, host::DESCRIPTION_FILE)}) {
         struct stat status {};
@@ -105,18 +104,16 @@ Outcome<Done> exportDrive(const std::vector<std::string>& words) {
     const auto loaded = KORVEL_TRY(loadMachineDrive(directory, drive));
     const pc::DriveDescription& described = *loaded.drive;
     if (const auto refused = refusedTarget(file, directory, described)) return Diagnostic{"", 0, *refused};
-    const std::string imagePath = host::machineFilePath(directory, described.image);
-    const int image = ::open(imagePath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (image < 0) return Diagnostic{"", 0, imagePath + ": cannot read the drive image"};
-    auto out = host::ReplacementFile::create(file);
-    if (!out) {
-        ::close(image);
-        return out.problem();
+    // Read as its container holds it, under the shared lock the machine's loading took.
+    pc::ImageDriver& source = loaded.machine->image(drive).data();
+    if (source.size() != described.geometry.imageBytes()) {
+        return Diagnostic{"", 0, host::driveFiles(directory, described).image + ": holds " + std::to_string(source.size()) +
+                                     " bytes of drive data, not the " + std::to_string(described.geometry.imageBytes()) +
+                                     " of its geometry"};
     }
-    const auto written = writeContainer(*out, image, imagePath, described.geometry, kind);
-    ::close(image);
-    if (!written) return written;
-    return out->commit();
+    auto out = KORVEL_TRY(host::ReplacementFile::create(file));
+    KORVEL_TRY(writeContainer(out, source, described.geometry, kind));
+    return out.commit();
 }
 
 }  // namespace korvel::tools

@@ -82,15 +82,19 @@ std::string freshName(const std::string& usual, const std::string& otherwise, co
     return old == usual ? otherwise : usual;
 }
 
-// Drive `index` of an existing machine replaced: the new drive's files are made in a staging
-// directory inside it and moved to names the machine does not use; the new machine.txt, naming
-// them, takes the old one's place at once; then the old drive's files go.
-Outcome<Done> importIntoMachine(const std::string& directory, std::unique_ptr<host::MachineDirectory> machine,
-                                unsigned index, pc::DriveDescription drive, host::OpenImage& source) {
+}  // namespace
+
+Outcome<Done> replaceMachineDrive(const std::string& directory, std::unique_ptr<host::MachineDirectory> machine,
+                                  unsigned index, pc::DriveDescription drive, host::OpenImage* source) {
     pc::MachineDescription description = machine->description();
     const std::optional<pc::DriveDescription> old = description.drives[index];
     const std::string prefix = "drive" + std::to_string(index);
-    drive.image = freshName(host::imageFileName(index), prefix + "-imported.img", old ? old->image : "");
+    const bool attached = source == nullptr;
+    if (attached) {
+        drive.formatState = freshName(prefix + "-attached", prefix + "-attached-new", old ? old->formatState : "");
+    } else {
+        drive.image = freshName(host::imageFileName(index), prefix + "-imported.img", old ? old->image : "");
+    }
     drive.defects = freshName(host::defectFileName(index), prefix + "-imported-defects.txt", old ? old->defects : "");
 
     // Under the machine's lock, in a directory of its own, locked while it lives.
@@ -104,7 +108,8 @@ Outcome<Done> importIntoMachine(const std::string& directory, std::unique_ptr<ho
         return made;
     }
     const std::string stagedImage = staging + "/" + host::imageFileName(0);
-    const std::string image = host::machineFilePath(directory, drive.image);
+    const host::DriveFiles files = host::driveFiles(directory, drive);
+    const std::string stagedState = attached ? host::machineFilePath(staging, drive.formatState) : stagedImage;
     Diagnostic problem;  // the first step that fails
     const auto move = [&](const std::string& from, const std::string& to) {
         if (::rename(from.c_str(), to.c_str()) == 0) return true;
@@ -114,8 +119,8 @@ Outcome<Done> importIntoMachine(const std::string& directory, std::unique_ptr<ho
     description.drives[index] = drive;
     const std::string text = pc::formatMachineDescription(description);
     // A log left by an earlier import stopped before its end is not this image's.
-    ::unlink(host::ImageFile::logPath(image).c_str());
-    const auto copied = copyData(source, stagedImage);
+    ::unlink(host::ImageFile::logPath(files.stateBase).c_str());
+    const auto copied = attached ? Outcome<Done>(Done{}) : copyData(*source, stagedImage);
     if (!copied) problem = copied.problem();
     // The moved names are on the disk before machine.txt names them.
     const auto namesKept = [&] {
@@ -123,8 +128,8 @@ Outcome<Done> importIntoMachine(const std::string& directory, std::unique_ptr<ho
         if (!synced) problem = synced.problem();
         return static_cast<bool>(synced);
     };
-    const bool made = copied && move(stagedImage, image) &&
-                      move(host::ImageFile::statePath(stagedImage), host::ImageFile::statePath(image)) &&
+    const bool made = copied && (attached || move(stagedImage, files.image)) &&
+                      move(host::ImageFile::statePath(stagedState), host::ImageFile::statePath(files.stateBase)) &&
                       move(staging + "/" + host::defectFileName(0), host::machineFilePath(directory, drive.defects)) &&
                       namesKept();
     bool committed = made;
@@ -136,19 +141,12 @@ Outcome<Done> importIntoMachine(const std::string& directory, std::unique_ptr<ho
     }
     if (committed) {
         move(staging + "/" + host::labelFileName(0), host::machineFilePath(directory, host::labelFileName(index)));
-        if (old) {
-            const std::string oldImage = host::machineFilePath(directory, old->image);
-            for (const std::string& file : {oldImage, host::ImageFile::statePath(oldImage), host::ImageFile::logPath(oldImage)}) {
-                ::unlink(file.c_str());
-            }
-            const auto& other = description.drives[1 - index];
-            if (!old->defects.empty() && !(other && other->defects == old->defects)) {
-                ::unlink(host::machineFilePath(directory, old->defects).c_str());
-            }
-        }
+        if (old) removeDriveFiles(directory, description, index, *old);
     } else {
-        for (const std::string& file : {image, host::ImageFile::statePath(image), host::machineFilePath(directory, drive.defects)}) {
-            ::unlink(file.c_str());
+        // An attached file is the user's own: only what was made for it goes.
+        for (const std::string& file : {attached ? std::string() : files.image, host::ImageFile::statePath(files.stateBase),
+                                        host::machineFilePath(directory, drive.defects)}) {
+            if (!file.empty()) ::unlink(file.c_str());
         }
     }
     fs::remove_all(staging, code);
@@ -157,11 +155,23 @@ Outcome<Done> importIntoMachine(const std::string& directory, std::unique_ptr<ho
     return Done{};
 }
 
-}  // namespace
+void removeDriveFiles(const std::string& directory, const pc::MachineDescription& description, unsigned index,
+                      const pc::DriveDescription& old) {
+    const host::DriveFiles files = host::driveFiles(directory, old);
+    // An attached file is the user's own and stays; its format state was the machine's.
+    if (!files.attached) ::unlink(files.image.c_str());
+    for (const std::string& file : {host::ImageFile::statePath(files.stateBase), host::ImageFile::logPath(files.stateBase)}) {
+        ::unlink(file.c_str());
+    }
+    const auto& other = description.drives[1 - index];
+    if (!old.defects.empty() && !(other && other->defects == old.defects)) {
+        ::unlink(host::machineFilePath(directory, old.defects).c_str());
+    }
+}
 
-Outcome<ImportedDrive> importDrive(const std::vector<std::string>& words) {
-    const auto read = KORVEL_TRY(readCommandWords(
-        words, {"import", {"the machine directory", "the image to import"}, {"--drive", "--geometry", "--interleave"}, {}}));
+Outcome<ImageDrive> readImageDrive(const std::vector<std::string>& words, const char* verb, const char* fileRole) {
+    const auto read =
+        KORVEL_TRY(readCommandWords(words, {verb, {"the machine directory", fileRole}, {"--drive", "--geometry", "--interleave"}, {}}));
     const unsigned index = KORVEL_TRY(driveOption(read));
     std::uint8_t interleave = 1;
     if (const std::string* text = read.option("--interleave")) interleave = KORVEL_TRY(readInterleaveWord(*text));
@@ -169,12 +179,11 @@ Outcome<ImportedDrive> importDrive(const std::vector<std::string>& words) {
     if (const std::string* text = read.option("--geometry")) {
         given = KORVEL_TRY(readGeometryWord(*text));
         if (given->geometry.sectorsPerTrack != pc::IMAGE_SECTOR_SLOTS) {
-            return Diagnostic{"", 0, "--geometry " + *text + ": an imported drive has 17 sectors per track (CxH)"};
+            return Diagnostic{"", 0, "--geometry " + *text + ": an " + (std::string(verb) == "import" ? "imported" : "attached") +
+                                         " drive has 17 sectors per track (CxH)"};
         }
     }
-    const std::string& directory = read.positional[0];
     const std::string& imagePath = read.positional[1];
-
     auto source = KORVEL_TRY(host::OpenImage::open(imagePath, host::ImageAccess::READ_ONLY));
     const pc::DiskGeometry geometry = KORVEL_TRY(driveGeometry(imagePath, source.layout(), given));
     if (geometry.imageBytes() != source.layout().dataBytes) {
@@ -186,23 +195,38 @@ Outcome<ImportedDrive> importDrive(const std::vector<std::string>& words) {
     const pc::DriveDescription drive{geometry, cmosTypeFor(geometry, given), interleave, true, "", "", {}};
     host::MachineSetup alone;
     alone.description.drives[index] = drive;
-    ImportedDrive imported{"", geometryWarnings(alone)};
+    return ImageDrive{read.positional[0], imagePath, index, std::move(source), drive, geometryWarnings(alone)};
+}
 
+bool isNewMachine(const std::string& directory) {
     std::error_code code;
-    if (!fs::exists(directory, code) || (fs::is_directory(directory, code) && fs::is_empty(directory, code))) {
-        host::MachineSetup setup = host::defaultMachineSetup();
-        setup.defects = {};
-        setup.description.drives[index] = drive;
-        imported.made = initSummary(directory, setup);
-        KORVEL_TRY(importIntoNewMachine(directory, index, setup, source));
-        return imported;
-    }
+    return !fs::exists(directory, code) || (fs::is_directory(directory, code) && fs::is_empty(directory, code));
+}
+
+Outcome<std::unique_ptr<host::MachineDirectory>> loadMachineToChange(const std::string& directory, unsigned index) {
     auto machine = KORVEL_TRY(host::MachineDirectory::load(directory));
     if (index == 1 && !machine->description().drives[0]) {
         return Diagnostic{"", 0, directory + ": has no drive 0; a second drive needs a first one"};
     }
-    imported.made = directory + ": drive " + std::to_string(index) + " imported from " + imagePath + ": " + driveSummary(drive, 0);
-    KORVEL_TRY(importIntoMachine(directory, std::move(machine), index, drive, source));
+    return machine;
+}
+
+Outcome<ImportedDrive> importDrive(const std::vector<std::string>& words) {
+    auto found = KORVEL_TRY(readImageDrive(words, "import", "the image to import"));
+    ImportedDrive imported{"", found.warnings};
+    const std::string& directory = found.directory;
+    if (isNewMachine(directory)) {
+        host::MachineSetup setup = host::defaultMachineSetup();
+        setup.defects = {};
+        setup.description.drives[found.index] = found.drive;
+        imported.made = initSummary(directory, setup);
+        KORVEL_TRY(importIntoNewMachine(directory, found.index, setup, *found.source));
+        return imported;
+    }
+    auto machine = KORVEL_TRY(loadMachineToChange(directory, found.index));
+    imported.made = directory + ": drive " + std::to_string(found.index) + " imported from " + found.imagePath + ": " +
+                    driveSummary(found.drive, 0);
+    KORVEL_TRY(replaceMachineDrive(directory, std::move(machine), found.index, found.drive, &*found.source));
     return imported;
 }
 

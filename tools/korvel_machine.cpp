@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "command_words.h"
+#include "drive_attach.h"
 #include "drive_export.h"
 #include "drive_import.h"
 #include "drive_check.h"
@@ -26,6 +27,9 @@ constexpr std::string_view USAGE =
     "       korvel-machine show DIR [--json]\n"
     "       korvel-machine import DIR IMAGE [--drive N] [--geometry CxH[:T]]\n"
     "           [--interleave N]\n"
+    "       korvel-machine attach DIR FILE [--drive N] [--geometry CxH[:T]]\n"
+    "           [--interleave N]\n"
+    "       korvel-machine detach DIR [--drive N]\n"
     "       korvel-machine export DIR FILE [--drive N] [--as raw|vhd|vhd-dynamic|hdi]\n"
     "       korvel-machine info FILE\n"
     "       korvel-machine check DIR [--drive N]\n"
@@ -65,6 +69,12 @@ constexpr std::string_view USAGE =
     "                     else the AT type of that geometry, else 1. The image holds\n"
     "                     exactly C x H x 17 x 512 bytes of data\n"
     "  --interleave N     the interleave of the format state (1 unless given)\n"
+    "attach makes the image file FILE drive N where it stands, with no copy: korvel\n"
+    "then reads and writes FILE itself, in its own container, so an emulator can\n"
+    "boot it afterwards. machine.txt names FILE by its absolute path; the drive's\n"
+    "format state, defect list and label stay in DIR. DIR, the options and the\n"
+    "geometry are as for import. FILE must not be in use by another program.\n"
+    "detach takes attached drive N out of machine DIR and leaves FILE as it is.\n"
     "export writes drive N's data to FILE as a raw image (the default), a fixed VHD,\n"
     "a dynamic VHD or an HDI image (--as); FILE appears only once it is whole and on\n"
     "the disk. FILE is a regular file or a new name, outside any machine directory.\n"
@@ -121,6 +131,19 @@ int main(int argc, char** argv) {
             if (!imported) return fail(imported.problem().text());
             std::printf("%s\n", imported->made.c_str());
             warn(imported->warnings);
+            return 0;
+        }
+        if (words[0] == "attach") {
+            const auto attached = tools::attachDrive(rest);
+            if (!attached) return fail(attached.problem().text());
+            std::printf("%s\n", attached->made.c_str());
+            warn(attached->warnings);
+            return 0;
+        }
+        if (words[0] == "detach") {
+            const auto detached = tools::detachDrive(rest);
+            if (!detached) return fail(detached.problem().text());
+            std::printf("%s\n", detached->c_str());
             return 0;
         }
         if (words[0] == "info") {

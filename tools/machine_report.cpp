@@ -90,7 +90,13 @@ std::string machineReport(host::MachineDirectory& machine) {
         out << drive->geometry.cylinders << " cylinders, " << unsigned{drive->geometry.heads} << " heads, "
             << unsigned{drive->geometry.sectorsPerTrack} << " sectors per track; CMOS type " << unsigned{drive->cmosType}
             << (drive->responding ? "" : "; does not respond") << "\n";
-        out << "  image: " << drive->image << "\n";
+        out << "  image: " << drive->image;
+        // A file attached where it stands: its container, and where its format state is kept.
+        if (!drive->formatState.empty()) {
+            out << " (" << machine.image(index).containerName() << ", attached; format state " << drive->formatState
+                << ".format)";
+        }
+        out << "\n";
         reportFormat(out, machine.image(index));
         reportDefects(out, machine.defects(index), drive->defects);
         reportTiming(out, drive->timing);

@@ -107,6 +107,10 @@ std::string machineReportJson(host::MachineDirectory& machine) {
         json.key("cmos_type").value(unsigned{drive->cmosType});
         json.key("responding").value(drive->responding);
         json.key("image").value(drive->image);
+        if (!drive->formatState.empty()) {
+            json.key("attached").value(true);
+            json.key("container").value(machine.image(index).containerName());
+        }
         json.key("defect_list");
         drive->defects.empty() ? json.null() : json.value(drive->defects);
         json.key("format");

@@ -159,34 +159,6 @@ TEST(ImportExport, QemuImgReadsTheVhdAsAFixedImageOfTheDrivesSize) {
     EXPECT_EQ(showJson(temporary.path() + "/q").at("drives").at(0).at("geometry").at("heads"), 4);
 }
 
-// The drive's data as libvhdi reads it from a VHD (its Python binding, Debian's python3-libvhdi),
-// with the disk type it finds; empty with the reason in `skip` where it is not installed.
-struct LibvhdiRead {
-    std::string diskType;  // libvhdi's number: 2 fixed, 3 dynamic
-    std::string data;
-};
-std::optional<LibvhdiRead> readWithLibvhdi(const std::string& vhd, const std::string& workingDirectory, std::string& skip) {
-    // Debian's binding is built for the system's own Python, whatever python3 comes first on the PATH.
-    const std::string python = "/usr/bin/python3";
-    const std::string out = workingDirectory + "/libvhdi.out";
-    const ProcessResult run = runProcess(
-        {python, "-c",
-         "import sys, pyvhdi\n"
-         "f = pyvhdi.file(); f.open(sys.argv[1])\n"
-         "open(sys.argv[2], 'wb').write(f.read_buffer(f.get_media_size()))\n"
-         "print(f.get_disk_type())\n",
-         vhd, out},
-        workingDirectory);
-    if (run.exitStatus != 0 && run.standardError.find("No module named 'pyvhdi'") != std::string::npos) {
-        skip = "libvhdi's Python binding is not installed (Debian python3-libvhdi)";
-        return std::nullopt;
-    }
-    EXPECT_EQ(run.exitStatus, 0) << run.standardError;
-    LibvhdiRead read{run.standardOutput.substr(0, run.standardOutput.find('\n')), fileBytes(out)};
-    std::filesystem::remove(out);
-    return read;
-}
-
 TEST(ImportExport, QemuImgAndLibvhdiReadTheDynamicVhdAsTheDrivesData) {
     const std::string qemuImg = hostProgram("qemu-img");
     if (qemuImg.empty()) GTEST_SKIP() << "qemu-img is not installed (Debian qemu-utils); the dynamic VHD is not tried with it";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -33,6 +34,28 @@ std::string fileBytes(const std::string& path) {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+}
+
+std::optional<LibvhdiRead> readWithLibvhdi(const std::string& vhd, const std::string& workingDirectory, std::string& skip) {
+    // Debian's binding is built for the system's own Python, whatever python3 comes first on the PATH.
+    const std::string python = "/usr/bin/python3";
+    const std::string out = workingDirectory + "/libvhdi.out";
+    const ProcessResult run = runProcess(
+        {python, "-c",
+         "import sys, pyvhdi\n"
+         "f = pyvhdi.file(); f.open(sys.argv[1])\n"
+         "open(sys.argv[2], 'wb').write(f.read_buffer(f.get_media_size()))\n"
+         "print(f.get_disk_type())\n",
+         vhd, out},
+        workingDirectory);
+    if (run.exitStatus != 0 && run.standardError.find("No module named 'pyvhdi'") != std::string::npos) {
+        skip = "libvhdi's Python binding is not installed (Debian python3-libvhdi)";
+        return std::nullopt;
+    }
+    EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+    LibvhdiRead read{run.standardOutput.substr(0, run.standardOutput.find('\n')), fileBytes(out)};
+    std::filesystem::remove(out);
+    return read;
 }
 
 }  // namespace korvel

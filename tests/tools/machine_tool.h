@@ -2,6 +2,7 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,14 @@ nlohmann::json showJson(const std::string& directory);
 
 // The path of a program on the PATH, or empty when there is none of that name.
 std::string hostProgram(const std::string& name);
+
+// The drive's data as libvhdi reads it from a VHD (its Python binding, Debian's python3-libvhdi),
+// with the disk type it finds; empty with the reason in `skip` where it is not installed.
+struct LibvhdiRead {
+    std::string diskType;  // libvhdi's number: 2 fixed, 3 dynamic
+    std::string data;
+};
+std::optional<LibvhdiRead> readWithLibvhdi(const std::string& vhd, const std::string& workingDirectory, std::string& skip);
 
 // A file's bytes, empty when it cannot be read.
 std::string fileBytes(const std::string& path);

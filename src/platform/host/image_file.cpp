@@ -154,17 +154,22 @@ void ImageFile::keepOwedWork() noexcept {
 
 pc::Outcome<std::unique_ptr<ImageFile>> ImageFile::open(const std::string& path, const pc::DiskGeometry& geometry,
                                                         ImageAccess access) {
-    return openWith(path, path, geometry, access, false);
+    return openWith(path, path, geometry, access, false, {});
 }
 
 pc::Outcome<std::unique_ptr<ImageFile>> ImageFile::openAttached(const std::string& path, const std::string& stateBase,
                                                                 const pc::DiskGeometry& geometry, ImageAccess access) {
-    return openWith(path, stateBase, geometry, access, true);
+    return openWith(path, stateBase, geometry, access, true, {});
+}
+
+pc::Outcome<std::unique_ptr<ImageFile>> ImageFile::attach(const std::string& path, const std::string& stateBase,
+                                                          const pc::DiskGeometry& geometry, std::optional<unsigned> interleave) {
+    return openWith(path, stateBase, geometry, ImageAccess::READ_WRITE, true, {true, interleave});
 }
 
 pc::Outcome<std::unique_ptr<ImageFile>> ImageFile::openWith(const std::string& path, const std::string& stateBase,
                                                             const pc::DiskGeometry& geometry, ImageAccess access,
-                                                            bool byContent) {
+                                                            bool byContent, const StateSource& state) {
     const auto fail = [](const std::string& file, std::string what) { return pc::Diagnostic{file, 0, std::move(what)}; };
     const bool readOnly = access == ImageAccess::READ_ONLY;
     // No O_CREAT: a missing image is reported, never made.
@@ -183,11 +188,26 @@ pc::Outcome<std::unique_ptr<ImageFile>> ImageFile::openWith(const std::string& p
         container = host::containerName(found->layout.kind);
         data = std::move(found->driver);
     } else {
-        data = std::make_unique<RawImageDriver>(file, 0, opened->size);
     }
-    if (data->size() < geometry.imageBytes()) {
-        return fail(path, "holds " + std::to_string(data->size()) + " bytes, shorter than the " +
+    const std::uint64_t dataBytes = data ? data->size() : opened->size;
+    if (dataBytes < geometry.imageBytes()) {
+        return fail(path, "holds " + std::to_string(dataBytes) + " bytes, shorter than the " +
                               std::to_string(geometry.imageBytes()) + " its geometry needs");
+    }
+    if (!data) data = std::make_unique<RawImageDriver>(file, 0, geometry.imageBytes());
+    if (state.made) {
+        // A log left under the same name is not this state's.
+        FormatStateFiles(stateBase).removeLog();
+        std::unique_ptr<ImageFile> image(new ImageFile(path, stateBase, geometry, opened->file.release(), std::move(data),
+                                                       container, pc::MemoryBlock(std::size_t{geometry.tracks()} * pc::TrackFormat::SIZE), 0));
+        try {
+            image->writeNewState(state.interleave);
+        } catch (const pc::DiskImageError& e) {
+            return fail(statePath(stateBase), e.what());
+        }
+        image->markKnownZeros();
+        image->enrol();
+        return image;
     }
     FormatStateFiles files(stateBase);
     // Builds before this one wrote the snapshot through this name; a kill left it. The image's
@@ -224,11 +244,7 @@ pc::Outcome<std::unique_ptr<ImageFile>> ImageFile::create(const std::string& pat
     image->noteUnsynced();  // its size
     image->markZero(0, geometry.imageBytes(), true);
     try {
-        // The snapshot written next holds the maker's format: it needs no log records.
-        image->logging_ = false;
-        if (factoryInterleave) pc::formatAtFactory(*image, *factoryInterleave);
-        image->logging_ = true;
-        image->writeSnapshot();
+        image->writeNewState(factoryInterleave);
     } catch (const pc::DiskImageError& e) {
         return fail(statePath(path), e.what());
     }
@@ -428,6 +444,14 @@ void ImageFile::storeTrack(std::uint32_t index, const pc::TrackFormat& format) {
     order_.changed(index, zerosTo_);
     order_.writtenUpTo(zerosFrom_);
     logWhatLasts();
+}
+
+void ImageFile::writeNewState(std::optional<unsigned> interleave) {
+    // The snapshot written next holds the whole format: it needs no log records.
+    logging_ = false;
+    if (interleave) pc::formatAtFactory(*this, *interleave);
+    logging_ = true;
+    writeSnapshot();
 }
 
 void ImageFile::writeSnapshot() { state_.writeSnapshot(geometry(), tracks()); }

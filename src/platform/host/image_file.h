@@ -48,6 +48,10 @@ public:
     static pc::Outcome<std::unique_ptr<ImageFile>> openAttached(const std::string& path, const std::string& stateBase,
                                                                 const pc::DiskGeometry& geometry,
                                                                 ImageAccess access = ImageAccess::READ_WRITE);
+    // Makes the format state at `stateBase` of an existing image file being attached (its data
+    // untouched): every track unformatted, or formatted at `interleave`. Opened as openAttached.
+    static pc::Outcome<std::unique_ptr<ImageFile>> attach(const std::string& path, const std::string& stateBase,
+                                                          const pc::DiskGeometry& geometry, std::optional<unsigned> interleave);
     // Creates a new image of `geometry` (fails when the file exists): all zeros, every track
     // unformatted, or formatted by the maker at `factoryInterleave`.
     static pc::Outcome<std::unique_ptr<ImageFile>> create(const std::string& path, const pc::DiskGeometry& geometry,
@@ -60,6 +64,9 @@ public:
     static std::string logPath(const std::string& base) { return FormatStateFiles::logPath(base); }
     // What the data's container is called ("raw image", "dynamic VHD").
     const char* containerName() const { return containerName_; }
+    // The data as its container holds it, for a copy of the whole drive (export); it bypasses
+    // what this image holds back, so only an image no run works on is read through it.
+    pc::ImageDriver& data() { return *data_; }
 
     // These throw pc::DiskImageError when the host fails or moves fewer bytes than asked.
     void readData(std::uint64_t offset, std::span<std::uint8_t> into) override;
@@ -86,13 +93,21 @@ private:
     // The tracks' states in `tracks`, `tracksAt` bytes in; the data in `data`, open on `imageFd`.
     ImageFile(std::string path, std::string stateBase, const pc::DiskGeometry& geometry, int imageFd,
               std::unique_ptr<pc::ImageDriver> data, const char* containerName, pc::MemoryBlock tracks, std::size_t tracksAt);
+    // Where openWith finds the format state: in its files, or made new (attach).
+    struct StateSource {
+        bool made = false;
+        std::optional<unsigned> interleave;  // of a state made new; none: unformatted
+    };
     static pc::Outcome<std::unique_ptr<ImageFile>> openWith(const std::string& path, const std::string& stateBase,
                                                             const pc::DiskGeometry& geometry, ImageAccess access,
-                                                            bool byContent);
+                                                            bool byContent, const StateSource& state);
     // Where a stop signal can find it, and no longer.
     void enrol();
     void leave();
     void writeSnapshot();
+    // A state of its own for a new image or an attached file: every track formatted at
+    // `interleave` (or none), written as the snapshot.
+    void writeNewState(std::optional<unsigned> interleave);
     void writeBytes(std::uint64_t offset, std::span<const std::uint8_t> from);
     void writeZeros(std::uint64_t from, std::uint64_t to);
     // Writes the waiting zeros up to `zerosUpTo`, then what may follow them.

@@ -55,6 +55,12 @@ std::string machineFilePath(const std::string& directory, const std::string& nam
 }
 
 std::string imageFileName(unsigned index) { return "drive" + std::to_string(index) + ".img"; }
+
+DriveFiles driveFiles(const std::string& directory, const pc::DriveDescription& drive) {
+    const std::string image = machineFilePath(directory, drive.image);
+    if (drive.formatState.empty()) return {image, image, false};
+    return {image, machineFilePath(directory, drive.formatState), true};
+}
 std::string defectFileName(unsigned index) { return "drive" + std::to_string(index) + "-defects.txt"; }
 std::string labelFileName(unsigned index) { return "drive" + std::to_string(index) + "-label.txt"; }
 
@@ -93,7 +99,9 @@ pc::Outcome<std::unique_ptr<MachineDirectory>> MachineDirectory::load(const std:
     }
     for (unsigned index = 0; index < machine->description_.installedDrives(); ++index) {
         const pc::DriveDescription& drive = *machine->description_.drives[index];
-        auto image = ImageFile::open(within(directory, drive.image).string(), drive.geometry, access);
+        const DriveFiles files = driveFiles(directory, drive);
+        auto image = files.attached ? ImageFile::openAttached(files.image, files.stateBase, drive.geometry, access)
+                                    : ImageFile::open(files.image, drive.geometry, access);
         if (!image) return image.problem();
         machine->images_[index] = std::move(*image);
     }
@@ -175,12 +183,18 @@ pc::Outcome<pc::Done> writeMachineFiles(const std::string& directory, const Mach
     for (unsigned index = 0; index < description.drives.size(); ++index) {
         auto& drive = description.drives[index];
         if (!drive) continue;
-        drive->image = imageFileName(index);
         drive->defects = defectFileName(index);
-        const fs::path imagePath = fs::path(directory) / drive->image;
         std::optional<unsigned> interleave;
         if (drive->factoryInterleave) interleave = *drive->factoryInterleave;
-        if (auto image = ImageFile::create(imagePath.string(), drive->geometry, interleave); !image) return image.problem();
+        // A file attached where it stands keeps its data; only its format state is made here.
+        if (!drive->formatState.empty()) {
+            const std::string state = (fs::path(directory) / drive->formatState).string();
+            if (auto image = ImageFile::attach(drive->image, state, drive->geometry, interleave); !image) return image.problem();
+        } else {
+            drive->image = imageFileName(index);
+            const fs::path imagePath = fs::path(directory) / drive->image;
+            if (auto image = ImageFile::create(imagePath.string(), drive->geometry, interleave); !image) return image.problem();
+        }
         const std::string defects = "# Physical defects: CYLINDER HEAD SECTOR KIND [SHARE]\n" +
                                     pc::formatDefectList(setup.defects[index]);
         if (!writeText(fs::path(directory) / drive->defects, defects, problem) ||

@@ -84,7 +84,9 @@ using StagedStep = std::function<pc::Outcome<pc::Done>(const std::string& staged
 pc::Outcome<pc::Done> createMachineDirectory(const std::string& directory, const MachineSetup& setup,
                                              const StagedStep& beforeNaming = {});
 // Writes setup's drive files (images, format states, defect lists, labels), its drive directories
-// and last machine.txt into `directory`, which exists and is empty; each file synced.
+// and last machine.txt into `directory`, which exists and is empty; each file synced. A drive with
+// a format-state name is a file attached where it stands (image: its absolute path): only its
+// format state is made, formatted at its interleave, and the file is held while that is done.
 pc::Outcome<pc::Done> writeMachineFiles(const std::string& directory, const MachineSetup& setup);
 // The prefix of the staging directories an import makes inside a machine directory.
 inline constexpr const char* IMPORT_STAGING_PREFIX = ".korvel-import-";
@@ -104,6 +106,15 @@ std::string machineFilePath(const std::string& directory, const std::string& nam
 
 // The file names a new machine directory gives drive `index`'s files.
 std::string imageFileName(unsigned index);
+// Where a drive's files are: its image (the machine's own, or a file attached where it stands) and
+// the base of its format state's names (statePath, logPath): beside its own image, in the machine
+// directory for an attached one.
+struct DriveFiles {
+    std::string image;
+    std::string stateBase;
+    bool attached = false;
+};
+DriveFiles driveFiles(const std::string& directory, const pc::DriveDescription& drive);
 std::string defectFileName(unsigned index);
 std::string labelFileName(unsigned index);
 

@@ -75,6 +75,11 @@ std::string readValue(MachineDescription& description, std::string_view key, con
             drive.image = value;
         } else if (field == "defects") {
             drive.defects = value;
+        } else if (field == "format-state") {
+            if (value.empty() || value.find('/') != std::string::npos) {
+                return "format-state must be a file name in the machine directory, not " + quoted(value);
+            }
+            drive.formatState = value;
         } else {
             const auto timing = std::find_if(DRIVE_TIMING_KEYS.begin(), DRIVE_TIMING_KEYS.end(),
                                              [&](const DriveTimingKey& known) { return known.name == field; });
@@ -182,6 +187,7 @@ std::string formatMachineDescription(const MachineDescription& description) {
                 (drive->factoryInterleave ? "interleave " + std::to_string(*drive->factoryInterleave) : "unformatted") + "\n";
         text += name + "responding = " + (drive->responding ? "yes" : "no") + "\n";
         text += name + "image = " + drive->image + "\n";
+        if (!drive->formatState.empty()) text += name + "format-state = " + drive->formatState + "\n";
         if (!drive->defects.empty()) text += name + "defects = " + drive->defects + "\n";
         for (const DriveTimingKey& key : DRIVE_TIMING_KEYS) {
             text += name + std::string(key.name) + " = " + timingValueText(key, drive->timing.*(key.field)) + "\n";

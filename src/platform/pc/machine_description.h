@@ -37,6 +37,9 @@ struct DriveDescription {
     std::string image;
     std::string defects;  // empty: no defect list
     DriveTimingParameters timing;
+    // An image attached where it stands (named by absolute path): the name its format state takes
+    // in the machine directory. Empty for the machine's own image, whose state lies beside it.
+    std::string formatState = {};
     friend bool operator==(const DriveDescription&, const DriveDescription&) = default;
 };
 
