@@ -165,14 +165,12 @@ pc::Outcome<RegularFile> openRegularFile(const std::string& path, int flags, std
 }
 
 pc::Outcome<std::string> readRegularFile(const std::string& path, std::uint64_t maxBytes) {
-    auto opened = openRegularFile(path, O_RDONLY, maxBytes);
-    if (!opened) return opened.problem();
-    std::string text(static_cast<std::size_t>(opened->size), '\0');
-    auto bytes = std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size());
-    if (auto read = readWhole(opened->file.fd(), 0, bytes, path); !read) return read.problem();
+    const auto opened = KORVEL_TRY(openRegularFile(path, O_RDONLY, maxBytes));
+    std::string text(static_cast<std::size_t>(opened.size), '\0');
+    KORVEL_TRY(readWhole(opened.file.fd(), 0, std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()), path));
     // A file that grew since fstat is read only up to the bound.
     std::uint8_t more = 0;
-    if (retryInterrupted([&] { return ::pread(opened->file.fd(), &more, 1, static_cast<off_t>(text.size())); }) > 0) {
+    if (retryInterrupted([&] { return ::pread(opened.file.fd(), &more, 1, static_cast<off_t>(text.size())); }) > 0) {
         return pc::Diagnostic{path, 0, "changed while it was read"};
     }
     return text;
@@ -245,14 +243,13 @@ pc::Outcome<pc::Done> ReplacementFile::commit() {
 
 pc::Outcome<pc::Done> replaceFileWhole(const std::string& path, std::initializer_list<std::span<const std::uint8_t>> pieces,
                                        mode_t mode) {
-    auto file = ReplacementFile::create(path, mode);
-    if (!file) return file.problem();
+    auto file = KORVEL_TRY(ReplacementFile::create(path, mode));
     std::uint64_t at = 0;
     for (const auto piece : pieces) {
-        if (auto written = file->write(at, piece); !written) return written;
+        KORVEL_TRY(file.write(at, piece));
         at += piece.size();
     }
-    return file->commit();
+    return file.commit();
 }
 
 pc::Outcome<StagingDirectory> makeStagingDirectory(const std::string& parent, std::string_view prefix) {
