@@ -128,9 +128,10 @@ public:
     const std::string& work() const { return work_; }
 
     // The program headless with a command tail, ending at the main menu with F8; or, with no
-    // tail, started past its title screen and quit.
-    std::vector<std::string> korvel(const std::vector<std::string>& tail) const {
-        std::vector<std::string> arguments{KORVEL_BINARY, "--headless", "--machine", machine_, "--keys",
+    // tail, started past its title screen and quit. On this machine, or on another one.
+    std::vector<std::string> korvel(const std::vector<std::string>& tail) const { return korvelOn(machine_, tail); }
+    std::vector<std::string> korvelOn(const std::string& machine, const std::vector<std::string>& tail) const {
+        std::vector<std::string> arguments{KORVEL_BINARY, "--headless", "--machine", machine, "--keys",
                                            root_ + (tail.empty() ? "/startup.keys" : "/quit.keys")};
         if (!tail.empty()) arguments.push_back("--");
         arguments.insert(arguments.end(), tail.begin(), tail.end());
@@ -279,6 +280,32 @@ std::vector<Row> rows(const BenchMachine& m, const BenchMachine& fresh, const Be
         all.push_back({"ft" + cache, warm ? "zeros, then pread+pwrite" : "aligned zeros, then pread+pwrite",
                        Measure::PER_TRACK, 1.1, program({"lp", "bench", "ft"}),
                        floor(warm ? "format-test" : "aligned-format-test"), filled(m, warm)});
+    }
+    // The same runs on a dynamic VHD attached in place, every block allocated, held against them on
+    // the raw image, both cached.
+    const std::string attachedVhd = m.root() + "/attached.vhd";
+    const std::string attachedMachine = m.root() + "/attached";
+    const auto attachOnce = [&m, attachedVhd, attachedMachine] {
+        if (std::filesystem::exists(attachedMachine)) return;
+        m.fillImage();
+        const std::string geometry = std::to_string(m.drive().cylinders) + "x" + std::to_string(m.drive().heads);
+        runProcess({KORVEL_MACHINE_BINARY, "export", m.machine(), attachedVhd, "--as", "vhd-dynamic"}, m.root());
+        runProcess({KORVEL_MACHINE_BINARY, "attach", attachedMachine, attachedVhd, "--geometry", geometry, "--interleave", "3"},
+                   m.root());
+    };
+    for (const char* kind : {"nt", "dt"}) {
+        const std::vector<std::string> tail{"lp", "bench", kind};
+        all.push_back({std::string(kind) + ", dynamic VHD in place", std::string("the same run on raw"), Measure::PER_TRACK, 1.3,
+                       [&m, attachedMachine, tail] { return runProcess(m.korvelOn(attachedMachine, tail), m.work()); },
+                       program(tail),
+                       [&m, attachedVhd] {
+                           m.settleCache(true);
+                           m.settleCache(true, attachedVhd);
+                       },
+                       1, [&m, attachOnce] {
+                           m.fillImage();
+                           attachOnce();
+                       }});
     }
     // Drive images in and out against cp of the same file, into a new file on the same file
     // system, then a sync of the copy (import and export sync what they write before naming it),
