@@ -11,7 +11,7 @@ namespace korvel::host {
 namespace {
 
 struct Step {
-    enum Kind { CHANGED, WRITTEN_UP_TO, ALL_WRITTEN, DATA_WRITTEN, SYNCED, LOGGED } kind;
+    enum Kind { CHANGED, WRITTEN_UP_TO, ALL_WRITTEN, DATA_WRITTEN, SYNCED, LOGGED, FOLDED } kind;
     std::uint64_t value = 0;
 };
 
@@ -41,6 +41,10 @@ TEST(FormatRecordOrder, ARecordIsFreeToLogOnlyOnceItsDataIsWrittenAndSynced) {
          {{S::DATA_WRITTEN}, {S::CHANGED, 1}, {S::CHANGED, 2}, {S::CHANGED, 3}, {S::WRITTEN_UP_TO, 2}, {S::SYNCED},
           {S::LOGGED, 1}},
          1, 2},
+        {"a fold takes every record, its data written or not",
+         {{S::DATA_WRITTEN}, {S::CHANGED, 1}, {S::CHANGED, 2}, {S::WRITTEN_UP_TO, 1}, {S::FOLDED}, {S::SYNCED},
+          {S::CHANGED, 0}, {S::WRITTEN_UP_TO, 0}},
+         1, 1},
     };
     for (const Case& c : cases) {
         FormatRecordOrder order;
@@ -53,6 +57,7 @@ TEST(FormatRecordOrder, ARecordIsFreeToLogOnlyOnceItsDataIsWrittenAndSynced) {
                 case Step::DATA_WRITTEN: order.dataWritten(); break;
                 case Step::SYNCED: order.dataSynced(); break;
                 case Step::LOGGED: order.logged(step.value); break;
+                case Step::FOLDED: order.loggedAll(); break;
             }
         }
         EXPECT_EQ(order.lasting(), c.lasting) << c.name;

@@ -31,13 +31,17 @@ public:
         unsynced_ = false;
         lasting_ = written_;
     }
-    // The first `count` records are in the log (or in a snapshot: all of them).
+    // The first `count` records, lasting ones, are in the log.
     void logged(std::size_t count) {
         pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(count));
         written_ -= count;
         lasting_ -= count;
     }
-    void loggedAll() { logged(pending_.size()); }
+    // Every record is in a snapshot, whatever state it was in.
+    void loggedAll() {
+        pending_.clear();
+        written_ = lasting_ = 0;
+    }
 
     bool dataUnsynced() const noexcept { return unsynced_; }
     std::size_t waiting() const noexcept { return pending_.size(); }

@@ -327,8 +327,12 @@ void ImageFile::zeroData(std::uint64_t offset, std::uint64_t length) {
     // Known zeros (a hole of a sparse image, or zeroed before) need no write: formatting a new
     // image costs no data I/O and keeps it sparse, and later passes write no data at all.
     if (knownZero(offset, length)) return;
-    // Zeros go out in order, as one stretch: a range that does not follow on sends what waits.
-    if (zerosTo_ != zerosFrom_ && offset != zerosTo_) writeHeldZeros();
+    // Zeros go out in order, as one stretch: a range that does not follow on sends what waits,
+    // ending that batch, and begins the next (held zeros outside a batch would never go out).
+    if (zerosTo_ != zerosFrom_ && offset != zerosTo_) {
+        writeHeldZeros();
+        batching_ = true;
+    }
     if (zerosTo_ == zerosFrom_) zerosFrom_ = zerosTo_ = offset;
     zerosTo_ = offset + length;
     markZero(offset, length, true);
