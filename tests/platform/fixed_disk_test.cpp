@@ -1,5 +1,6 @@
-// The one interleave order that the program formats with, the emulation formats a new drive with
-// and `korvel-machine show` recognises, over every interleave 0 to 20 for 1 to 17 sectors.
+// The fixed-disk interface's own rules: a disk address's cylinder bits, and the one interleave order
+// that the program formats with, the emulation formats a new drive with and `korvel-machine show`
+// recognises, over every interleave 0 to 20 for 1 to 17 sectors.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,6 +45,18 @@ TEST(InterleaveOrder, EveryInterleaveForEverySectorCount) {
 
 TEST(InterleaveOrder, MoreSectorsThanATrackHoldsAreCutToSeventeen) {
     EXPECT_EQ(interleaveOrder(40, 2), interleaveOrder(17, 2));
+}
+
+TEST(DiskAddress, EncodesCylinderHighBitsInTheSectorByte) {
+    struct Case { std::uint16_t cylinder; std::uint8_t cylinderByte, sectorByte; std::uint16_t decoded; };
+    const Case cases[] = {{0, 0x00, 0x01, 0}, {255, 0xFF, 0x01, 255}, {256, 0x00, 0x41, 256},
+                          {1023, 0xFF, 0xC1, 1023}, {1024, 0x00, 0x01, 0}, {1025, 0x01, 0x01, 1}};
+    for (const Case& c : cases) {
+        const DiskAddress a = DiskAddress::of(c.cylinder, 0, 1);
+        EXPECT_EQ(a.cylinderByte, c.cylinderByte) << "cylinder " << c.cylinder;
+        EXPECT_EQ(a.sectorByte, c.sectorByte) << "cylinder " << c.cylinder;
+        EXPECT_EQ(a.cylinder(), c.decoded) << "cylinder " << c.cylinder;
+    }
 }
 
 }  // namespace
