@@ -1,18 +1,26 @@
 // korvel-machine attach and detach as a user runs them: an emulator's image used in place by korvel
 // (a dynamic VHD qemu-img made, a fixed VHD, an HDI) and then read by qemu-img and libvhdi, a
-// file attached to an existing machine and detached again, the file locked as the machine's own
-// image is, and the refusals, which change nothing.
+// format killed at random moments on a dynamic VHD in place, a file attached to an existing
+// machine and detached again, the file locked as the machine's own image is, and the refusals,
+// which change nothing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <map>
 #include <random>
 
 #include "machine_tool.h"
+#include "platform/host/image_file.h"
+#include "platform/pc/disk_track_format.h"
 
 namespace korvel {
 namespace {
@@ -127,6 +135,96 @@ TEST(AttachInPlace, KorvelRunsOnTheFileItselfAndOtherReadersSeeWhatItDid) {
             EXPECT_TRUE(fileBytes(file).substr(0, HDI_HEADER_BYTES) == header) << "the HDI header changed";
         }
     }
+}
+
+// Kills per run of the test below: the environment's KORVEL_FAULT_TRIALS, else a dozen.
+unsigned killTrials() {
+    const char* asked = std::getenv("KORVEL_FAULT_TRIALS");
+    return asked != nullptr && std::atoi(asked) > 0 ? static_cast<unsigned>(std::atoi(asked)) : 12;
+}
+
+TEST(AttachInPlace, AFormatKilledOnADynamicVhdLeavesEachTrackAsItWasOrAsItBecame) {
+    const std::string qemuImg = hostProgram("qemu-img");
+    if (qemuImg.empty()) GTEST_SKIP() << "qemu-img is not installed (Debian qemu-utils); it makes and reads the VHD";
+    constexpr pc::DiskGeometry GEOMETRY{615, 4, 17};
+    TemporaryDirectory temporary;
+    const std::string data = driveData();
+    const std::string raw = temporary.write("source.img", data);
+    const std::string original = temporary.path() + "/original.vhd";
+    ASSERT_EQ(runProcess({qemuImg, "convert", "-f", "raw", "-O", "vpc", "-o", "subformat=dynamic,force_size=on", raw, original},
+                         temporary.path())
+                  .exitStatus,
+              0);
+    const std::string keys = temporary.write("quit.keys", "F8\n");
+    const auto formatRun = [&](const std::string& machine) {
+        return std::vector<std::string>{KORVEL_BINARY, "--headless", "--machine", machine, "--keys", keys, "--", "il", "4", "fm"};
+    };
+    // How long a whole run takes here, so that the kills fall inside one.
+    double runSeconds = 0;
+    {
+        const std::string file = temporary.write("timed.vhd", fileBytes(original));
+        ASSERT_EQ(tool({"attach", temporary.path() + "/timed", file, "--geometry", "615x4", "--interleave", "2"}, "/").exitStatus, 0);
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(runProcess(formatRun(temporary.path() + "/timed"), temporary.path()).exitStatus, 0);
+        runSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    std::mt19937 random(17);
+    unsigned cutShort = 0;
+    for (unsigned trial = 0; trial < killTrials(); ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        const std::string file = temporary.write("disk" + std::to_string(trial) + ".vhd", fileBytes(original));
+        const std::string machine = temporary.path() + "/m" + std::to_string(trial);
+        ASSERT_EQ(tool({"attach", machine, file, "--geometry", "615x4", "--interleave", "2"}, "/").exitStatus, 0);
+        const pid_t run = startProcess(formatRun(machine), temporary.path());
+        std::this_thread::sleep_for(std::chrono::duration<double>(std::uniform_real_distribution<double>(0, runSeconds)(random)));
+        ::kill(run, SIGKILL);
+        int status = 0;
+        ::waitpid(run, &status, 0);
+        if (WIFSIGNALED(status)) ++cutShort;
+
+        // Both readers read the whole file without an error, and the same bytes.
+        const std::string read = temporary.path() + "/read.raw";
+        const ProcessResult converted = runProcess({qemuImg, "convert", "-f", "vpc", "-O", "raw", file, read}, temporary.path());
+        ASSERT_EQ(converted.exitStatus, 0) << converted.standardError;
+        const std::string qemuData = fileBytes(read);
+        fs::remove(read);
+        std::string skip;
+        if (const auto libvhdi = readWithLibvhdi(file, temporary.path(), skip)) {
+            EXPECT_TRUE(libvhdi->data == qemuData) << "libvhdi and qemu-img read different data";
+        }
+        expectClean(machine);
+        // Each track: its new format over zeros, or its old format over sectors each old or
+        // zeros (its zeros may have gone out, whole or in part, before its format's record).
+        {
+            auto image = host::ImageFile::openAttached(file, machine + "/drive0-attached", GEOMETRY, host::ImageAccess::READ_ONLY);
+            ASSERT_TRUE(image) << image.problem().text();
+            const std::string zeros(pc::TRACK_BYTES, '\0');
+            for (std::uint32_t track = 0; track < GEOMETRY.tracks(); ++track) {
+                const unsigned cylinder = track / 4, head = track % 4;
+                const std::string bytes = qemuData.substr(track * pc::TRACK_BYTES, pc::TRACK_BYTES);
+                const bool zeroed = bytes == zeros;
+                bool sectorsOldOrZeros = true;
+                for (std::size_t at = 0; at < bytes.size(); at += 512) {
+                    const std::string_view sector = std::string_view(bytes).substr(at, 512);
+                    sectorsOldOrZeros = sectorsOldOrZeros && (sector == std::string_view(zeros).substr(0, 512) ||
+                                                              sector == std::string_view(data).substr(track * pc::TRACK_BYTES + at, 512));
+                }
+                const pc::TrackFormat& format = (*image)->track(track);
+                if (format == pc::TrackFormat::interleaved(cylinder, head, 17, 4)) {
+                    ASSERT_TRUE(zeroed) << "track " << track << " has its new format over data other than zeros";
+                } else {
+                    ASSERT_EQ(format, pc::TrackFormat::interleaved(cylinder, head, 17, 2)) << "track " << track << " is torn";
+                    ASSERT_TRUE(sectorsOldOrZeros) << "track " << track << " holds sectors neither old nor zeros";
+                }
+            }
+        }
+        // And the next run finishes the work.
+        ASSERT_EQ(runProcess(formatRun(machine), temporary.path()).exitStatus, 0);
+        expectReadersFind(file, true, std::string(DRIVE_BYTES, '\0'), temporary.path(), "after the next run");
+        expectClean(machine);
+        fs::remove(file);
+    }
+    EXPECT_GT(cutShort, 0u) << "no kill came during a run";
 }
 
 TEST(AttachInPlace, AFileAttachedToAMachineIsLockedAndDetachLeavesItAsItIs) {

@@ -23,7 +23,10 @@ void check(const pc::Outcome<pc::Done>& step) {
 }  // namespace
 
 std::span<const std::uint8_t> zeroBytes() {
-    static std::array<std::uint8_t, ZERO_BYTES> zeros{};  // not const: a constant would be 2 MiB of the program
+    // Not const: a constant would be 2 MiB of the program. On a page boundary: a write from it that
+    // a kill cuts short (the kernel stops where a page of it is not yet mapped) then ends on a page
+    // of the buffer, so at a whole sector of the file, never inside one.
+    alignas(4096) static std::array<std::uint8_t, ZERO_BYTES> zeros{};
     return zeros;
 }
 
