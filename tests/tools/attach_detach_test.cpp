@@ -137,12 +137,6 @@ TEST(AttachInPlace, KorvelRunsOnTheFileItselfAndOtherReadersSeeWhatItDid) {
     }
 }
 
-// Kills per run of the test below: the environment's KORVEL_FAULT_TRIALS, else a dozen.
-unsigned killTrials() {
-    const char* asked = std::getenv("KORVEL_FAULT_TRIALS");
-    return asked != nullptr && std::atoi(asked) > 0 ? static_cast<unsigned>(std::atoi(asked)) : 12;
-}
-
 TEST(AttachInPlace, AFormatKilledOnADynamicVhdLeavesEachTrackAsItWasOrAsItBecame) {
     const std::string qemuImg = hostProgram("qemu-img");
     if (qemuImg.empty()) GTEST_SKIP() << "qemu-img is not installed (Debian qemu-utils); it makes and reads the VHD";

@@ -218,12 +218,6 @@ TEST(ImportExport, ADynamicVhdQemuImgMadeComesInWithItsData) {
     EXPECT_EQ(compare.exitStatus, 0) << compare.standardOutput << compare.standardError;
 }
 
-// Kills per trial set of the test below: the environment's KORVEL_FAULT_TRIALS, else a dozen.
-unsigned killTrials() {
-    const char* asked = std::getenv("KORVEL_FAULT_TRIALS");
-    return asked != nullptr && std::atoi(asked) > 0 ? static_cast<unsigned>(std::atoi(asked)) : 12;
-}
-
 TEST(ImportExport, ADynamicVhdKilledWhileItGrowsReadsTheSameToEveryReaderBlockByBlockOldOrNew) {
     const std::string qemuImg = hostProgram("qemu-img");
     if (qemuImg.empty()) GTEST_SKIP() << "qemu-img is not installed (Debian qemu-utils); it reads the VHD after each kill";

@@ -32,6 +32,9 @@ struct LibvhdiRead {
 };
 std::optional<LibvhdiRead> readWithLibvhdi(const std::string& vhd, const std::string& workingDirectory, std::string& skip);
 
+// Kills per trial set of a kill test: the environment's KORVEL_FAULT_TRIALS, else a dozen.
+unsigned killTrials();
+
 // A file's bytes, empty when it cannot be read.
 std::string fileBytes(const std::string& path);
 
