@@ -44,13 +44,13 @@ int refuse(std::string message) {
 }
 
 // The machine directory of the options, or the default one, made on the first run.
-pc::Outcome<std::unique_ptr<host::MachineDirectory>> openMachine(const host::CommandLineOptions& options) {
+Outcome<std::unique_ptr<host::MachineDirectory>> openMachine(const host::CommandLineOptions& options) {
     std::string directory;
     if (options.machineDirectory) {
         directory = *options.machineDirectory;
     } else {
         const auto fallback = host::defaultMachineDirectory();
-        if (!fallback) return pc::Diagnostic{"", 0, "no --machine given, and neither XDG_DATA_HOME nor HOME is set"};
+        if (!fallback) return Diagnostic{"", 0, "no --machine given, and neither XDG_DATA_HOME nor HOME is set"};
         directory = *fallback;
         std::error_code ignored;
         if (!std::filesystem::exists(directory, ignored)) {

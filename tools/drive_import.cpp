@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string hostReason(const pc::Diagnostic& problem) { return std::strerror(problem.error); }
+std::string hostReason(const Diagnostic& problem) { return std::strerror(problem.error); }
 
 std::string statedText(const host::StatedGeometry& stated) {
     return std::to_string(stated.cylinders) + " x " + std::to_string(stated.heads) + " x " +
@@ -57,15 +57,15 @@ std::uint8_t cmosTypeFor(const pc::DiskGeometry& geometry, const std::optional<G
 
 // Copies the drive's data into the new image and syncs it: nothing names the image before its
 // data is on the disk.
-pc::Outcome<pc::Done> copyData(host::OpenImage& source, const std::string& imagePath) {
-    const auto failed = [&](const std::string& reason) { return pc::Diagnostic{imagePath, 0, "cannot write: " + reason}; };
+Outcome<Done> copyData(host::OpenImage& source, const std::string& imagePath) {
+    const auto failed = [&](const std::string& reason) { return Diagnostic{imagePath, 0, "cannot write: " + reason}; };
     auto image = host::openRegularFile(imagePath, O_RDWR);
     if (!image) return failed(hostReason(image.problem()));
     host::RawImageDriver target(host::DriverFile(image->file.fd(), imagePath), 0, source.driver().size());
     KORVEL_TRY(copyImage(source.driver(), target));  // its problem names the file
     if (auto synced = host::syncFile(image->file.fd(), imagePath); !synced) return failed(hostReason(synced.problem()));
     if (auto closed = image->file.close(imagePath); !closed) return failed(hostReason(closed.problem()));
-    return pc::Done{};
+    return Done{};
 }
 
 // The default machine without defects, drive `index` the new drive (`setup`): made whole under a name of its own and renamed to DIR (see createMachineDirectory).

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/host/host_clock.h"
-#include "platform/pc/machine_diagnostic.h"
+#include "platform/outcome.h"
 
 namespace korvel::host {
 
@@ -25,7 +25,7 @@ struct CommandLineOptions {
 };
 
 // `arguments` without the program name. On a bad option: a one-line message.
-pc::Outcome<CommandLineOptions> parseCommandLine(std::span<const char* const> arguments);
+Outcome<CommandLineOptions> parseCommandLine(std::span<const char* const> arguments);
 
 std::string usageText();
 std::string versionText();

@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::size_t ZERO_BYTES = std::size_t{2} << 20;
 
-void check(const pc::Outcome<pc::Done>& step) {
+void check(const Outcome<Done>& step) {
     if (!step) throw pc::DiskImageError(step.problem().text());
 }
 

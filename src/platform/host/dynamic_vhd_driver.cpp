@@ -51,8 +51,8 @@ DynamicVhdDriver::DynamicVhdDriver(DriverFile file, const VhdFooter& footer, std
       bitmaps_(table_.size()),
       footerAt_(file_.bytes() - VhdFooter::SIZE) {}
 
-pc::Outcome<std::unique_ptr<DynamicVhdDriver>> DynamicVhdDriver::open(DriverFile file, const ContainerLayout& layout) {
-    const auto damaged = [&](const std::string& what) { return pc::Diagnostic{file.path(), 0, "is a damaged dynamic VHD: " + what}; };
+Outcome<std::unique_ptr<DynamicVhdDriver>> DynamicVhdDriver::open(DriverFile file, const ContainerLayout& layout) {
+    const auto damaged = [&](const std::string& what) { return Diagnostic{file.path(), 0, "is a damaged dynamic VHD: " + what}; };
     const std::uint64_t fileBytes = file.bytes();
     if (fileBytes < 2 * VhdFooter::SIZE + VhdDynamicHeader::SIZE) return damaged("it is too short for its structures");
     const std::uint64_t footerAt = fileBytes - VhdFooter::SIZE;

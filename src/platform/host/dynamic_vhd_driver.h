@@ -15,7 +15,7 @@
 #include "platform/host/image_container.h"
 #include "platform/pc/disk_geometry.h"
 #include "platform/pc/image_driver.h"
-#include "platform/pc/machine_diagnostic.h"
+#include "platform/outcome.h"
 
 namespace korvel::host {
 
@@ -24,7 +24,7 @@ public:
     // Over a file whose footer says it is a dynamic VHD (`layout` as identifyContainer found it):
     // reads the header and the table and checks that every structure lies within the file, apart
     // from the others. The problem of a damaged one names the file.
-    static pc::Outcome<std::unique_ptr<DynamicVhdDriver>> open(DriverFile file, const ContainerLayout& layout);
+    static Outcome<std::unique_ptr<DynamicVhdDriver>> open(DriverFile file, const ContainerLayout& layout);
     // A new dynamic VHD of `geometry` in an empty file, no block allocated.
     static std::unique_ptr<DynamicVhdDriver> create(DriverFile file, const pc::DiskGeometry& geometry, std::int64_t unixTime,
                                                     const std::array<std::uint8_t, 16>& uniqueId,

@@ -40,18 +40,18 @@ void unmapBlock(std::uint8_t* base, std::size_t bytes) { ::munmap(base, bytes); 
 // private mapping of the file, which costs no copy and only the pages the checksum reads, or,
 // for a file with holes (which a full file system could not back, ending the process), a copy
 // read whole. Else what is wrong with it, or why it cannot be read.
-pc::Outcome<pc::MemoryBlock> readSnapshot(const std::string& path, const pc::DiskGeometry& geometry) {
-    const auto wrong = [&](const pc::Diagnostic& problem) { return pc::Diagnostic{path, 0, problem.problem}; };
+Outcome<pc::MemoryBlock> readSnapshot(const std::string& path, const pc::DiskGeometry& geometry) {
+    const auto wrong = [&](const Diagnostic& problem) { return Diagnostic{path, 0, problem.problem}; };
     const auto unreadable = [&](int error) {
-        return pc::Diagnostic{path, 0, "cannot read the drive's format state: " +
-                                            (error == 0 ? std::string("short read") : describe(error)), error};
+        return Diagnostic{path, 0, "cannot read the drive's format state: " +
+                                        (error == 0 ? std::string("short read") : describe(error)), error};
     };
     auto opened = openRegularFile(path, O_RDONLY);
     if (!opened) return opened.problem().error == 0 ? wrong(opened.problem()) : unreadable(opened.problem().error);
     const int fd = opened->file.fd();  // closed as `opened` goes; a mapping outlives it
     const auto size = static_cast<std::size_t>(opened->size);
     std::array<std::uint8_t, pc::FormatStateHeader::SIZE> bytes{};
-    if (size < bytes.size()) return pc::Diagnostic{path, 0, "too short to be a format state"};
+    if (size < bytes.size()) return Diagnostic{path, 0, "too short to be a format state"};
     int error = 0;
     if (!whole(retryInterrupted([&] { return ::pread(fd, bytes.data(), bytes.size(), 0); }), bytes.size(), error)) {
         return unreadable(error);
@@ -126,19 +126,19 @@ FormatStateFiles::~FormatStateFiles() {
     if (logFd_ >= 0) ::close(logFd_);
 }
 
-pc::Outcome<pc::MemoryBlock> FormatStateFiles::loadSnapshot(const pc::DiskGeometry& geometry) const {
+Outcome<pc::MemoryBlock> FormatStateFiles::loadSnapshot(const pc::DiskGeometry& geometry) const {
     return readSnapshot(statePath_, geometry);
 }
 
-pc::Outcome<pc::Done> FormatStateFiles::replayLog(std::span<pc::TrackFormat> tracks) {
+Outcome<Done> FormatStateFiles::replayLog(std::span<pc::TrackFormat> tracks) {
     auto log = openRegularFile(logPath_, O_RDONLY);
     if (!log && log.problem().error != ENOENT) return log.problem();
-    if (!log) return pc::Done{};
+    if (!log) return Done{};
     int error = 0;
     const auto replayed = replayLogFile(log->file.fd(), tracks, error);
-    if (!replayed) return pc::Diagnostic{logPath_, 0, "cannot read: " + describe(error)};
+    if (!replayed) return Diagnostic{logPath_, 0, "cannot read: " + describe(error)};
     logRecords_ = *replayed;
-    return pc::Done{};
+    return Done{};
 }
 
 void FormatStateFiles::removeStaleTemporary() const { ::unlink((statePath_ + ".tmp").c_str()); }

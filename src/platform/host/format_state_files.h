@@ -13,7 +13,7 @@
 #include "platform/host/format_record_order.h"
 #include "platform/pc/disk_format_state.h"
 #include "platform/pc/disk_geometry.h"
-#include "platform/pc/machine_diagnostic.h"
+#include "platform/outcome.h"
 #include "platform/pc/memory_block.h"
 
 namespace korvel::host {
@@ -31,10 +31,10 @@ public:
 
     // The snapshot, checked, as memory holding its header (FormatStateHeader::SIZE bytes) and then
     // the track records; or the problem, naming the file.
-    pc::Outcome<pc::MemoryBlock> loadSnapshot(const pc::DiskGeometry& geometry) const;
+    Outcome<pc::MemoryBlock> loadSnapshot(const pc::DiskGeometry& geometry) const;
     // Applies what the log holds to `tracks`, up to its first record not intact (a run stopped
     // while writing it), which the next record writes over.
-    pc::Outcome<pc::Done> replayLog(std::span<pc::TrackFormat> tracks);
+    Outcome<Done> replayLog(std::span<pc::TrackFormat> tracks);
     // Removes the snapshot's temporary that builds before this one left when killed (only while
     // the image's lock says no process writes it) and a log that is not this state's (a new one).
     void removeStaleTemporary() const;

@@ -59,20 +59,20 @@ HeadlessRun::~HeadlessRun() {
     if (screenFile_ != nullptr) std::fclose(screenFile_);
 }
 
-pc::Outcome<pc::Done> HeadlessRun::prepare(const std::optional<std::string>& keyScript,
-                                           const std::optional<std::string>& screenFile) {
+Outcome<Done> HeadlessRun::prepare(const std::optional<std::string>& keyScript,
+                                   const std::optional<std::string>& screenFile) {
     if (keyScript) {
         const std::string text = KORVEL_TRY(readKeyScript(*keyScript));
         if (const auto parsed = pc::parseKeyScript(text, keys_); !parsed) {
-            return pc::Diagnostic{*keyScript, 0, parsed.problem().problem};
+            return Diagnostic{*keyScript, 0, parsed.problem().problem};
         }
     }
     if (screenFile) {
         screenFile_ = std::fopen(screenFile->c_str(), "wb");
-        if (screenFile_ == nullptr) return pc::Diagnostic{*screenFile, 0, std::string("cannot create it: ") + std::strerror(errno)};
+        if (screenFile_ == nullptr) return Diagnostic{*screenFile, 0, std::string("cannot create it: ") + std::strerror(errno)};
         screenFileName_ = *screenFile;
     }
-    return pc::Done{};
+    return Done{};
 }
 
 void HeadlessRun::watch(const pc::VideoAdapter& video) {

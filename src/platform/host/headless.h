@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/pc/machine_diagnostic.h"
+#include "platform/outcome.h"
 #include "platform/pc/scripted_keys.h"
 #include "platform/pc/video_adapter.h"
 
@@ -21,7 +21,7 @@ public:
 
     // Reads the key script into keys() and creates the screen file (each when given); when either
     // cannot be used, a message naming the file (and the line of a bad token).
-    pc::Outcome<pc::Done> prepare(const std::optional<std::string>& keyScript, const std::optional<std::string>& screenFile);
+    Outcome<Done> prepare(const std::optional<std::string>& keyScript, const std::optional<std::string>& screenFile);
 
     pc::ScriptedKeys& keys() { return keys_; }
 

@@ -19,8 +19,8 @@ namespace korvel::host {
 
 namespace {
 
-pc::Diagnostic failure(const std::string& path, const std::string& what, int error) {
-    return pc::Diagnostic{path, 0, what + ": " + std::strerror(error), error};
+Diagnostic failure(const std::string& path, const std::string& what, int error) {
+    return Diagnostic{path, 0, what + ": " + std::strerror(error), error};
 }
 
 std::string directoryOf(const std::string& path) {
@@ -80,50 +80,50 @@ HostFile::~HostFile() {
 
 int HostFile::release() { return std::exchange(fd_, -1); }
 
-pc::Outcome<pc::Done> HostFile::close(const std::string& path) {
+Outcome<Done> HostFile::close(const std::string& path) {
     // No retry: after EINTR the descriptor is gone all the same.
     if (::close(release()) != 0) return failure(path, "cannot write", errno);
-    return pc::Done{};
+    return Done{};
 }
 
-pc::Outcome<pc::Done> readWhole(int fd, std::uint64_t offset, std::span<std::uint8_t> into, const std::string& path) {
+Outcome<Done> readWhole(int fd, std::uint64_t offset, std::span<std::uint8_t> into, const std::string& path) {
     for (std::size_t done = 0; done < into.size();) {
         const ssize_t got = retryInterrupted(
             [&] { return ::pread(fd, into.data() + done, into.size() - done, static_cast<off_t>(offset + done)); });
         if (got < 0) return failure(path, "cannot read", errno);
         if (got == 0) {
-            return pc::Diagnostic{path, 0, "cannot read: it ends at byte " + std::to_string(offset + done) + " of " +
-                                               std::to_string(offset + into.size()), EIO};
+            return Diagnostic{path, 0, "cannot read: it ends at byte " + std::to_string(offset + done) + " of " +
+                                           std::to_string(offset + into.size()), EIO};
         }
         done += static_cast<std::size_t>(got);
     }
-    return pc::Done{};
+    return Done{};
 }
 
-pc::Outcome<pc::Done> writeWhole(int fd, std::uint64_t offset, std::span<const std::uint8_t> from,
-                                 const std::string& path) {
+Outcome<Done> writeWhole(int fd, std::uint64_t offset, std::span<const std::uint8_t> from,
+                         const std::string& path) {
     for (std::size_t done = 0; done < from.size();) {
         const ssize_t put = retryInterrupted(
             [&] { return ::pwrite(fd, from.data() + done, from.size() - done, static_cast<off_t>(offset + done)); });
         if (put <= 0) return failure(path, "cannot write", put < 0 ? errno : ENOSPC);
         done += static_cast<std::size_t>(put);
     }
-    return pc::Done{};
+    return Done{};
 }
 
-pc::Outcome<pc::Done> syncFile(int fd, const std::string& path) {
+Outcome<Done> syncFile(int fd, const std::string& path) {
     if (retryInterrupted([&] { return ::fsync(fd); }) != 0) return failure(path, "cannot write", errno);
-    return pc::Done{};
+    return Done{};
 }
 
-pc::Outcome<pc::Done> syncDirectory(const std::string& directory) {
+Outcome<Done> syncDirectory(const std::string& directory) {
     HostFile fd(retryInterrupted([&] { return ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
     if (!fd) return failure(directory, "cannot sync the directory", errno);
     // A file system that cannot sync a directory (EINVAL) keeps its names by other means.
     if (retryInterrupted([&] { return ::fsync(fd.fd()); }) != 0 && errno != EINVAL) {
         return failure(directory, "cannot sync the directory", errno);
     }
-    return pc::Done{};
+    return Done{};
 }
 
 std::string_view fileKindName(mode_t mode) {
@@ -137,7 +137,7 @@ std::string_view fileKindName(mode_t mode) {
     return "not a regular file";
 }
 
-pc::Outcome<RegularFile> openRegularFile(const std::string& path, int flags, std::uint64_t maxBytes) {
+Outcome<RegularFile> openRegularFile(const std::string& path, int flags, std::uint64_t maxBytes) {
     // O_NONBLOCK: the open of a FIFO with no writer returns at once instead of waiting for one.
     HostFile file(retryInterrupted([&] { return ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY); }));
     if (!file) {
@@ -145,17 +145,17 @@ pc::Outcome<RegularFile> openRegularFile(const std::string& path, int flags, std
         struct stat status {};
         // A directory opened for writing, a socket, a symbolic link refused: named as what they are.
         if (::lstat(path.c_str(), &status) == 0 && (error == EISDIR || error == ENXIO || error == ELOOP)) {
-            return pc::Diagnostic{path, 0, "is " + std::string(fileKindName(status.st_mode))};
+            return Diagnostic{path, 0, "is " + std::string(fileKindName(status.st_mode))};
         }
         return failure(path, (flags & O_ACCMODE) == O_RDONLY ? "cannot read" : "cannot open", error);
     }
     struct stat status {};
     if (::fstat(file.fd(), &status) != 0) return failure(path, "cannot open", errno);
-    if (!S_ISREG(status.st_mode)) return pc::Diagnostic{path, 0, "is " + std::string(fileKindName(status.st_mode))};
+    if (!S_ISREG(status.st_mode)) return Diagnostic{path, 0, "is " + std::string(fileKindName(status.st_mode))};
     const auto size = static_cast<std::uint64_t>(status.st_size);
     if (size > maxBytes) {
-        return pc::Diagnostic{path, 0, "holds " + std::to_string(size) + " bytes, more than the " +
-                                           std::to_string(maxBytes) + " such a file may"};
+        return Diagnostic{path, 0, "holds " + std::to_string(size) + " bytes, more than the " +
+                                       std::to_string(maxBytes) + " such a file may"};
     }
     const int status_flags = ::fcntl(file.fd(), F_GETFL);
     if (status_flags < 0 || ::fcntl(file.fd(), F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
@@ -164,19 +164,19 @@ pc::Outcome<RegularFile> openRegularFile(const std::string& path, int flags, std
     return RegularFile{std::move(file), size};
 }
 
-pc::Outcome<std::string> readRegularFile(const std::string& path, std::uint64_t maxBytes) {
+Outcome<std::string> readRegularFile(const std::string& path, std::uint64_t maxBytes) {
     const auto opened = KORVEL_TRY(openRegularFile(path, O_RDONLY, maxBytes));
     std::string text(static_cast<std::size_t>(opened.size), '\0');
     KORVEL_TRY(readWhole(opened.file.fd(), 0, std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()), path));
     // A file that grew since fstat is read only up to the bound.
     std::uint8_t more = 0;
     if (retryInterrupted([&] { return ::pread(opened.file.fd(), &more, 1, static_cast<off_t>(text.size())); }) > 0) {
-        return pc::Diagnostic{path, 0, "changed while it was read"};
+        return Diagnostic{path, 0, "changed while it was read"};
     }
     return text;
 }
 
-pc::Outcome<ReplacementFile> ReplacementFile::create(const std::string& path, mode_t mode) {
+Outcome<ReplacementFile> ReplacementFile::create(const std::string& path, mode_t mode) {
     const std::string directory = directoryOf(path);
     HostFile file(retryInterrupted([&] { return ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode); }));
     std::string temporary;
@@ -212,18 +212,18 @@ ReplacementFile::~ReplacementFile() {
     if (!committed_ && !temporary_.empty()) ::unlink(temporary_.c_str());
 }
 
-pc::Outcome<pc::Done> ReplacementFile::write(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+Outcome<Done> ReplacementFile::write(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
     return writeWhole(file_.fd(), offset, bytes, path_);
 }
 
-pc::Outcome<pc::Done> ReplacementFile::resize(std::uint64_t bytes) {
+Outcome<Done> ReplacementFile::resize(std::uint64_t bytes) {
     if (retryInterrupted([&] { return ::ftruncate(file_.fd(), static_cast<off_t>(bytes)); }) != 0) {
         return failure(path_, "cannot write", errno);
     }
-    return pc::Done{};
+    return Done{};
 }
 
-pc::Outcome<pc::Done> ReplacementFile::commit() {
+Outcome<Done> ReplacementFile::commit() {
     if (auto synced = syncFile(file_.fd(), path_); !synced) return synced;
     // An unnamed file gets a temporary name first: linkat cannot replace a file, rename can.
     const std::string self = "/proc/self/fd/" + std::to_string(file_.fd());
@@ -241,8 +241,8 @@ pc::Outcome<pc::Done> ReplacementFile::commit() {
     return syncDirectory(directoryOf(path_));
 }
 
-pc::Outcome<pc::Done> replaceFileWhole(const std::string& path, std::initializer_list<std::span<const std::uint8_t>> pieces,
-                                       mode_t mode) {
+Outcome<Done> replaceFileWhole(const std::string& path, std::initializer_list<std::span<const std::uint8_t>> pieces,
+                               mode_t mode) {
     auto file = KORVEL_TRY(ReplacementFile::create(path, mode));
     std::uint64_t at = 0;
     for (const auto piece : pieces) {
@@ -252,7 +252,7 @@ pc::Outcome<pc::Done> replaceFileWhole(const std::string& path, std::initializer
     return file.commit();
 }
 
-pc::Outcome<StagingDirectory> makeStagingDirectory(const std::string& parent, std::string_view prefix) {
+Outcome<StagingDirectory> makeStagingDirectory(const std::string& parent, std::string_view prefix) {
     const DirectoryLock held(parent, LOCK_SH);
     std::string path = parent + "/" + std::string(prefix) + "XXXXXX";
     if (::mkdtemp(path.data()) == nullptr) return failure(parent, "cannot create a directory in it", errno);

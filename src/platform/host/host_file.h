@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/pc/machine_diagnostic.h"
+#include "platform/outcome.h"
 
 namespace korvel::host {
 
@@ -45,7 +45,7 @@ public:
     explicit operator bool() const { return fd_ >= 0; }
     int release();
     // Closes now, reporting what the close reports (for a file just written, the last word on it).
-    pc::Outcome<pc::Done> close(const std::string& path);
+    Outcome<Done> close(const std::string& path);
 
 private:
     int fd_ = -1;
@@ -54,13 +54,13 @@ private:
 inline constexpr std::uint64_t ANY_SIZE = std::numeric_limits<std::uint64_t>::max();
 
 // Reads exactly into.size() bytes at `offset`; ending before them is a failure.
-pc::Outcome<pc::Done> readWhole(int fd, std::uint64_t offset, std::span<std::uint8_t> into, const std::string& path);
+Outcome<Done> readWhole(int fd, std::uint64_t offset, std::span<std::uint8_t> into, const std::string& path);
 // Writes all of `from` at `offset`; a write that moves nothing is a full disk.
-pc::Outcome<pc::Done> writeWhole(int fd, std::uint64_t offset, std::span<const std::uint8_t> from,
-                                 const std::string& path);
-pc::Outcome<pc::Done> syncFile(int fd, const std::string& path);
+Outcome<Done> writeWhole(int fd, std::uint64_t offset, std::span<const std::uint8_t> from,
+                         const std::string& path);
+Outcome<Done> syncFile(int fd, const std::string& path);
 // Syncs a directory, so that the names made, renamed or removed in it last.
-pc::Outcome<pc::Done> syncDirectory(const std::string& directory);
+Outcome<Done> syncDirectory(const std::string& directory);
 
 // What a name is when it is not a regular file: "a directory", "a FIFO", "a character device",
 // "a block device", "a socket", "a symbolic link"; empty for a regular file.
@@ -76,9 +76,9 @@ struct RegularFile {
 // is a regular file of at most `maxBytes`: checked before anything can block on it (a FIFO's
 // open, a device's read), with "FILE: is a directory" and the like. A missing file fails with
 // error ENOENT; a name refused for what it is, or for its size, has error 0.
-pc::Outcome<RegularFile> openRegularFile(const std::string& path, int flags, std::uint64_t maxBytes = ANY_SIZE);
+Outcome<RegularFile> openRegularFile(const std::string& path, int flags, std::uint64_t maxBytes = ANY_SIZE);
 // The whole of a regular file of at most `maxBytes`, read as text.
-pc::Outcome<std::string> readRegularFile(const std::string& path, std::uint64_t maxBytes);
+Outcome<std::string> readRegularFile(const std::string& path, std::uint64_t maxBytes);
 
 // The names of the temporaries a ReplacementFile leaves when its process is killed between naming
 // its file and renaming it: TEMPORARY_PREFIX and six characters.
@@ -91,18 +91,18 @@ inline constexpr std::string_view TEMPORARY_PREFIX = ".korvel-";
 class ReplacementFile {
 public:
     // `mode` is the new file's permissions (before the umask).
-    static pc::Outcome<ReplacementFile> create(const std::string& path, mode_t mode = 0644);
+    static Outcome<ReplacementFile> create(const std::string& path, mode_t mode = 0644);
     ReplacementFile(ReplacementFile&& other) noexcept;
     ReplacementFile& operator=(ReplacementFile&&) = delete;
     ~ReplacementFile();
 
     int fd() const { return file_.fd(); }
     const std::string& path() const { return path_; }
-    pc::Outcome<pc::Done> write(std::uint64_t offset, std::span<const std::uint8_t> bytes);
-    pc::Outcome<pc::Done> resize(std::uint64_t bytes);
+    Outcome<Done> write(std::uint64_t offset, std::span<const std::uint8_t> bytes);
+    Outcome<Done> resize(std::uint64_t bytes);
     // Syncs the data, gives the file `path`'s name (replacing what was there) and syncs the
     // directory. A failure leaves the old file as it was.
-    pc::Outcome<pc::Done> commit();
+    Outcome<Done> commit();
 
 private:
     ReplacementFile(std::string path, HostFile file, std::string temporary)
@@ -115,8 +115,8 @@ private:
 };
 
 // Replaces `path` whole with `pieces`, one after another, through a ReplacementFile.
-pc::Outcome<pc::Done> replaceFileWhole(const std::string& path, std::initializer_list<std::span<const std::uint8_t>> pieces,
-                                       mode_t mode = 0644);
+Outcome<Done> replaceFileWhole(const std::string& path, std::initializer_list<std::span<const std::uint8_t>> pieces,
+                               mode_t mode = 0644);
 
 // A new directory named `prefix` and six characters in `parent`, locked while it lives, so that
 // removeStaleDirectories leaves it alone: where a command builds what then takes its place whole.
@@ -124,7 +124,7 @@ struct StagingDirectory {
     std::string path;
     HostFile lock;
 };
-pc::Outcome<StagingDirectory> makeStagingDirectory(const std::string& parent, std::string_view prefix);
+Outcome<StagingDirectory> makeStagingDirectory(const std::string& parent, std::string_view prefix);
 
 // A recogniser of the names `prefix` and six letters or digits, as mkstemp and mkdtemp make them.
 std::function<bool(std::string_view)> namedLike(std::string_view prefix);

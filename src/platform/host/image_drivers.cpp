@@ -16,7 +16,7 @@
 
 namespace korvel::host {
 
-pc::Outcome<std::unique_ptr<pc::ImageDriver>> driverFor(DriverFile file, const ContainerLayout& layout) {
+Outcome<std::unique_ptr<pc::ImageDriver>> driverFor(DriverFile file, const ContainerLayout& layout) {
     switch (layout.kind) {
         case ContainerKind::RAW: return std::unique_ptr<pc::ImageDriver>(new RawImageDriver(std::move(file), 0, layout.dataBytes));
         case ContainerKind::FIXED_VHD:
@@ -28,7 +28,7 @@ pc::Outcome<std::unique_ptr<pc::ImageDriver>> driverFor(DriverFile file, const C
             return std::unique_ptr<pc::ImageDriver>(std::move(*opened));
         }
     }
-    return pc::Diagnostic{file.path(), 0, "has a container of no known kind"};
+    return Diagnostic{file.path(), 0, "has a container of no known kind"};
 }
 
 namespace {
@@ -56,25 +56,25 @@ std::optional<std::string> foreignContainerOf(const std::string& path) {
     }
 }
 
-pc::Outcome<ImageByContent> ImageByContent::open(const DriverFile& file, std::uint64_t fileBytes) {
+Outcome<ImageByContent> ImageByContent::open(const DriverFile& file, std::uint64_t fileBytes) {
     try {
         const EndBytes ends(file, fileBytes);
         const auto layout = identifyContainer({ends.head, ends.tail, fileBytes});
-        if (!layout) return pc::Diagnostic{file.path(), 0, layout.problem().problem};
+        if (!layout) return Diagnostic{file.path(), 0, layout.problem().problem};
         auto driver = KORVEL_TRY(driverFor(file, *layout));
         return ImageByContent{*layout, std::move(driver)};
     } catch (const pc::DiskImageError& error) {
-        return pc::Diagnostic{"", 0, error.what()};  // it names the file
+        return Diagnostic{"", 0, error.what()};  // it names the file
     }
 }
 
-pc::Outcome<OpenImage> OpenImage::open(const std::string& path, ImageAccess access) {
+Outcome<OpenImage> OpenImage::open(const std::string& path, ImageAccess access) {
     auto opened = openRegularFile(path, access == ImageAccess::READ_ONLY ? O_RDONLY : O_RDWR);
     if (!opened) return opened.problem();
     HostFile& fd = opened->file;
     bool inUse = false;
     if (retryInterrupted([&] { return ::flock(fd.fd(), (access == ImageAccess::READ_ONLY ? LOCK_SH : LOCK_EX) | LOCK_NB); }) != 0) {
-        if (errno != EWOULDBLOCK || access == ImageAccess::READ_WRITE) return pc::Diagnostic{path, 0, "is in use by another program"};
+        if (errno != EWOULDBLOCK || access == ImageAccess::READ_WRITE) return Diagnostic{path, 0, "is in use by another program"};
         inUse = true;
     }
     const std::uint64_t fileBytes = opened->size;

@@ -12,12 +12,12 @@
 #include "platform/host/image_file.h"
 #include "platform/host/image_container.h"
 #include "platform/pc/image_driver.h"
-#include "platform/pc/machine_diagnostic.h"
+#include "platform/outcome.h"
 
 namespace korvel::host {
 
 // The driver of a file already open whose container is `layout`.
-pc::Outcome<std::unique_ptr<pc::ImageDriver>> driverFor(DriverFile file, const ContainerLayout& layout);
+Outcome<std::unique_ptr<pc::ImageDriver>> driverFor(DriverFile file, const ContainerLayout& layout);
 
 // The name of the known container a file is that no driver reads ("qcow2 image"), or nullopt.
 std::optional<std::string> foreignContainerOf(const std::string& path);
@@ -27,14 +27,14 @@ struct ImageByContent {
     ContainerLayout layout;
     std::unique_ptr<pc::ImageDriver> driver;
     // Over `file`, open and `fileBytes` long: its container known and not damaged, or the problem.
-    static pc::Outcome<ImageByContent> open(const DriverFile& file, std::uint64_t fileBytes);
+    static Outcome<ImageByContent> open(const DriverFile& file, std::uint64_t fileBytes);
 };
 
 class OpenImage {
 public:
     // A regular file, its container known and not damaged. READ_ONLY goes on when another
     // program holds the file for writing (inUse()); READ_WRITE does not.
-    static pc::Outcome<OpenImage> open(const std::string& path, ImageAccess access);
+    static Outcome<OpenImage> open(const std::string& path, ImageAccess access);
     OpenImage(OpenImage&& other) noexcept;
     OpenImage& operator=(OpenImage&&) = delete;
     ~OpenImage();

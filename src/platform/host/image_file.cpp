@@ -152,25 +152,25 @@ void ImageFile::keepOwedWork() noexcept {
     if (lasting > 0 && state_.putRecords(order_, lasting, tracks(), failedStep) == 0) state_.syncLog();
 }
 
-pc::Outcome<std::unique_ptr<ImageFile>> ImageFile::open(const std::string& path, const pc::DiskGeometry& geometry,
-                                                        ImageAccess access) {
+Outcome<std::unique_ptr<ImageFile>> ImageFile::open(const std::string& path, const pc::DiskGeometry& geometry,
+                                                    ImageAccess access) {
     return openWith(path, path, geometry, access, false, {});
 }
 
-pc::Outcome<std::unique_ptr<ImageFile>> ImageFile::openAttached(const std::string& path, const std::string& stateBase,
-                                                                const pc::DiskGeometry& geometry, ImageAccess access) {
+Outcome<std::unique_ptr<ImageFile>> ImageFile::openAttached(const std::string& path, const std::string& stateBase,
+                                                            const pc::DiskGeometry& geometry, ImageAccess access) {
     return openWith(path, stateBase, geometry, access, true, {});
 }
 
-pc::Outcome<std::unique_ptr<ImageFile>> ImageFile::attach(const std::string& path, const std::string& stateBase,
-                                                          const pc::DiskGeometry& geometry, std::optional<unsigned> interleave) {
+Outcome<std::unique_ptr<ImageFile>> ImageFile::attach(const std::string& path, const std::string& stateBase,
+                                                      const pc::DiskGeometry& geometry, std::optional<unsigned> interleave) {
     return openWith(path, stateBase, geometry, ImageAccess::READ_WRITE, true, {true, interleave});
 }
 
-pc::Outcome<std::unique_ptr<ImageFile>> ImageFile::openWith(const std::string& path, const std::string& stateBase,
-                                                            const pc::DiskGeometry& geometry, ImageAccess access,
-                                                            bool byContent, const StateSource& state) {
-    const auto fail = [](const std::string& file, std::string what) { return pc::Diagnostic{file, 0, std::move(what)}; };
+Outcome<std::unique_ptr<ImageFile>> ImageFile::openWith(const std::string& path, const std::string& stateBase,
+                                                        const pc::DiskGeometry& geometry, ImageAccess access,
+                                                        bool byContent, const StateSource& state) {
+    const auto fail = [](const std::string& file, std::string what) { return Diagnostic{file, 0, std::move(what)}; };
     const bool readOnly = access == ImageAccess::READ_ONLY;
     // No O_CREAT: a missing image is reported, never made.
     auto opened = openRegularFile(path, readOnly ? O_RDONLY : O_RDWR);
@@ -224,9 +224,9 @@ pc::Outcome<std::unique_ptr<ImageFile>> ImageFile::openWith(const std::string& p
     return image;
 }
 
-pc::Outcome<std::unique_ptr<ImageFile>> ImageFile::create(const std::string& path, const pc::DiskGeometry& geometry,
-                                                          std::optional<unsigned> factoryInterleave) {
-    const auto fail = [](const std::string& file, std::string what) { return pc::Diagnostic{file, 0, std::move(what)}; };
+Outcome<std::unique_ptr<ImageFile>> ImageFile::create(const std::string& path, const pc::DiskGeometry& geometry,
+                                                      std::optional<unsigned> factoryInterleave) {
+    const auto fail = [](const std::string& file, std::string what) { return Diagnostic{file, 0, std::move(what)}; };
     const int imageFd = retryInterrupted([&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644); });
     if (imageFd < 0) return fail(path, "cannot create the drive image: " + describe(errno));
     // All zeros without writing them: the file starts sparse.

@@ -26,7 +26,7 @@
 #include "platform/pc/disk_format_state.h"
 #include "platform/pc/disk_image.h"
 #include "platform/pc/image_driver.h"
-#include "platform/pc/machine_diagnostic.h"
+#include "platform/outcome.h"
 
 namespace korvel::host {
 
@@ -41,21 +41,21 @@ public:
     // for READ_WRITE, at all): the file and the problem. The image, its state and its log must be
     // regular files. A READ_ONLY image's writes fail. Opened READ_WRITE, a snapshot's temporary
     // that an older build's killed run left is removed.
-    static pc::Outcome<std::unique_ptr<ImageFile>> open(const std::string& path, const pc::DiskGeometry& geometry,
-                                                        ImageAccess access = ImageAccess::READ_WRITE);
+    static Outcome<std::unique_ptr<ImageFile>> open(const std::string& path, const pc::DiskGeometry& geometry,
+                                                    ImageAccess access = ImageAccess::READ_WRITE);
     // The same for a file attached where it stands: its container found by its bytes (any a
     // driver reads), its format state at `stateBase` (statePath, logPath) instead of beside it.
-    static pc::Outcome<std::unique_ptr<ImageFile>> openAttached(const std::string& path, const std::string& stateBase,
-                                                                const pc::DiskGeometry& geometry,
-                                                                ImageAccess access = ImageAccess::READ_WRITE);
+    static Outcome<std::unique_ptr<ImageFile>> openAttached(const std::string& path, const std::string& stateBase,
+                                                            const pc::DiskGeometry& geometry,
+                                                            ImageAccess access = ImageAccess::READ_WRITE);
     // Makes the format state at `stateBase` of an existing image file being attached (its data
     // untouched): every track unformatted, or formatted at `interleave`. Opened as openAttached.
-    static pc::Outcome<std::unique_ptr<ImageFile>> attach(const std::string& path, const std::string& stateBase,
-                                                          const pc::DiskGeometry& geometry, std::optional<unsigned> interleave);
+    static Outcome<std::unique_ptr<ImageFile>> attach(const std::string& path, const std::string& stateBase,
+                                                      const pc::DiskGeometry& geometry, std::optional<unsigned> interleave);
     // Creates a new image of `geometry` (fails when the file exists): all zeros, every track
     // unformatted, or formatted by the maker at `factoryInterleave`.
-    static pc::Outcome<std::unique_ptr<ImageFile>> create(const std::string& path, const pc::DiskGeometry& geometry,
-                                                          std::optional<unsigned> factoryInterleave);
+    static Outcome<std::unique_ptr<ImageFile>> create(const std::string& path, const pc::DiskGeometry& geometry,
+                                                      std::optional<unsigned> factoryInterleave);
     ~ImageFile() override;
     ImageFile(const ImageFile&) = delete;
     ImageFile& operator=(const ImageFile&) = delete;
@@ -98,9 +98,9 @@ private:
         bool made = false;
         std::optional<unsigned> interleave;  // of a state made new; none: unformatted
     };
-    static pc::Outcome<std::unique_ptr<ImageFile>> openWith(const std::string& path, const std::string& stateBase,
-                                                            const pc::DiskGeometry& geometry, ImageAccess access,
-                                                            bool byContent, const StateSource& state);
+    static Outcome<std::unique_ptr<ImageFile>> openWith(const std::string& path, const std::string& stateBase,
+                                                        const pc::DiskGeometry& geometry, ImageAccess access,
+                                                        bool byContent, const StateSource& state);
     // Where a stop signal can find it, and no longer.
     void enrol();
     void leave();

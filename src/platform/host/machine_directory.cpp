@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 
-bool writeText(const fs::path& path, const std::string& text, pc::Diagnostic& problem) {
+bool writeText(const fs::path& path, const std::string& text, Diagnostic& problem) {
     const auto written = replaceFileWhole(path.string(), {std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())});
     if (!written) problem = written.problem();
     return static_cast<bool>(written);
@@ -64,10 +64,10 @@ DriveFiles driveFiles(const std::string& directory, const pc::DriveDescription& 
 std::string defectFileName(unsigned index) { return "drive" + std::to_string(index) + "-defects.txt"; }
 std::string labelFileName(unsigned index) { return "drive" + std::to_string(index) + "-label.txt"; }
 
-pc::Outcome<std::unique_ptr<MachineDirectory>> MachineDirectory::load(const std::string& directory, ImageAccess access) {
+Outcome<std::unique_ptr<MachineDirectory>> MachineDirectory::load(const std::string& directory, ImageAccess access) {
     std::error_code code;
     if (!fs::is_directory(directory, code)) {
-        return pc::Diagnostic{directory, 0, "is not a machine directory (korvel-machine init makes one)"};
+        return Diagnostic{directory, 0, "is not a machine directory (korvel-machine init makes one)"};
     }
     auto machine = std::unique_ptr<MachineDirectory>(new MachineDirectory());
     machine->path_ = directory;
@@ -79,10 +79,10 @@ pc::Outcome<std::unique_ptr<MachineDirectory>> MachineDirectory::load(const std:
     // The program finds config.txt and its help text on drive C:; a description without it (an
     // empty machine.txt above all) is refused, saying what it lacks.
     if (description->dosDrives[MachineDirectory::DRIVE_C].empty()) {
-        return pc::Diagnostic{descriptionPath.string(), 0,
-                              std::string("drive-c is missing (drive C:, where the program runs and finds config.txt "
-                                          "and its help text; drive-c = current is the directory it is started in)") +
-                                  (description->installedDrives() == 0 ? ", and so is a fixed disk (drive0.geometry)" : "")};
+        return Diagnostic{descriptionPath.string(), 0,
+                          std::string("drive-c is missing (drive C:, where the program runs and finds config.txt "
+                                      "and its help text; drive-c = current is the directory it is started in)") +
+                              (description->installedDrives() == 0 ? ", and so is a fixed disk (drive0.geometry)" : "")};
     }
     machine->description_ = std::move(*description);
 
@@ -177,8 +177,8 @@ std::string makerLabel(const pc::DriveDescription& drive, const pc::DefectList& 
     return label.str();
 }
 
-pc::Outcome<pc::Done> writeMachineFiles(const std::string& directory, const MachineSetup& setup) {
-    pc::Diagnostic problem;
+Outcome<Done> writeMachineFiles(const std::string& directory, const MachineSetup& setup) {
+    Diagnostic problem;
     pc::MachineDescription description = setup.description;
     for (unsigned index = 0; index < description.drives.size(); ++index) {
         auto& drive = description.drives[index];
@@ -206,16 +206,16 @@ pc::Outcome<pc::Done> writeMachineFiles(const std::string& directory, const Mach
         if (name.empty() || name == CURRENT_DIRECTORY || fs::path(name).is_absolute()) continue;
         std::error_code code;
         if (!fs::create_directories(fs::path(directory) / name, code) && code) {
-            return pc::Diagnostic{(fs::path(directory) / name).string(), 0, "cannot create: " + code.message(), code.value()};
+            return Diagnostic{(fs::path(directory) / name).string(), 0, "cannot create: " + code.message(), code.value()};
         }
     }
     if (!writeText(fs::path(directory) / DESCRIPTION_FILE, pc::formatMachineDescription(description), problem)) return problem;
-    return pc::Done{};
+    return Done{};
 }
 
-pc::Outcome<pc::Done> createMachineDirectory(const std::string& directory, const MachineSetup& setup,
-                                             const StagedStep& beforeNaming) {
-    const auto taken = [&] { return pc::Diagnostic{directory, 0, "exists already; a new machine needs a new or empty directory"}; };
+Outcome<Done> createMachineDirectory(const std::string& directory, const MachineSetup& setup,
+                                     const StagedStep& beforeNaming) {
+    const auto taken = [&] { return Diagnostic{directory, 0, "exists already; a new machine needs a new or empty directory"}; };
     std::error_code code;
     const fs::path target = absoluteDirectory(directory);
     const std::string parent = target.parent_path().string();
@@ -223,8 +223,8 @@ pc::Outcome<pc::Done> createMachineDirectory(const std::string& directory, const
     if (fs::exists(directory, code) && !(fs::is_directory(directory, code) && fs::is_empty(directory, code))) return taken();
     fs::create_directories(parent, code);
     auto staging = makeStagingDirectory(parent, stagingPrefix(target));
-    if (!staging) return pc::Diagnostic{directory, 0, "cannot create: " + std::string(std::strerror(staging.problem().error)), staging.problem().error};
-    const auto undo = [&](pc::Diagnostic problem) {
+    if (!staging) return Diagnostic{directory, 0, "cannot create: " + std::string(std::strerror(staging.problem().error)), staging.problem().error};
+    const auto undo = [&](Diagnostic problem) {
         fs::remove_all(staging->path, code);
         return problem;
     };
@@ -236,16 +236,16 @@ pc::Outcome<pc::Done> createMachineDirectory(const std::string& directory, const
     const mode_t mask = ::umask(0);
     ::umask(mask);
     if (::fchmod(staging->lock.fd(), 0777 & ~mask) != 0 || !syncDirectory(staging->path)) {
-        return undo(pc::Diagnostic{directory, 0, "cannot create: " + std::string(std::strerror(errno)), errno});
+        return undo(Diagnostic{directory, 0, "cannot create: " + std::string(std::strerror(errno)), errno});
     }
     // The rename replaces an empty directory, never a full one: of two commands at once, one wins.
     if (::rename(staging->path.c_str(), target.c_str()) != 0) {
         const int error = errno;
         if (error == ENOTEMPTY || error == EEXIST) return undo(taken());
-        return undo(pc::Diagnostic{directory, 0, "cannot create: " + std::string(std::strerror(error)), error});
+        return undo(Diagnostic{directory, 0, "cannot create: " + std::string(std::strerror(error)), error});
     }
     if (auto synced = syncDirectory(parent); !synced) return synced.problem();
-    return pc::Done{};
+    return Done{};
 }
 
 void removeLeftovers(const std::string& directory) {
@@ -265,7 +265,7 @@ void removeLeftovers(const std::string& directory) {
     });
 }
 
-pc::Outcome<pc::Done> createDefaultMachine(const std::string& directory) {
+Outcome<Done> createDefaultMachine(const std::string& directory) {
     return createMachineDirectory(directory, defaultMachineSetup());
 }
 

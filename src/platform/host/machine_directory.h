@@ -15,7 +15,7 @@
 #include "platform/pc/defect_list.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/machine_description.h"
-#include "platform/pc/machine_diagnostic.h"
+#include "platform/outcome.h"
 
 namespace korvel::host {
 
@@ -34,8 +34,8 @@ public:
     // takes the images for this process alone and then removes what killed runs left in the
     // directory (see removeLeftovers); READ_ONLY (show, export, map) only looks, and works on a
     // read-only directory.
-    static pc::Outcome<std::unique_ptr<MachineDirectory>> load(const std::string& directory,
-                                                              ImageAccess access = ImageAccess::READ_WRITE);
+    static Outcome<std::unique_ptr<MachineDirectory>> load(const std::string& directory,
+                                                          ImageAccess access = ImageAccess::READ_WRITE);
 
     const std::string& path() const { return path_; }
     const pc::MachineDescription& description() const { return description_; }
@@ -75,19 +75,19 @@ MachineSetup defaultMachineSetup();
 
 // What a command does to a staged machine directory before it takes its name (an import's copy
 // of the drive's data).
-using StagedStep = std::function<pc::Outcome<pc::Done>(const std::string& staged)>;
+using StagedStep = std::function<Outcome<Done>(const std::string& staged)>;
 
 // Makes `directory` (which must not exist, or be empty) into a machine directory: built whole in
 // a staging directory beside it, synced, then renamed into place, so that of two commands making
 // one directory at once one wins and the other is refused. On a problem removes what it made
 // and gives the problem.
-pc::Outcome<pc::Done> createMachineDirectory(const std::string& directory, const MachineSetup& setup,
-                                             const StagedStep& beforeNaming = {});
+Outcome<Done> createMachineDirectory(const std::string& directory, const MachineSetup& setup,
+                                     const StagedStep& beforeNaming = {});
 // Writes setup's drive files (images, format states, defect lists, labels), its drive directories
 // and last machine.txt into `directory`, which exists and is empty; each file synced. A drive with
 // a format-state name is a file attached where it stands (image: its absolute path): only its
 // format state is made, formatted at its interleave, and the file is held while that is done.
-pc::Outcome<pc::Done> writeMachineFiles(const std::string& directory, const MachineSetup& setup);
+Outcome<Done> writeMachineFiles(const std::string& directory, const MachineSetup& setup);
 // The prefix of the staging directories an import makes inside a machine directory.
 inline constexpr const char* IMPORT_STAGING_PREFIX = ".korvel-import-";
 // Removes from a machine directory what killed commands and runs left there, recognised by their
@@ -96,7 +96,7 @@ inline constexpr const char* IMPORT_STAGING_PREFIX = ".korvel-import-";
 // Nothing else.
 void removeLeftovers(const std::string& directory);
 // The default machine in `directory`, for a first run.
-pc::Outcome<pc::Done> createDefaultMachine(const std::string& directory);
+Outcome<Done> createDefaultMachine(const std::string& directory);
 
 // The maker's label of a drive: its geometry and the tracks of its defects as head and cylinder.
 std::string makerLabel(const pc::DriveDescription& drive, const pc::DefectList& defects);

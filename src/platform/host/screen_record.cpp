@@ -155,7 +155,7 @@ std::string formatScreenRecord(const ScreenRecord& record) {
     return out;
 }
 
-pc::Outcome<std::vector<ScreenRecord>> parseScreenRecords(std::string_view text) {
+Outcome<std::vector<ScreenRecord>> parseScreenRecords(std::string_view text) {
     std::vector<ScreenRecord> records;
     LineReader lines(text);
     while (!lines.atEnd()) {

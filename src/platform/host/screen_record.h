@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/pc/machine_diagnostic.h"
+#include "platform/outcome.h"
 #include "platform/pc/video_adapter.h"
 #include "platform/video.h"
 
@@ -38,6 +38,6 @@ ScreenRecord recordScreen(std::span<const std::uint8_t, pc::PAGE_BYTES> page, Cu
 std::string formatScreenRecord(const ScreenRecord& record);
 
 // Every record of a screen file, or on a malformed one a message naming the line.
-pc::Outcome<std::vector<ScreenRecord>> parseScreenRecords(std::string_view text);
+Outcome<std::vector<ScreenRecord>> parseScreenRecords(std::string_view text);
 
 }  // namespace korvel::host

@@ -208,10 +208,10 @@ Outcome<Done> TerminalScreen::loadCapabilities() {
     return Done{};
 }
 
-pc::Outcome<pc::Done> TerminalScreen::start(pc::VideoAdapter& video, int fd, TerminalRestoreGuard& guard) {
+Outcome<Done> TerminalScreen::start(pc::VideoAdapter& video, int fd, TerminalRestoreGuard& guard) {
     fd_ = fd;
     KORVEL_TRY(loadCapabilities());
-    if (::pipe2(resizePipe, O_NONBLOCK | O_CLOEXEC) != 0) return pc::Diagnostic{"", 0, "cannot watch the terminal's size"};
+    if (::pipe2(resizePipe, O_NONBLOCK | O_CLOEXEC) != 0) return Diagnostic{"", 0, "cannot watch the terminal's size"};
     struct sigaction action {};
     action.sa_handler = noteResize;
     sigemptyset(&action.sa_mask);
@@ -230,7 +230,7 @@ pc::Outcome<pc::Done> TerminalScreen::start(pc::VideoAdapter& video, int fd, Ter
     guard_ = &guard;
     rows_ = ROWS;
     setResetBytes();
-    if (!enterKeyMode(fd)) return pc::Diagnostic{"", 0, "cannot set the terminal's modes"};
+    if (!enterKeyMode(fd)) return Diagnostic{"", 0, "cannot set the terminal's modes"};
     frame_.reserve(64 * 1024);
     appendCapability(frame_, capabilities_.enterScreen);
     appendCapability(frame_, capabilities_.enableLines);
@@ -241,7 +241,7 @@ pc::Outcome<pc::Done> TerminalScreen::start(pc::VideoAdapter& video, int fd, Ter
     video.setDisplaySink(this);
     changed_ = true;
     flush();
-    return pc::Done{};
+    return Done{};
 }
 
 // The bytes that undo the screen's set-up: normal attributes, the cursor shown, the normal screen

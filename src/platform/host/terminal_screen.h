@@ -24,7 +24,7 @@
 #include "platform/host/terminal_attributes.h"
 #include "platform/host/terminal_restore.h"
 #include "platform/pc/display_sink.h"
-#include "platform/pc/machine_diagnostic.h"
+#include "platform/outcome.h"
 #include "platform/pc/video_adapter.h"
 
 struct term;  // ncurses' TERMINAL, kept out of this header with the macros of <term.h>
@@ -44,7 +44,7 @@ public:
     // Takes the terminal on `fd` (modes saved by `guard` beforehand) and shows `video`'s page 0
     // from now on; the guard gets the bytes that undo the screen set-up. The reason when the
     // terminal cannot be used. The adapter must not change once the screen is gone.
-    pc::Outcome<pc::Done> start(pc::VideoAdapter& video, int fd, TerminalRestoreGuard& guard);
+    Outcome<Done> start(pc::VideoAdapter& video, int fd, TerminalRestoreGuard& guard);
 
     // A change of page 0, the cursor or the picture: noted only, for it comes once per character
     // written; the next frame due, or the next key wait, shows it.

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/pc/disk_geometry.h"
-#include "platform/pc/machine_diagnostic.h"
+#include "platform/outcome.h"
 
 namespace korvel::pc {
 

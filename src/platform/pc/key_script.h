@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/pc/machine_diagnostic.h"
+#include "platform/outcome.h"
 #include "platform/pc/scripted_keys.h"
 
 namespace korvel::pc {

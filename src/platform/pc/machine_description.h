@@ -24,7 +24,7 @@
 
 #include "platform/pc/disk_geometry.h"
 #include "platform/pc/drive_timing.h"
-#include "platform/pc/machine_diagnostic.h"
+#include "platform/outcome.h"
 #include "platform/pc/video_adapter.h"
 
 namespace korvel::pc {

@@ -10,7 +10,7 @@
 namespace korvel::host {
 namespace {
 
-pc::Outcome<CommandLineOptions> parse(const std::vector<const char*>& arguments) {
+Outcome<CommandLineOptions> parse(const std::vector<const char*>& arguments) {
     return parseCommandLine(std::span(arguments.data(), arguments.size()));
 }
 

@@ -203,7 +203,7 @@ struct SmallDynamicVhd {
         EXPECT_EQ(::pread(file.fd, &byte, 1, static_cast<off_t>(at)), 1);
         return byte;
     }
-    pc::Outcome<host::OpenImage> open() const { return host::OpenImage::open(file.path, host::ImageAccess::READ_WRITE); }
+    Outcome<host::OpenImage> open() const { return host::OpenImage::open(file.path, host::ImageAccess::READ_WRITE); }
 };
 
 TEST(ImageDrivers, ASectorWhoseBitmapBitIsClearReadsAsZerosUntilWritten) {

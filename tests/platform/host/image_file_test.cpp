@@ -390,7 +390,7 @@ TEST(DiskImageFile, ProblemsAreReportedAndNothingIsMadeOrResized) {
         SCOPED_TRACE("a missing image is not created by opening it");
         const auto refused = ImageFile::open(path, SMALL);
         ASSERT_FALSE(refused);
-        const pc::Diagnostic& problem = refused.problem();
+        const Diagnostic& problem = refused.problem();
         EXPECT_EQ(problem.file, path);
         EXPECT_FALSE(fs::exists(path));
     }
@@ -402,7 +402,7 @@ TEST(DiskImageFile, ProblemsAreReportedAndNothingIsMadeOrResized) {
         SCOPED_TRACE("an existing image is not created again");
         const auto refused = ImageFile::create(path, SMALL, 1);
         ASSERT_FALSE(refused);
-        const pc::Diagnostic& problem = refused.problem();
+        const Diagnostic& problem = refused.problem();
         EXPECT_NE(problem.problem.find("cannot create"), std::string::npos) << problem.text();
     }
     {
@@ -410,7 +410,7 @@ TEST(DiskImageFile, ProblemsAreReportedAndNothingIsMadeOrResized) {
         const pc::DiskGeometry larger{4, 2, 17};
         const auto refused = ImageFile::open(path, larger);
         ASSERT_FALSE(refused);
-        const pc::Diagnostic& problem = refused.problem();
+        const Diagnostic& problem = refused.problem();
         EXPECT_EQ(problem.file, path);
         EXPECT_NE(problem.problem.find("shorter"), std::string::npos) << problem.text();
         EXPECT_EQ(fs::file_size(path), SMALL.imageBytes());
@@ -420,7 +420,7 @@ TEST(DiskImageFile, ProblemsAreReportedAndNothingIsMadeOrResized) {
         auto first = reopen(path);
         const auto refused = ImageFile::open(path, SMALL);
         ASSERT_FALSE(refused);
-        const pc::Diagnostic& problem = refused.problem();
+        const Diagnostic& problem = refused.problem();
         EXPECT_NE(problem.problem.find("in use"), std::string::npos) << problem.text();
     }
     {
@@ -431,7 +431,7 @@ TEST(DiskImageFile, ProblemsAreReportedAndNothingIsMadeOrResized) {
         state.close();
         const auto refused = ImageFile::open(path, SMALL);
         ASSERT_FALSE(refused);
-        const pc::Diagnostic& problem = refused.problem();
+        const Diagnostic& problem = refused.problem();
         EXPECT_EQ(problem.file, ImageFile::statePath(path));
         EXPECT_NE(problem.problem.find("damaged"), std::string::npos) << problem.text();
     }

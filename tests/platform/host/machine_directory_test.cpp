@@ -139,7 +139,7 @@ TEST(MachineDirectory, ProblemsNameTheFileLineAndProblemAndWriteNothing) {
         const auto before = contents(dir);
         const auto refused = host::MachineDirectory::load(dir);
         ASSERT_FALSE(refused);
-        const pc::Diagnostic& problem = refused.problem();
+        const Diagnostic& problem = refused.problem();
         EXPECT_EQ(problem.file, dir + "/" + c.file);
         EXPECT_EQ(problem.line, c.line) << problem.text();
         EXPECT_NE(problem.problem.find(c.problem), std::string::npos) << problem.text();
