@@ -278,7 +278,6 @@ namespace {
 // Removes the entries of `directory` that are `recognised`, of the kind wanted, and held by no one.
 void removeStale(const std::string& directory, const std::function<bool(std::string_view)>& recognised,
                  bool directories) {
-    const DirectoryLock held(directory, LOCK_EX);
     std::vector<std::string> stale;
     if (DIR* listing = ::opendir(directory.c_str())) {
         while (const dirent* entry = ::readdir(listing)) {
@@ -287,6 +286,10 @@ void removeStale(const std::string& directory, const std::function<bool(std::str
         }
         ::closedir(listing);
     }
+    // Nothing to remove needs no lock: the lock only keeps a staging directory being made from
+    // being taken for a leftover before its maker holds it (an ordinary start finds none).
+    if (stale.empty()) return;
+    const DirectoryLock held(directory, LOCK_EX);
     for (const std::string& name : stale) {
         const std::string path = directory + "/" + name;
         struct stat status {};

@@ -41,9 +41,9 @@ std::string stagingPrefix(const fs::path& target) { return "." + target.filename
 // name of earlier ones.
 void removeStagingLeftovers(const fs::path& target) {
     const std::string parent = target.parent_path().string();
-    removeStaleDirectories(parent, namedLike(stagingPrefix(target)));
-    removeStaleDirectories(parent, [old = "." + target.filename().string() + ".korvel-import"](std::string_view name) {
-        return name == old;
+    removeStaleDirectories(parent, [staged = namedLike(stagingPrefix(target)),
+                                    old = "." + target.filename().string() + ".korvel-import"](std::string_view name) {
+        return staged(name) || name == old;
     });
 }
 
@@ -250,11 +250,13 @@ Outcome<Done> createMachineDirectory(const std::string& directory, const Machine
 
 void removeLeftovers(const std::string& directory) {
     removeStagingLeftovers(absoluteDirectory(directory));
-    removeStaleDirectories(directory, namedLike(IMPORT_STAGING_PREFIX));
-    removeStaleDirectories(directory, [](std::string_view name) { return name == ".korvel-import"; });  // earlier versions'
-    removeStaleTemporaries(directory);
-    // An export's temporary of earlier versions: ".NAME.NUMBER.part".
-    removeStaleTemporaries(directory, [](std::string_view name) {
+    // This version's import staging, and the one staging name of earlier versions.
+    removeStaleDirectories(directory, [staged = namedLike(IMPORT_STAGING_PREFIX)](std::string_view name) {
+        return staged(name) || name == ".korvel-import";
+    });
+    // A replacement's temporary, and an export's temporary of earlier versions: ".NAME.NUMBER.part".
+    removeStaleTemporaries(directory, [replacement = namedLike(TEMPORARY_PREFIX)](std::string_view name) {
+        if (replacement(name)) return true;
         constexpr std::string_view PART = ".part";
         if (name.empty() || name[0] != '.') return false;
         if (name.size() <= PART.size() || name.substr(name.size() - PART.size()) != PART) return false;
