@@ -43,12 +43,17 @@ StopSignalGuard::StopSignalGuard() {
         // The other stop signals wait while one is handled: the work is done once.
         sigaddset(&action.sa_mask, STOP_SIGNALS[i]);
     }
+    // A stop signal that came while a handler is put in, before its earlier action is known,
+    // would find nothing to put back and raise itself for ever: they wait until all are in.
+    sigset_t waiting;
+    ::sigprocmask(SIG_BLOCK, &action.sa_mask, &waiting);
     for (std::size_t i = 0; i < STOP_SIGNALS.size(); ++i) {
         struct sigaction before {};
         ::sigaction(STOP_SIGNALS[i], nullptr, &before);
         if (before.sa_handler == SIG_IGN) continue;  // as under nohup: the caller wants it ignored
         handled[i] = ::sigaction(STOP_SIGNALS[i], &action, &previousActions[i]) == 0;
     }
+    ::sigprocmask(SIG_SETMASK, &waiting, nullptr);
 }
 
 StopSignalGuard::~StopSignalGuard() {
