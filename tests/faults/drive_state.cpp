@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "platform/host/image_file.h"
+#include "platform/host/machine_directory.h"
+#include "platform/pc/machine_description.h"
 
 namespace korvel {
 
@@ -40,16 +42,30 @@ pc::TrackFormat withoutBadFlags(const pc::TrackFormat& track) {
     return pc::TrackFormat::formatted(ids);
 }
 
-std::optional<DriveState> readDrive(const std::string& imagePath, const pc::DiskGeometry& geometry, std::string& problem) {
-    const auto opened = host::ImageFile::open(imagePath, geometry);
+std::optional<DriveState> readDrive(const std::string& machine, const pc::DiskGeometry& geometry, std::string& problem) {
+    const std::string descriptionPath = host::machineFilePath(machine, host::DESCRIPTION_FILE);
+    std::ifstream in(descriptionPath, std::ios::binary);
+    const auto description = pc::parseMachineDescription(std::string(std::istreambuf_iterator<char>(in), {}), descriptionPath);
+    if (!description || !description->drives[0]) {
+        problem = description ? "machine.txt has no drive 0" : description.problem().text();
+        return std::nullopt;
+    }
+    const host::DriveFiles files = host::driveFiles(machine, *description->drives[0]);
+    const auto opened = files.attached ? host::ImageFile::openAttached(files.image, files.stateBase, geometry, host::ImageAccess::READ_ONLY)
+                                       : host::ImageFile::open(files.image, geometry, host::ImageAccess::READ_ONLY);
     if (!opened) {
         problem = opened.problem().text();
         return std::nullopt;
     }
     DriveState drive;
     for (std::uint32_t t = 0; t < geometry.tracks(); ++t) drive.tracks.push_back((*opened)->track(t));
-    std::ifstream in(imagePath, std::ios::binary);
-    drive.data.assign(std::istreambuf_iterator<char>(in), {});
+    if (files.attached) {
+        drive.data.resize((*opened)->data().size());
+        (*opened)->data().read(0, std::span(reinterpret_cast<std::uint8_t*>(drive.data.data()), drive.data.size()));
+    } else {
+        std::ifstream image(files.image, std::ios::binary);
+        drive.data.assign(std::istreambuf_iterator<char>(image), {});
+    }
     return drive;
 }
 

@@ -14,14 +14,15 @@ namespace korvel {
 
 struct DriveState {
     std::vector<pc::TrackFormat> tracks;
-    std::string data;  // the image's bytes
+    std::string data;  // the drive's data: the bytes of the machine's own image, or as its container's driver reads them
 };
 
 // A track as a run's format pass lays it down, before its test flags the track bad.
 pc::TrackFormat withoutBadFlags(const pc::TrackFormat& track);
 
-// The image at `imagePath` with its format state, or nothing and the reason in `problem`.
-std::optional<DriveState> readDrive(const std::string& imagePath, const pc::DiskGeometry& geometry, std::string& problem);
+// Drive 0 of the machine directory `machine` with its format state, or nothing and the reason in
+// `problem`.
+std::optional<DriveState> readDrive(const std::string& machine, const pc::DiskGeometry& geometry, std::string& problem);
 
 // Empty when each track of `now` has the format and the data it had `before`, or the format the
 // run gave it (also before its test flagged the track bad) with the data the run left (zeros for

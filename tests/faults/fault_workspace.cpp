@@ -1,13 +1,21 @@
 #include "faults/fault_workspace.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
+#include "support/file_tree.h"
+#include "support/image_readers.h"
 #include "support/korvel_process.h"
 
 namespace korvel {
 
 namespace {
+
+namespace fs = std::filesystem;
+
+// The block of a dynamic VHD that qemu-img makes.
+constexpr std::size_t VHD_BLOCK_BYTES = std::size_t{2} << 20;
 
 std::string patterned(std::size_t bytes, unsigned seed) {
     std::string image(bytes, '\0');
@@ -15,25 +23,69 @@ std::string patterned(std::size_t bytes, unsigned seed) {
     return image;
 }
 
+// Makes the machine m/ of the workspace, its drive's data `data` in `container`.
+std::string makeMachine(const std::string& at, const std::string& geometry, const std::string& data, const DriveContainer& container) {
+    const std::string source = at + "/first.img";
+    std::ofstream(source, std::ios::binary) << data;
+    const std::string machine = at + (container.exportAs == nullptr ? "/m" : "/made");
+    std::vector<std::vector<std::string>> commands;
+    if (!container.sparse) {
+        commands.push_back({KORVEL_MACHINE_BINARY, "init", machine, "--drive0", geometry});
+        commands.push_back({KORVEL_MACHINE_BINARY, "import", machine, source, "--geometry", geometry, "--interleave", "3"});
+    }
+    if (container.exportAs != nullptr) {
+        const std::string file = at + "/" + container.file;
+        if (container.sparse) {
+            commands.push_back({hostProgram("qemu-img"), "convert", "-f", "raw", "-O", "vpc", "-o", "subformat=dynamic,force_size=on", source, file});
+        } else {
+            commands.push_back({KORVEL_MACHINE_BINARY, "export", machine, file, "--as", container.exportAs});
+        }
+        commands.push_back({KORVEL_MACHINE_BINARY, "attach", at + "/m", file, "--geometry", geometry, "--interleave", "3"});
+    }
+    for (const std::vector<std::string>& command : commands) {
+        const ProcessResult made = runProcess(command, at);
+        if (made.exitStatus != 0) return command[0] + " " + command[1] + ": " + made.standardError;
+    }
+    fs::remove(source);
+    if (container.exportAs == nullptr) return {};
+    fs::remove_all(machine);
+    // The file named from the machine directory, wherever the workspace is copied.
+    const std::string description = fileBytes(at + "/m/machine.txt");
+    const std::string key = "drive0.image = ";
+    const std::size_t line = description.find(key);
+    if (line == std::string::npos) return "machine.txt names no image";
+    const std::size_t end = description.find('\n', line);
+    std::ofstream(at + "/m/machine.txt", std::ios::binary)
+        << description.substr(0, line) + key + "../" + container.file + description.substr(end);
+    return {};
+}
+
 }  // namespace
 
-std::string makeFaultWorkspace(const std::string& at, unsigned cylinders, unsigned heads) {
-    namespace fs = std::filesystem;
+const DriveContainer OWN_IMAGE{"own_image", nullptr, nullptr, false};
+const std::vector<DriveContainer> ATTACHED_CONTAINERS = {
+    {"fixed_vhd", "vhd", "disk.vhd", false},
+    {"dynamic_vhd", "vhd-dynamic", "disk.vhd", false},
+    {"sparse_dynamic_vhd", "vhd-dynamic", "disk.vhd", true},
+    {"hdi", "hdi", "disk.hdi", false},
+};
+
+bool DriveContainer::vhd() const { return exportAs != nullptr && std::string(exportAs).starts_with("vhd"); }
+
+std::string makeFaultWorkspace(const std::string& at, unsigned cylinders, unsigned heads, const DriveContainer& container) {
     fs::create_directories(at + "/c");
     const std::string geometry = std::to_string(cylinders) + "x" + std::to_string(heads);
     const std::size_t bytes = std::size_t{cylinders} * heads * 17 * 512;
-    std::ofstream(at + "/first.img", std::ios::binary) << patterned(bytes, 7);
+    std::string data = patterned(bytes, 7);
+    if (container.sparse) {
+        for (std::size_t from = VHD_BLOCK_BYTES; from < bytes; from += 2 * VHD_BLOCK_BYTES) {
+            std::fill_n(data.begin() + static_cast<std::ptrdiff_t>(from), std::min(VHD_BLOCK_BYTES, bytes - from), '\0');
+        }
+    }
     std::ofstream(at + "/disk.img", std::ios::binary) << patterned(bytes, 13);
     std::ofstream(at + "/out.img", std::ios::binary) << std::string(5000, 'o');
     std::ofstream(at + "/map.svg", std::ios::binary) << "<svg/>\n";
-    for (const std::vector<std::string>& command :
-         {std::vector<std::string>{KORVEL_MACHINE_BINARY, "init", at + "/m", "--drive0", geometry},
-          std::vector<std::string>{KORVEL_MACHINE_BINARY, "import", at + "/m", at + "/first.img", "--geometry", geometry,
-                                   "--interleave", "3"}}) {
-        const ProcessResult made = runProcess(command, at);
-        if (made.exitStatus != 0) return command[1] + ": " + made.standardError;
-    }
-    fs::remove(at + "/first.img");
+    if (std::string made = makeMachine(at, geometry, data, container); !made.empty()) return made;
     const KorvelRun seeded =
         runKorvel({.machine = at + "/m",
                    .keys = "\"M0\" RET \"S0\" RET F1 F6 \"5\" RET ESC F2 F1 \"3,120\" RET \"1,7\" RET ESC ALT-S "
@@ -56,6 +108,22 @@ const std::vector<WorkspaceOperation> CUT_OPERATIONS = {
     {"export", {}, "", {"export", "@/m", "@/out.img"}, false},
     {"import", {}, "", {"import", "@/m", "@/disk.img", "--geometry", "306x4", "--interleave", "2"}, false},
 };
+
+std::string testName(const ContainerOperation& c) {
+    const std::string name = c.operation.name;
+    return c.container.exportAs == nullptr ? name : name + "_" + c.container.name;
+}
+
+std::vector<ContainerOperation> cutOperationsOnEachContainer() {
+    std::vector<ContainerOperation> all;
+    for (const WorkspaceOperation& operation : CUT_OPERATIONS) all.push_back({operation, OWN_IMAGE});
+    for (const DriveContainer& container : ATTACHED_CONTAINERS) {
+        for (const WorkspaceOperation& operation : CUT_OPERATIONS) {
+            if (operation.formats) all.push_back({operation, container});
+        }
+    }
+    return all;
+}
 
 WorkspaceCommand operationCommand(const WorkspaceOperation& operation, const std::string& at, const std::string& keysFile) {
     if (!operation.tool.empty()) {

@@ -3,7 +3,8 @@
 // of the operation (and after its end) the process is held while the loop device's backing file
 // is copied: what the file system had sent to its disk. The copy, checked by e2fsck and mounted,
 // must keep what crash_check.h promises: every file old or new, machine.txt naming files of its
-// own generation, every track as before or after, its format and data together.
+// own generation, every track as before or after, its format and data together, check clean and
+// the readers of a VHD agreeing. fm, ft and dt also run on each container attached in place.
 // Needs root and loop devices, else skips. Three cuts an operation by default; KORVEL_FAULT_FULL=1
 // runs 20. Each operation prints its figures.
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include "faults/fault_trials.h"
 #include "faults/fault_workspace.h"
 #include "support/file_tree.h"
+#include "support/image_readers.h"
 #include "support/korvel_process.h"
 #include "support/small_file_system.h"
 
@@ -42,17 +44,21 @@ std::string e2fsck() {
     return {};
 }
 
-class PowerCut : public ::testing::TestWithParam<WorkspaceOperation> {};
+class PowerCut : public ::testing::TestWithParam<ContainerOperation> {};
 
 TEST_P(PowerCut, TheDiskAtEachCutHoldsOldOrNew) {
-    const WorkspaceOperation& operation = GetParam();
+    const WorkspaceOperation& operation = GetParam().operation;
+    const DriveContainer& container = GetParam().container;
+    if (container.vhd() && hostProgram("qemu-img").empty()) {
+        GTEST_SKIP() << "qemu-img is not installed (Debian qemu-utils); it makes and reads the VHDs";
+    }
     SmallFileSystem disk(80 << 20, FileSystemKind::EXT4);
     if (!disk.mounted()) GTEST_SKIP() << disk.skipReason();
     const std::string checker = e2fsck();
     if (checker.empty()) GTEST_SKIP() << "no e2fsck to check a cut disk (e2fsprogs)";
     TemporaryDirectory scratch;
     const std::string original = scratch.path() + "/original";
-    ASSERT_EQ(makeFaultWorkspace(original, TYPE_1.cylinders, TYPE_1.heads), "");
+    ASSERT_EQ(makeFaultWorkspace(original, TYPE_1.cylinders, TYPE_1.heads, container), "");
     const std::string work = disk.path() + "/work";
     const WorkspaceCommand command = operationCommand(operation, work, scratch.path() + "/keys.txt");
     const auto prepare = [&] {
@@ -70,8 +76,9 @@ TEST_P(PowerCut, TheDiskAtEachCutHoldsOldOrNew) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     const std::string checkRoot = scratch.path() + "/check";
     fs::create_directories(checkRoot);
-    const CrashCheck check(before, readTree(work), operation.formats, TYPE_1, checkRoot);
+    const CrashCheck check(before, readTree(work), operation.formats, container, TYPE_1, checkRoot);
     ASSERT_EQ(check.problem(), "");
+    if (!check.readerMissing().empty()) std::printf("not tried: %s\n", check.readerMissing().c_str());
 
     const unsigned cuts = faultTrials(3, 20);
     const std::string copy = scratch.path() + "/cut.img";
@@ -106,15 +113,15 @@ TEST_P(PowerCut, TheDiskAtEachCutHoldsOldOrNew) {
         ::umount2(mounted.c_str(), 0);
         if (const std::string broken = check.judge(now); !broken.empty()) {
             ++failures;
-            ADD_FAILURE() << operation.name << ", cut " << k << " at " << std::chrono::duration<double>(moment).count() << " s of "
+            ADD_FAILURE() << testName(GetParam()) << ", cut " << k << " at " << std::chrono::duration<double>(moment).count() << " s of "
                           << std::chrono::duration<double>(window).count() << " s: " << broken;
         }
     }
-    std::printf("%s: %u cuts (%u after the run's end), %u failures\n", operation.name, cuts, afterTheEnd, failures);
+    std::printf("%s: %u cuts (%u after the run's end), %u failures\n", testName(GetParam()).c_str(), cuts, afterTheEnd, failures);
 }
 
-INSTANTIATE_TEST_SUITE_P(, PowerCut, ::testing::ValuesIn(CUT_OPERATIONS),
-                         [](const ::testing::TestParamInfo<WorkspaceOperation>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(, PowerCut, ::testing::ValuesIn(cutOperationsOnEachContainer()),
+                         [](const ::testing::TestParamInfo<ContainerOperation>& info) { return testName(info.param); });
 
 }  // namespace
 }  // namespace korvel

@@ -17,6 +17,9 @@ using FileTree = std::map<std::string, std::string>;
 
 FileTree readTree(const std::string& root);
 
+// A file's bytes, empty when it cannot be read.
+std::string fileBytes(const std::string& path);
+
 // Makes `to` a copy of the directory `from`, its empty directories included (`to` is replaced).
 void copyTree(const std::string& from, const std::string& to);
 

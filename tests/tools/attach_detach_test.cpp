@@ -68,6 +68,7 @@ void expectReadersFind(const std::string& file, bool vhd, const std::string& exp
     fs::remove(raw);
     std::string skip;
     if (const auto libvhdi = readWithLibvhdi(file, scratch, skip)) {
+        EXPECT_EQ(libvhdi->problem, "") << when;
         EXPECT_TRUE(libvhdi->data == expected) << when << ": libvhdi reads other data";
     } else {
         std::printf("libvhdi not tried: %s\n", skip.c_str());
@@ -184,6 +185,7 @@ TEST(AttachInPlace, AFormatKilledOnADynamicVhdLeavesEachTrackAsItWasOrAsItBecame
         fs::remove(read);
         std::string skip;
         if (const auto libvhdi = readWithLibvhdi(file, temporary.path(), skip)) {
+            EXPECT_EQ(libvhdi->problem, "");
             EXPECT_TRUE(libvhdi->data == qemuData) << "libvhdi and qemu-img read different data";
         }
         expectClean(machine);

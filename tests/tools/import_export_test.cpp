@@ -187,6 +187,7 @@ TEST(ImportExport, QemuImgAndLibvhdiReadTheDynamicVhdAsTheDrivesData) {
     std::string skip;
     const auto libvhdi = readWithLibvhdi(vhd, temporary.path(), skip);
     if (!libvhdi) GTEST_SKIP() << skip;
+    EXPECT_EQ(libvhdi->problem, "");
     EXPECT_EQ(libvhdi->diskType, "3");
     EXPECT_TRUE(libvhdi->data == fileBytes(image)) << "libvhdi reads other data";
 }
@@ -312,6 +313,7 @@ TEST(ImportExport, ADynamicVhdKilledWhileItGrowsReadsTheSameToEveryReaderBlockBy
         EXPECT_TRUE(fileBytes(raw) == std::string(data.begin(), data.end())) << "qemu-img reads other data";
         std::string skip;
         if (const auto libvhdi = readWithLibvhdi(vhd, temporary.path(), skip)) {
+            EXPECT_EQ(libvhdi->problem, "");
             EXPECT_TRUE(libvhdi->data == std::string(data.begin(), data.end())) << "libvhdi reads other data";
         }
     }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/file_tree.h"
+#include "support/image_readers.h"
 #include "support/korvel_process.h"
 
 namespace korvel {
@@ -21,21 +23,7 @@ void expectRefused(const std::vector<std::string>& arguments, const char* messag
 // `show DIR --json`, parsed; a document without drives when show fails.
 nlohmann::json showJson(const std::string& directory);
 
-// The path of a program on the PATH, or empty when there is none of that name.
-std::string hostProgram(const std::string& name);
-
-// The drive's data as libvhdi reads it from a VHD (its Python binding, Debian's python3-libvhdi),
-// with the disk type it finds; empty with the reason in `skip` where it is not installed.
-struct LibvhdiRead {
-    std::string diskType;  // libvhdi's number: 2 fixed, 3 dynamic
-    std::string data;
-};
-std::optional<LibvhdiRead> readWithLibvhdi(const std::string& vhd, const std::string& workingDirectory, std::string& skip);
-
 // Kills per trial set of a kill test: the environment's KORVEL_FAULT_TRIALS, else a dozen.
 unsigned killTrials();
-
-// A file's bytes, empty when it cannot be read.
-std::string fileBytes(const std::string& path);
 
 }  // namespace korvel
