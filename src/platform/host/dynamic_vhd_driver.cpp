@@ -203,9 +203,11 @@ void DynamicVhdDriver::read(std::uint64_t offset, std::span<std::uint8_t> into) 
 }
 
 // The new block goes where the footer is, so that the file grows by one block. The footer is
-// written at the new end first, so that the file ends in a good footer at every moment; then the
-// data, then the bitmap over the old footer, and last the table entry that makes the block part
-// of the drive: a kill or a failure at any point leaves the drive as it was or with the block.
+// written at the new end first and synced, so that the file ends in a good footer at every moment,
+// on the medium too; then the data, then the bitmap over the old footer. The table entry that
+// makes the block part of the drive waits for the next sync, which makes the data last: a crash at
+// any point leaves the drive as it was or with the block. That sync also lets the entries of the
+// blocks allocated before go out.
 void DynamicVhdDriver::allocate(const Piece& piece, std::span<const std::uint8_t> from) {
     const std::uint64_t at = roundUp(footerAt_, SECTOR);
     const std::uint64_t newFooterAt = at + bitmapBytes_ + blockBytes_;
@@ -213,14 +215,45 @@ void DynamicVhdDriver::allocate(const Piece& piece, std::span<const std::uint8_t
         throw pc::DiskImageError(file_.path() + ": cannot write: the dynamic VHD cannot grow beyond 2 TiB");
     }
     file_.writeAt(newFooterAt, footer_.bytes());
+    file_.sync();
+    writeHeld();
     // The rest of the block lies beyond the file's old end: zeros.
     file_.writeAt(at + bitmapBytes_ + piece.within, from);
     std::vector<std::uint8_t> bits(bitmapBytes_, 0xFF);  // every sector present
     file_.writeAt(at, bits);
-    file_.writeAt(tableAt_ + 4 * std::uint64_t{piece.block}, bigEndian(static_cast<std::uint32_t>(at / SECTOR)));
     table_[piece.block] = static_cast<std::uint32_t>(at / SECTOR);
     bitmaps_[piece.block] = std::move(bits);
     footerAt_ = newFooterAt;
+    heldEntries_.push_back(piece.block);
+}
+
+void DynamicVhdDriver::writeHeld() {
+    while (!heldEntries_.empty()) {
+        const std::uint32_t block = heldEntries_.back();
+        file_.writeAt(tableAt_ + 4 * std::uint64_t{block}, bigEndian(table_[block]));
+        heldEntries_.pop_back();
+    }
+    while (!heldBitmaps_.empty()) {
+        const std::uint32_t block = heldBitmaps_.back();
+        file_.writeAt(std::uint64_t{table_[block]} * SECTOR, bitmaps_[block]);
+        heldBitmaps_.pop_back();
+    }
+}
+
+void DynamicVhdDriver::sync() {
+    file_.sync();
+    if (heldEntries_.empty() && heldBitmaps_.empty()) return;
+    writeHeld();
+    file_.sync();
+}
+
+DynamicVhdDriver::~DynamicVhdDriver() {
+    // What waits is kept as sync() keeps it; where that fails the drive stays as at the last sync.
+    if (heldEntries_.empty() && heldBitmaps_.empty()) return;
+    try {
+        sync();
+    } catch (const pc::DiskImageError&) {
+    }
 }
 
 void DynamicVhdDriver::write(std::uint64_t offset, std::span<const std::uint8_t> from) {
@@ -232,13 +265,13 @@ void DynamicVhdDriver::write(std::uint64_t offset, std::span<const std::uint8_t>
         }
         file_.writeAt(dataAt(piece), bytes);
         if (bitsAre(piece, true)) return;
-        // The sectors' bits set once their data is there.
+        // The sectors' bits set once their data is on the medium (the next sync); in memory now.
         std::vector<std::uint8_t>& bits = bitmaps_[piece.block];
         const std::uint32_t first = piece.within / SECTOR;
         for (std::uint32_t sector = first; sector < first + piece.length / SECTOR; ++sector) {
             bits[sector / 8] = static_cast<std::uint8_t>(bits[sector / 8] | (0x80 >> (sector % 8)));
         }
-        file_.writeAt(std::uint64_t{table_[piece.block]} * SECTOR, bits);
+        if (std::find(heldBitmaps_.begin(), heldBitmaps_.end(), piece.block) == heldBitmaps_.end()) heldBitmaps_.push_back(piece.block);
     });
 }
 

@@ -4,6 +4,10 @@
 // data, in any order, and the footer at the file's end. A block not allocated reads as zeros, and
 // so does a sector whose bitmap bit is clear. A block is allocated by the first write of data
 // that is not all zeros; zeros over a block not allocated allocate nothing.
+// A crash or a power cut at any moment leaves the drive as it was at the last sync() or with
+// blocks written since: the table entry of a new block and a bitmap's newly set bits are held
+// back until the data they make part of the drive is on the medium, and written by the next
+// allocation or sync(); reads meanwhile go by the table and bitmaps in memory.
 #pragma once
 
 #include <array>
@@ -35,7 +39,8 @@ public:
     void write(std::uint64_t offset, std::span<const std::uint8_t> from) override;
     void zero(std::uint64_t offset, std::uint64_t length) override;
     bool knownZero(std::uint64_t offset, std::uint64_t length) override;
-    void sync() override { file_.sync(); }
+    void sync() override;
+    ~DynamicVhdDriver() override;
 
     std::uint32_t blockBytes() const { return blockBytes_; }
     std::uint32_t blocks() const { return static_cast<std::uint32_t>(table_.size()); }
@@ -61,6 +66,8 @@ private:
     bool bitsAre(const Piece& piece, bool set);
     void readPiece(const Piece& piece, std::span<std::uint8_t> into);
     void allocate(const Piece& piece, std::span<const std::uint8_t> from);
+    // Writes the table entries and bitmaps held back, once their data is on the medium.
+    void writeHeld();
 
     DriverFile file_;
     VhdFooter footer_;
@@ -71,6 +78,8 @@ private:
     std::vector<std::uint32_t> table_;                 // the entries of the drive's blocks
     std::vector<std::vector<std::uint8_t>> bitmaps_;  // empty until read
     std::uint64_t footerAt_;
+    std::vector<std::uint32_t> heldEntries_;  // blocks allocated whose table entries wait
+    std::vector<std::uint32_t> heldBitmaps_;  // blocks whose bitmaps' new bits wait
 };
 
 }  // namespace korvel::host

@@ -191,6 +191,7 @@ struct SmallDynamicVhd {
         auto driver = DynamicVhdDriver::create(file.file(), {1, 2, 17}, 0, {}, 4096);
         for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i % 251 + 1);
         driver->write(0, data);
+        driver->sync();  // the block's table entry goes out
         std::uint8_t entry[4];
         EXPECT_EQ(::pread(file.fd, entry, 4, 1536), 4);
         bitmapAt = (std::uint64_t{entry[0]} << 24 | std::uint64_t{entry[1]} << 16 | entry[2] << 8 | entry[3]) * SECTOR;
