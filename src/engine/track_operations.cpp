@@ -70,7 +70,7 @@ std::uint8_t readWriteTrack(DriveContext& d, TrackBuffer& buffer, std::uint16_t 
     // A read that failed otherwise (time-out, controller failure) left the buffer without the
     // track's data: the track counts as good and is not written back, so no data is lost.
     if (readStatus != disk_status::OK) return disk_status::OK;
-    const std::uint8_t writeStatus = d.disk.writeSectors(d.drive.biosDrive, at, sectors, trackData(buffer, sectors));
+    const std::uint8_t writeStatus = d.disk.writeBackSectors(d.drive.biosDrive, at, sectors, trackData(buffer, sectors));
     return isSurfaceError(writeStatus) ? writeStatus : disk_status::OK;
 }
 

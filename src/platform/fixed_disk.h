@@ -166,6 +166,13 @@ public:
     // 03h: writes `count` sectors from `buffer`.
     virtual std::uint8_t writeSectors(std::uint8_t drive, DiskAddress at, std::uint8_t count,
                                       std::span<const std::uint8_t> buffer) = 0;
+    // 03h as a write-back: `buffer` holds, unchanged, what the call just before (readSectors of the
+    // same drive, `at` and `count`) brought into it. It does and reports what writeSectors does;
+    // an emulated drive may leave unwritten the bytes its image already holds.
+    virtual std::uint8_t writeBackSectors(std::uint8_t drive, DiskAddress at, std::uint8_t count,
+                                          std::span<const std::uint8_t> buffer) {
+        return writeSectors(drive, at, count, buffer);
+    }
     virtual std::uint8_t verifySectors(std::uint8_t drive, DiskAddress at, std::uint8_t count) = 0;  // 04h
     // 05h: formats the track at `at` from `table`, one 2-byte entry per sector position
     // (flag 00h good or 80h bad, then the sector number); `interleave` is AL.

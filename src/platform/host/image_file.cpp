@@ -39,8 +39,6 @@ constexpr std::uint64_t ZERO_BATCH_BYTES = std::uint64_t{512} << 10;
 // run quicker than that (any run at full speed) syncs only as it ends, which costs least: each sync
 // in the middle holds the run until the writeback behind it is done.
 constexpr auto SYNC_INTERVAL = std::chrono::seconds(1);
-// The most bytes of a read kept to compare with a write: a whole track of the largest format.
-constexpr std::size_t LAST_READ_BYTES = std::size_t{pc::IMAGE_SECTOR_SLOTS} * SECTOR_BYTES;
 // A run's end folds a log of at least this many records (and a quarter of the drive's tracks):
 // fewer cost a start-up less to apply than the fold costs.
 constexpr std::uint32_t LEAST_RECORDS_FOLDED_AT_END = 1024;
@@ -255,21 +253,24 @@ Outcome<std::unique_ptr<ImageFile>> ImageFile::create(const std::string& path, c
 void ImageFile::readData(std::uint64_t offset, std::span<std::uint8_t> into) {
     const Working working(*this);
     writeHeldZeros();
-    lastRead_.clear();
+    // A read that follows on from the last one, in the image and in memory, extends it (the
+    // sectors of a track read one by one); any other begins anew.
+    const bool followsOn = lastReadInto_ != nullptr && offset == lastReadAt_ + lastReadBytes_ &&
+                           into.data() == lastReadInto_ + lastReadBytes_;
+    lastReadInto_ = nullptr;
     data_->read(offset, into);
-    // Kept up to a track's worth: what one call of a run reads.
-    if (into.size() <= LAST_READ_BYTES) {
-        lastRead_.assign(into.begin(), into.end());
+    if (followsOn) {
+        lastReadBytes_ += into.size();
+    } else {
         lastReadAt_ = offset;
+        lastReadBytes_ = into.size();
     }
+    lastReadInto_ = into.data() - (offset - lastReadAt_);
 }
 
 bool ImageFile::asLastRead(std::uint64_t offset, std::span<const std::uint8_t> from) const {
-    if (offset < lastReadAt_ || offset - lastReadAt_ > lastRead_.size() ||
-        from.size() > lastRead_.size() - (offset - lastReadAt_)) {
-        return false;
-    }
-    return std::memcmp(lastRead_.data() + (offset - lastReadAt_), from.data(), from.size()) == 0;
+    return lastReadInto_ != nullptr && offset >= lastReadAt_ && offset - lastReadAt_ <= lastReadBytes_ &&
+           from.size() <= lastReadBytes_ - (offset - lastReadAt_) && from.data() == lastReadInto_ + (offset - lastReadAt_);
 }
 
 void ImageFile::writeBytes(std::uint64_t offset, std::span<const std::uint8_t> from) {
@@ -321,7 +322,7 @@ void ImageFile::markZero(std::uint64_t offset, std::uint64_t length, bool zero) 
 
 void ImageFile::zeroData(std::uint64_t offset, std::uint64_t length) {
     const Working working(*this);
-    lastRead_.clear();
+    lastReadInto_ = nullptr;
     // From here the formats' zeros wait, and go out in large writes.
     batching_ = true;
     // Known zeros (a hole of a sparse image, or zeroed before) need no write: formatting a new
@@ -463,14 +464,18 @@ void ImageFile::writeSnapshot() { state_.writeSnapshot(geometry(), tracks()); }
 void ImageFile::writeData(std::uint64_t offset, std::span<const std::uint8_t> from) {
     const Working working(*this);
     writeHeldZeros();
+    lastReadInto_ = nullptr;
     // Zeros over known zeros change no byte (a test pass writing back a track its format has just
     // zeroed): nothing is written, and the slots stay known.
     if (knownZero(offset, from.size()) && allZero(from)) return;
-    // Nor are the bytes the last read brought, written back where they were.
-    if (asLastRead(offset, from)) return;
-    lastRead_.clear();
     markZero(offset, from.size(), false);
     writeBytes(offset, from);
+}
+
+void ImageFile::writeBackData(std::uint64_t offset, std::span<const std::uint8_t> from) {
+    // The bytes the last read brought, written back from where it put them: the image holds them.
+    if (asLastRead(offset, from)) return;
+    writeData(offset, from);
 }
 
 void ImageFile::sync() {

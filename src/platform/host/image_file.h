@@ -6,8 +6,8 @@
 // (FormatRecordOrder), so that a track comes back from a kill or a power cut as it was or as it
 // became, never torn, in every container. A pass of formats gathers its zeros into large writes,
 // and its records until a sync: about every second of a long run, and at the end of each run
-// (sync). A write that would change no byte (zeros over known zeros, a track written back as it was
-// read) is not made. A signal that asks the process to stop has the work owed written and synced
+// (sync). A write that would change no byte (zeros over known zeros, a track written back from the
+// memory it was read into, with nothing written there since) is not made. A signal that asks the process to stop has the work owed written and synced
 // first (keepWorkOnStopSignal). Opening never creates or resizes an image; only create() makes one.
 #pragma once
 
@@ -71,6 +71,7 @@ public:
     // These throw pc::DiskImageError when the host fails or moves fewer bytes than asked.
     void readData(std::uint64_t offset, std::span<std::uint8_t> into) override;
     void writeData(std::uint64_t offset, std::span<const std::uint8_t> from) override;
+    void writeBackData(std::uint64_t offset, std::span<const std::uint8_t> from) override;
     void zeroData(std::uint64_t offset, std::uint64_t length) override;
     // Writes the zeros held back and syncs the data, then writes the formats' records and syncs the
     // log, or folds a log this process made long into the snapshot. A run's end calls it through
@@ -138,7 +139,8 @@ private:
     void markZero(std::uint64_t offset, std::uint64_t length, bool zero);
     // Marks the ranges the container knows to read as zeros (holes, blocks never allocated).
     void markKnownZeros();
-    // Whether `from` is what the last read brought from `offset` on, with nothing written since.
+    // Whether `from` is the memory the last reads brought the bytes from `offset` on into, with
+    // nothing written or zeroed since: what it holds, the image holds.
     bool asLastRead(std::uint64_t offset, std::span<const std::uint8_t> from) const;
 
     std::string path_;
@@ -163,10 +165,12 @@ private:
     std::uint64_t zerosTo_ = 0;
     // Since when the data (its size, when new) has needed a sync.
     std::chrono::steady_clock::time_point unsyncedSince_;
-    // The bytes the last read brought, and where from: a destructive test writes each track back
-    // as it read it, which changes no byte, so that write is not made.
+    // Where the last reads (one, or several following on in the image and in memory) brought bytes
+    // from, and the memory they went to: a destructive test writes each track back from there,
+    // which changes no byte, so that write is not made. Nothing of the bytes is copied or compared.
     std::uint64_t lastReadAt_ = 0;
-    std::vector<std::uint8_t> lastRead_;
+    std::size_t lastReadBytes_ = 0;
+    const std::uint8_t* lastReadInto_ = nullptr;
     // Set while the program works in one of this image's calls, where its state may be half
     // changed; the stop signal that came meanwhile.
     std::atomic<bool> working_{false};

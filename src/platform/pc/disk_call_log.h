@@ -32,6 +32,7 @@ struct DiskCall {
     std::uint8_t status = 0;
     std::uint8_t controlByte = 0;  // transfers and formats: the table's control byte at the call
     bool precompensated = false;   // writes and formats: at or beyond the precompensation cylinder
+    friend bool operator==(const DiskCall&, const DiskCall&) = default;
 };
 
 class DiskCallLog {

@@ -31,6 +31,9 @@ public:
     // Bytes at a byte offset of the raw image, whole sectors; the range lies inside the image.
     virtual void readData(std::uint64_t offset, std::span<std::uint8_t> into) = 0;
     virtual void writeData(std::uint64_t offset, std::span<const std::uint8_t> from) = 0;
+    // Writes back bytes that readData has just brought into this very memory, unchanged (a
+    // destructive test's write-back): a backend may leave unwritten what its medium still holds.
+    virtual void writeBackData(std::uint64_t offset, std::span<const std::uint8_t> from) { writeData(offset, from); }
     // Fills a range with zeros, as a format does to the data fields it lays down.
     virtual void zeroData(std::uint64_t offset, std::uint64_t length) = 0;
     // Makes every change so far last: a persistent backend writes what it held back and syncs it,

@@ -153,6 +153,14 @@ std::uint8_t FixedDiskBios::writeSectors(std::uint8_t drive, DiskAddress at, std
     return transfer(Transfer::WRITE, drive, at, count, {}, buffer);
 }
 
+std::uint8_t FixedDiskBios::writeBackSectors(std::uint8_t drive, DiskAddress at, std::uint8_t count,
+                                             std::span<const std::uint8_t> buffer) {
+    const bool asRead = lastRead_ && lastRead_->drive == drive && lastRead_->at.cylinderByte == at.cylinderByte &&
+                        lastRead_->at.sectorByte == at.sectorByte && lastRead_->at.head == at.head &&
+                        lastRead_->count == count && lastRead_->buffer == buffer.data();
+    return transfer(Transfer::WRITE, drive, at, count, {}, buffer, asRead);
+}
+
 std::uint8_t FixedDiskBios::verifySectors(std::uint8_t drive, DiskAddress at, std::uint8_t count) {
     return transfer(Transfer::VERIFY, drive, at, count, {}, {});
 }
@@ -263,7 +271,8 @@ std::uint8_t FixedDiskBios::sectorStatus(Unit& unit, const TrackView& track, Tra
 }
 
 std::uint8_t FixedDiskBios::transfer(Transfer kind, std::uint8_t drive, DiskAddress at, std::uint8_t count,
-                                     std::span<std::uint8_t> into, std::span<const std::uint8_t> from) {
+                                     std::span<std::uint8_t> into, std::span<const std::uint8_t> from, bool writeBack) {
+    lastRead_.reset();
     const std::uint8_t function = kind == Transfer::READ    ? disk_function::READ
                                   : kind == Transfer::WRITE ? disk_function::WRITE
                                                             : disk_function::VERIFY;
@@ -293,7 +302,8 @@ std::uint8_t FixedDiskBios::transfer(Transfer kind, std::uint8_t drive, DiskAddr
     const auto flush = [&] {
         if (runBytes == 0) return;
         if (kind == Transfer::READ) image.readData(runOffset, into.subspan(runStart, runBytes));
-        if (kind == Transfer::WRITE) image.writeData(runOffset, from.subspan(runStart, runBytes));
+        if (kind == Transfer::WRITE && writeBack) image.writeBackData(runOffset, from.subspan(runStart, runBytes));
+        if (kind == Transfer::WRITE && !writeBack) image.writeData(runOffset, from.subspan(runStart, runBytes));
         runBytes = 0;
     };
 
@@ -356,12 +366,14 @@ std::uint8_t FixedDiskBios::transfer(Transfer kind, std::uint8_t drive, DiskAddr
         }
     }
     flush();
+    if (kind == Transfer::READ) lastRead_ = LastRead{drive, at, count, into.data()};
     return log(call);
 }
 
 std::uint8_t FixedDiskBios::formatTrack(std::uint8_t drive, DiskAddress at, std::uint8_t,
                                         std::span<const std::uint8_t> table) {
     DiskCall call{disk_function::FORMAT, drive, at.cylinder(), at.head, at.sector()};
+    lastRead_.reset();
     Unit* unit = nullptr;
     // The interleave in AL is for XT controllers; the AT lays the sectors in the table's order.
     const auto started = startCall(call, unit);

@@ -19,6 +19,8 @@
 //   time-out or status defect.
 // - Seek and recalibrate report no seek errors, as on the AT.
 // - syncDrive makes the drive image write what it held back, and sync it.
+// - writeBackSectors right after a read of the same sectors into the same buffer writes through
+//   DiskImage::writeBackData, so that the image may skip bytes it holds; otherwise it is a write.
 // - Verify checks IDs, flags and defects only: it reads no data.
 // - Every call on an installed drive takes the time its drive's timing model gives it, and the
 //   machine's clock is busy until it ends.
@@ -89,6 +91,8 @@ public:
                              std::span<std::uint8_t> buffer) override;
     std::uint8_t writeSectors(std::uint8_t drive, DiskAddress at, std::uint8_t count,
                               std::span<const std::uint8_t> buffer) override;
+    std::uint8_t writeBackSectors(std::uint8_t drive, DiskAddress at, std::uint8_t count,
+                                  std::span<const std::uint8_t> buffer) override;
     std::uint8_t verifySectors(std::uint8_t drive, DiskAddress at, std::uint8_t count) override;
     std::uint8_t formatTrack(std::uint8_t drive, DiskAddress at, std::uint8_t interleave,
                              std::span<const std::uint8_t> table) override;
@@ -154,8 +158,9 @@ private:
     // The refusal of the call's drive into `call`, or its table: how transfers and formats begin.
     std::optional<Table> startCall(DiskCall& call, Unit*& unit);
     std::uint8_t program(std::uint8_t drive, Unit& unit);
+    // `writeBack`: a write of what the last call read into the same buffer (writeBackSectors).
     std::uint8_t transfer(Transfer kind, std::uint8_t drive, DiskAddress at, std::uint8_t count,
-                          std::span<std::uint8_t> into, std::span<const std::uint8_t> from);
+                          std::span<std::uint8_t> into, std::span<const std::uint8_t> from, bool writeBack = false);
     // The unit's view of a track, worked out again unless it is the one it holds and its format
     // is still the same (the drive's defects never change).
     const TrackView& viewOf(Unit& unit, unsigned cylinder, unsigned head);
@@ -173,6 +178,14 @@ private:
     std::uint64_t seed_;
     DiskCallLog calls_;
     bool shortcuts_ = true;
+    // The last transfer or format call when it was a read that succeeded: what it read into where.
+    struct LastRead {
+        std::uint8_t drive = 0;
+        DiskAddress at;
+        std::uint8_t count = 0;
+        const std::uint8_t* buffer = nullptr;
+    };
+    std::optional<LastRead> lastRead_;
 };
 
 }  // namespace korvel::pc

@@ -17,9 +17,15 @@ public:
     void readData(std::uint64_t offset, std::span<std::uint8_t> into) override;
     void writeData(std::uint64_t offset, std::span<const std::uint8_t> from) override;
     void zeroData(std::uint64_t offset, std::uint64_t length) override;
-    // Memory holds nothing back: a sync is only counted, for tests of who asks for one.
+    // Memory holds nothing back: a sync is only counted, for tests of who asks for one; so is a
+    // write-back, written as any write.
+    void writeBackData(std::uint64_t offset, std::span<const std::uint8_t> from) override {
+        ++writeBacks_;
+        writeData(offset, from);
+    }
     void sync() override { ++syncs_; }
     unsigned syncs() const { return syncs_; }
+    unsigned writeBacks() const { return writeBacks_; }
 
     // The whole raw image, for tests that look at a sector at its CHS offset.
     std::span<std::uint8_t> data() { return data_.bytes(); }
@@ -32,6 +38,7 @@ private:
     void checkRange(std::uint64_t offset, std::uint64_t length) const;
     MemoryBlock data_;
     unsigned syncs_ = 0;
+    unsigned writeBacks_ = 0;
 };
 
 }  // namespace korvel::pc

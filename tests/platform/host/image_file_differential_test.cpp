@@ -1,5 +1,6 @@
 // The image file held call by call against a plain image in memory, over each container it can
-// stand on: random runs of reads, writes (new data, zeros, a track written back as it was read),
+// stand on: random runs of reads, writes (new data, zeros, a track written back from the memory it
+// was read into, where it was read or elsewhere, whatever was written there since),
 // format zeros in order and out of it, track formats, syncs and reopenings must read the same
 // bytes and leave the same data and formats. The image file skips writes and holds zeros back;
 // any of those rules that loses or invents a byte shows here.
@@ -91,21 +92,33 @@ TEST(ImageFileDifferential, EveryContainerReadsAndKeepsWhatAPlainImageDoes) {
             pc::formatAtFactory(plain, 2);
             std::mt19937 random(seed);
             const auto below = [&](std::uint64_t n) { return std::uniform_int_distribution<std::uint64_t>(0, n - 1)(random); };
-            std::vector<std::uint8_t> lastRead;
+            // The memory every read goes into, as a run's track buffer; what the last one read.
+            std::vector<std::uint8_t> buffer(17 * 512);
+            std::span<std::uint8_t> lastRead;
             std::uint64_t lastReadAt = 0;
             std::uint64_t nextFormat = 0;  // where a pass of formats goes on, track by track
+            // Data on every other track, so that reads bring more than zeros and the rest stays new.
+            for (std::uint64_t track = 0; track < DRIVE.tracks(); track += 2) {
+                std::vector<std::uint8_t> data(TRACK);
+                for (auto& byte : data) byte = static_cast<std::uint8_t>(random());
+                image->writeData(track * TRACK, data);
+                plain.writeData(track * TRACK, data);
+            }
             for (unsigned step = 0; step < 600; ++step) {
-                const std::uint64_t track = below(DRIVE.tracks());
+                // A third of the calls on the track last read, so that writes and formats come
+                // between a read and its write-back.
+                const std::uint64_t track = !lastRead.empty() && below(3) == 0 ? lastReadAt / TRACK : below(DRIVE.tracks());
                 const std::uint64_t sectors = 1 + below(17);
                 const std::uint64_t at = track * TRACK + below(17 - sectors + 1) * 512;
                 const std::string what = "step " + std::to_string(step);
                 switch (below(9)) {
                     case 0:
                     case 1: {  // a read, as a run reads a track or part of one
-                        std::vector<std::uint8_t> got(sectors * 512), want(sectors * 512);
+                        const std::span<std::uint8_t> got = std::span(buffer).first(sectors * 512);
+                        std::vector<std::uint8_t> want(sectors * 512);
                         image->readData(at, got);
                         plain.readData(at, want);
-                        ASSERT_EQ(got, want) << what << ": read at " << at;
+                        ASSERT_TRUE(std::equal(got.begin(), got.end(), want.begin())) << what << ": read at " << at;
                         lastRead = got;
                         lastReadAt = at;
                         break;
@@ -123,19 +136,28 @@ TEST(ImageFileDifferential, EveryContainerReadsAndKeepsWhatAPlainImageDoes) {
                         plain.writeData(at, zeros);
                         break;
                     }
-                    case 4: {  // the last read written back, whole or in part, where it was or elsewhere
+                    case 4: {  // the last read written back from its memory, whole or a part at its place, or elsewhere
                         if (lastRead.empty()) break;
-                        const std::uint64_t where = below(2) == 0 ? lastReadAt : at;
-                        const std::size_t bytes = std::min<std::size_t>(lastRead.size(), (DRIVE.imageBytes() - where) / 512 * 512);
-                        const std::span<const std::uint8_t> back(lastRead.data(), bytes);
-                        image->writeData(where, back);
+                        const std::size_t skipped = below(3) == 0 ? below(lastRead.size() / 512) * 512 : 0;
+                        const std::uint64_t where = below(3) != 0 ? lastReadAt + skipped : at;
+                        const std::size_t bytes =
+                            std::min<std::size_t>(lastRead.size() - skipped, (DRIVE.imageBytes() - where) / 512 * 512);
+                        const std::span<const std::uint8_t> back = lastRead.subspan(skipped, bytes);
+                        image->writeBackData(where, back);
                         plain.writeData(where, back);
+                        // Read at once, half the time, before a later call covers what it left.
+                        if (below(2) == 0) {
+                            std::vector<std::uint8_t> got(bytes), want(bytes);
+                            image->readData(where, got);
+                            plain.readData(where, want);
+                            ASSERT_EQ(got, want) << what << ": read after a write-back at " << where;
+                        }
                         break;
                     }
                     case 5:
                     case 6: {  // a format pass: each track's zeros, then its new format
                         for (unsigned n = 1 + static_cast<unsigned>(below(40)); n > 0; --n) {
-                            const std::uint64_t formatted = below(8) == 0 ? below(DRIVE.tracks()) : nextFormat;
+                            const std::uint64_t formatted = below(3) == 0 ? track : nextFormat;
                             nextFormat = (formatted + 1) % DRIVE.tracks();
                             image->zeroData(formatted * TRACK, TRACK);
                             plain.zeroData(formatted * TRACK, TRACK);

@@ -1,7 +1,7 @@
 // Drive images on the host: data and format state survive a reopen and a kill, a killed run's
 // snapshot temporary is removed, a cut-off log record is dropped, a full log left by a stopped fold is folded, a full file system is reported
 // and never ends the process, a short or missing image is reported and never made or resized,
-// a track written back as it was read is not written again.
+// a track written back from the memory it was read into is not written again.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -482,25 +482,58 @@ std::uint64_t bytesWritten() {
     return 0;
 }
 
-TEST(DiskImageFile, ATrackWrittenBackAsItWasReadIsNotWrittenAndEveryOtherWriteIs) {
+TEST(DiskImageFile, ATrackWrittenBackFromTheMemoryItWasReadIntoIsNotWrittenAndEveryOtherWriteIs) {
     constexpr std::uint64_t TRACK = pc::TRACK_BYTES;
     const std::vector<std::uint8_t> data(TRACK, 0x33);
+    using Bytes = std::vector<std::uint8_t>;
+    using Span = std::span<const std::uint8_t>;
     struct Case {
         const char* name;
-        // After track 1 (holding `data`) is read into `read`: what is written, and where.
-        std::function<void(ImageFile&, std::vector<std::uint8_t>& read)> then;
-        std::uint64_t at;             // where `read` (as the steps left it) is finally written
-        bool writes;                  // whether that last write reaches the file
+        // After track 1 (holding `data`) is read into `read`: the steps between, and the bytes
+        // finally written (back, or by a plain write) at `at`.
+        std::function<Span(ImageFile&, Bytes& read, Bytes& copy)> then;
+        std::uint64_t at;
+        bool back;    // through writeBackData
+        bool writes;  // whether that last write reaches the file
     };
+    const auto whole = [](ImageFile&, Bytes& read, Bytes&) { return Span(read); };
     const std::vector<Case> cases = {
-        {"the same bytes back", [](ImageFile&, std::vector<std::uint8_t>&) {}, TRACK, false},
-        {"a part of them back where it was",
-         [](ImageFile&, std::vector<std::uint8_t>& read) { read.erase(read.begin(), read.begin() + 512); }, TRACK + 512, false},
-        {"one byte changed", [](ImageFile&, std::vector<std::uint8_t>& read) { read.back() = 0x34; }, TRACK, true},
-        {"the same bytes to another track", [](ImageFile&, std::vector<std::uint8_t>&) {}, 2 * TRACK, true},
-        {"after a format of the track", [](ImageFile& image, std::vector<std::uint8_t>&) { image.zeroData(TRACK, TRACK); }, TRACK, true},
+        {"the same memory back", whole, TRACK, true, false},
+        {"a part of it back where it was", [](ImageFile&, Bytes& read, Bytes&) { return Span(read).subspan(512); },
+         TRACK + 512, true, false},
+        {"read in two parts following on, back whole",
+         [](ImageFile& image, Bytes& read, Bytes&) {
+             image.readData(TRACK, std::span(read).first(1024));
+             image.readData(TRACK + 1024, std::span(read).subspan(1024));
+             return Span(read);
+         },
+         TRACK, true, false},
+        {"the same bytes back from other memory",
+         [](ImageFile&, Bytes& read, Bytes& copy) {
+             copy = read;
+             return Span(copy);
+         },
+         TRACK, true, true},
+        {"the same memory back to another track", whole, 2 * TRACK, true, true},
+        {"the same bytes in a plain write", whole, TRACK, false, true},
+        {"after a format of the track",
+         [](ImageFile& image, Bytes& read, Bytes&) {
+             image.zeroData(TRACK, TRACK);
+             return Span(read);
+         },
+         TRACK, true, true},
         {"after other bytes were written there",
-         [](ImageFile& image, std::vector<std::uint8_t>&) { image.writeData(TRACK, std::vector<std::uint8_t>(TRACK, 0x77)); }, TRACK, true},
+         [](ImageFile& image, Bytes& read, Bytes&) {
+             image.writeData(TRACK, Bytes(TRACK, 0x77));
+             return Span(read);
+         },
+         TRACK, true, true},
+        {"after another track was read into the same memory",
+         [](ImageFile& image, Bytes& read, Bytes&) {
+             image.readData(2 * TRACK, read);
+             return Span(read);
+         },
+         TRACK, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -510,18 +543,23 @@ TEST(DiskImageFile, ATrackWrittenBackAsItWasReadIsNotWrittenAndEveryOtherWriteIs
         ASSERT_TRUE(created) << created.problem().text();
         auto image = std::move(*created);
         image->writeData(TRACK, data);
-        std::vector<std::uint8_t> read(TRACK);
+        Bytes read(TRACK);
+        Bytes copy;
         image->readData(TRACK, read);
-        c.then(*image, read);
+        const Span written = c.then(*image, read, copy);
         image->sync();  // the format's zeros
-        std::vector<std::uint8_t> expected = readFile(path);
+        Bytes expected = readFile(path);
         expected.resize(TRACK * 3);
-        std::copy(read.begin(), read.end(), expected.begin() + static_cast<std::ptrdiff_t>(c.at));
+        std::copy(written.begin(), written.end(), expected.begin() + static_cast<std::ptrdiff_t>(c.at));
         const std::uint64_t before = bytesWritten();
-        image->writeData(c.at, read);
-        EXPECT_EQ(bytesWritten() - before, c.writes ? read.size() : 0);
+        if (c.back) {
+            image->writeBackData(c.at, written);
+        } else {
+            image->writeData(c.at, written);
+        }
+        EXPECT_EQ(bytesWritten() - before, c.writes ? written.size() : 0);
         image.reset();
-        std::vector<std::uint8_t> file = readFile(path);
+        Bytes file = readFile(path);
         file.resize(TRACK * 3);
         EXPECT_EQ(file, expected);
     }

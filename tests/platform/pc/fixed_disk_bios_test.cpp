@@ -372,5 +372,77 @@ TEST(FixedDiskData, AFailingSectorEndsTheTransferThere) {
     EXPECT_EQ(buffer[3 * 512], 0xEE);      // sector 4 and on did not
 }
 
+// A write-back right after the read of the same sectors into the same buffer reaches the image as
+// one (which may then skip bytes it holds); after any other call between, or into other memory or
+// of other sectors, it is a write. Either way status, time, call log and data are a write's.
+TEST(FixedDiskData, AWriteBackOnlyRightAfterItsReadReachesTheImageAsOne) {
+    using Buffer = std::vector<std::uint8_t>;
+    const DiskAddress track = DiskAddress::of(1, 0);
+    struct Case {
+        const char* name;
+        pc::DefectList defects;
+        // What the machine does after reading 17 sectors at `track` into `read`; the write-back
+        // then writes `count` sectors from `from` at `at`.
+        std::function<void(Platform&, Buffer& read, Buffer& other)> between;
+        DiskAddress at;
+        std::uint8_t count;
+        bool fromOther;
+        bool asWriteBack;
+    };
+    const auto nothing = [](Platform&, Buffer&, Buffer&) {};
+    const std::vector<Case> cases = {
+        {"the same sectors from the same buffer", {}, nothing, track, 17, false, true},
+        {"from another buffer", {}, nothing, track, 17, true, false},
+        {"at another sector", {}, nothing, DiskAddress::of(1, 0, 2), 16, false, false},
+        {"fewer sectors", {}, nothing, track, 16, false, false},
+        {"after a read of another track into the buffer",
+         {},
+         [](Platform& pc, Buffer& read, Buffer&) { pc.disk.readSectors(DRIVE0, DiskAddress::of(2, 1), 17, read); },
+         track,
+         17,
+         false,
+         false},
+        {"after a write elsewhere",
+         {},
+         [](Platform& pc, Buffer&, Buffer& other) { pc.disk.writeSectors(DRIVE0, DiskAddress::of(3, 0), 17, other); },
+         track,
+         17,
+         false,
+         false},
+        {"after a format of the track",
+         {},
+         [](Platform& pc, Buffer&, Buffer&) { pc.disk.formatTrack(DRIVE0, DiskAddress::of(1, 0), 1, inOrder()); },
+         track,
+         17,
+         false,
+         false},
+        {"after a read that failed", {{1, 0, 9, DefectKind::ECC}}, nothing, track, 17, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestMachine back(smallDrive(c.defects));
+        TestMachine plain(smallDrive(c.defects));
+        std::uint8_t statuses[2] = {};
+        for (TestMachine* m : {&back, &plain}) {
+            auto image = m->disk(0).data();
+            for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 13 + i / 512);
+            Buffer read(17 * 512), other(17 * 512, 0x5A);
+            Platform& pc = m->platform();
+            pc.disk.readSectors(DRIVE0, track, 17, read);
+            c.between(pc, read, other);
+            const Buffer& from = c.fromOther ? other : read;
+            statuses[m == &plain] = m == &back ? pc.disk.writeBackSectors(DRIVE0, c.at, c.count, from)
+                                               : pc.disk.writeSectors(DRIVE0, c.at, c.count, from);
+        }
+        EXPECT_EQ(back.disk(0).writeBacks(), c.asWriteBack ? 1u : 0u);
+        EXPECT_EQ(plain.disk(0).writeBacks(), 0u);
+        EXPECT_EQ(statuses[0], statuses[1]);
+        EXPECT_EQ(back.clock().now(), plain.clock().now());
+        EXPECT_TRUE(std::ranges::equal(back.disk(0).data(), plain.disk(0).data()));
+        EXPECT_EQ(back.disks().calls().back().function, pc::disk_function::WRITE);
+        EXPECT_TRUE(back.disks().calls().back() == plain.disks().calls().back());
+    }
+}
+
 }  // namespace
 }  // namespace korvel
