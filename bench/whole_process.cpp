@@ -31,6 +31,7 @@
 namespace {
 
 constexpr std::size_t TRACK_BYTES = 17 * 512;
+constexpr std::uint64_t LOG_RECORD_BYTES = 96;  // a track's record in the format log
 using Clock = std::chrono::steady_clock;
 
 struct Drive {
@@ -76,9 +77,10 @@ void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// The 40-byte drive parameters the runs load with "lp NAME": the whole drive, retries off,
-// interleave 3, the given numbers of formats and verifies per format.
-std::string driveParameters(const Drive& drive, unsigned formats, unsigned verifies) {
+// The 40-byte drive parameters the runs load with "lp NAME": the drive from `startCylinder` (the
+// whole drive from 0), retries off, interleave 3, the given numbers of formats and verifies per
+// format.
+std::string driveParameters(const Drive& drive, unsigned formats, unsigned verifies, unsigned startCylinder = 0) {
     std::string bytes(40, '\0');
     auto word = [&](std::size_t at, unsigned value) {
         bytes[at] = static_cast<char>(value & 0xFF);
@@ -90,6 +92,7 @@ std::string driveParameters(const Drive& drive, unsigned formats, unsigned verif
     word(7, formats);
     word(9, verifies);
     word(11, 3);
+    word(13, startCylinder);
     word(15, drive.cylinders);
     word(17, drive.heads);
     word(19, drive.cylinders - 1);  // landing zone
@@ -97,6 +100,12 @@ std::string driveParameters(const Drive& drive, unsigned formats, unsigned verif
     word(23, 1);                    // drive type
     return bytes;
 }
+
+// Where a drive's data lies: in a file, from an offset (after a container's header).
+struct DataFile {
+    std::string path;
+    std::uint64_t offset = 0;
+};
 
 // A machine with one drive formatted at interleave 3, and a working directory (drive C:) with
 // the parameter files the rows load and the key scripts that end the runs.
@@ -114,15 +123,23 @@ public:
         writeFile(work_ + "/BENCH.DPR", driveParameters(drive, 1, 1));
         writeFile(work_ + "/FIVE.DPR", driveParameters(drive, 5, 1));
         writeFile(work_ + "/PASSES.DPR", driveParameters(drive, 1, TERMINAL_PASSES));
+        writeFile(work_ + "/PART.DPR", driveParameters(drive, 1, 1, partStart()));
         writeFile(root_ + "/quit.keys", "F8\n");
         writeFile(root_ + "/startup.keys", "SPACE F8\n");  // past the title screen, then quit
     }
     ~BenchMachine() { std::filesystem::remove_all(root_); }
 
     static constexpr unsigned TERMINAL_PASSES = 20;
+    // "lp part" runs on the cylinders from here on: the most tracks whose records a run's end
+    // leaves in the log, which it folds into the snapshot from a quarter of the drive's tracks.
+    unsigned partStart() const {
+        const unsigned logged = std::max(drive_.tracks() / 4, 1024u) - 1;
+        return drive_.cylinders - std::min(logged / drive_.heads, drive_.cylinders);
+    }
 
     const Drive& drive() const { return drive_; }
     std::string image() const { return machine_ + "/drive0.img"; }
+    DataFile ownData() const { return {image(), 0}; }
     const std::string& machine() const { return machine_; }
     const std::string& root() const { return root_; }
     const std::string& work() const { return work_; }
@@ -138,10 +155,12 @@ public:
         return arguments;
     }
 
-    std::vector<std::string> floor(const std::string& mode, unsigned passes = 1) const {
+    // The floor over the machine's own image, or over the data of another file.
+    std::vector<std::string> floor(const std::string& mode, unsigned passes = 1) const { return floorOver(ownData(), mode, passes); }
+    std::vector<std::string> floorOver(const DataFile& data, const std::string& mode, unsigned passes = 1) const {
         if (mode == "none") return {FLOOR_BINARY, "none"};
-        return {FLOOR_BINARY, mode, image(), std::to_string(drive_.tracks()), std::to_string(drive_.heads),
-                std::to_string(passes)};
+        return {FLOOR_BINARY, mode, data.path, std::to_string(drive_.tracks()), std::to_string(drive_.heads),
+                std::to_string(passes), std::to_string(data.offset)};
     }
 
     // The program in a terminal, the command tail ending at the main menu.
@@ -151,13 +170,15 @@ public:
         return arguments;
     }
 
-    // Every byte of the image written with data (not zeros), allocated and on disk.
-    void fillImage() const {
-        const int fd = ::open(image().c_str(), O_RDWR);
+    // Every byte of the image (or of another file's drive data) written with data (not zeros),
+    // allocated and on disk.
+    void fillImage() const { fillData(ownData()); }
+    void fillData(const DataFile& data) const {
+        const int fd = ::open(data.path.c_str(), O_RDWR);
         const std::vector<std::uint8_t> piece(1 << 20, 0xE5);
         for (std::uint64_t at = 0; at < drive_.bytes(); at += piece.size()) {
             const std::size_t bytes = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), drive_.bytes() - at));
-            if (::pwrite(fd, piece.data(), bytes, static_cast<off_t>(at)) != static_cast<ssize_t>(bytes)) {
+            if (::pwrite(fd, piece.data(), bytes, static_cast<off_t>(data.offset + at)) != static_cast<ssize_t>(bytes)) {
                 throw std::runtime_error("cannot fill the image");
             }
         }
@@ -247,10 +268,12 @@ std::string shown(double value, Measure measure, double tracks) {
 }
 
 // The rows over `m`; start-up on `fresh`, a machine as korvel-machine init leaves it, then after a
-// format pass at its interleave (which changes no track's format), and on `reformatted` after a
-// pass at another interleave than the maker's (every track's format changed, the log folded);
-// formats at a new interleave on `reformatted` too.
-std::vector<Row> rows(const BenchMachine& m, const BenchMachine& fresh, const BenchMachine& reformatted) {
+// format pass at its interleave (which changes no track's format), on `reformatted` after a pass
+// at another interleave than the maker's (every track's format changed, the log folded), and on
+// `logged` after a pass at another interleave over the part of the drive whose records a run
+// leaves in the log unfolded; formats at a new interleave on `reformatted` too.
+std::vector<Row> rows(const BenchMachine& m, const BenchMachine& fresh, const BenchMachine& reformatted,
+                      const BenchMachine& logged) {
     const auto program = [&m](std::vector<std::string> tail) {
         return [&m, tail] { return runProcess(m.korvel(tail), m.work()); };
     };
@@ -265,52 +288,91 @@ std::vector<Row> rows(const BenchMachine& m, const BenchMachine& fresh, const Be
         };
     };
     std::vector<Row> all;
-    for (const bool warm : {true, false}) {
-        const std::string cache = warm ? "" : ", cold";
-        // The image written whole once, so that no process meets a hole.
-        const auto written = [&m] { m.fillImage(); };
-        all.push_back({"nt" + cache, "pread", Measure::PER_TRACK, 1.0, program({"lp", "bench", "nt"}), floor("read"),
-                       cached(warm), 1, written});
-        all.push_back({"dt" + cache, "pread+pwrite", Measure::PER_TRACK, 1.1, program({"lp", "bench", "dt"}),
-                       floor("read-write"), cached(warm), 1, written});
-        // A format on a cold cache is held to aligned writes, a cylinder a call: what it costs to
-        // write zeros with no partial page to read first.
-        all.push_back({"fm" + cache, warm ? "pwrite of zeros" : "aligned zero writes", Measure::PER_TRACK, 1.0,
-                       program({"lp", "bench", "fm"}), floor(warm ? "write-zeros" : "aligned-zeros"), filled(m, warm)});
-        all.push_back({"ft" + cache, warm ? "zeros, then pread+pwrite" : "aligned zeros, then pread+pwrite",
-                       Measure::PER_TRACK, 1.1, program({"lp", "bench", "ft"}),
-                       floor(warm ? "format-test" : "aligned-format-test"), filled(m, warm)});
-    }
+    const std::string geometry = std::to_string(m.drive().cylinders) + "x" + std::to_string(m.drive().heads);
+    // A drive the runs work on: the machine's own image, or one attached in place (made once, by
+    // exporting the machine's image filled with data as the container and attaching that).
+    struct Place {
+        std::string machine;
+        DataFile data;
+        std::function<void()> made = [] {};
+    };
+    const auto attached = [&m, geometry](const std::string& as, std::uint64_t dataOffset) {
+        const std::string file = m.root() + "/attached." + as;
+        const std::string machine = m.root() + "/attached-" + as;
+        return Place{machine, {file, dataOffset}, [&m, geometry, as, file, machine] {
+                         if (std::filesystem::exists(machine)) return;
+                         m.fillImage();
+                         runProcess({KORVEL_MACHINE_BINARY, "export", m.machine(), file, "--as", as}, m.root());
+                         runProcess({KORVEL_MACHINE_BINARY, "attach", machine, file, "--geometry", geometry, "--interleave", "3"},
+                                    m.root());
+                     }};
+    };
+    // The surface runs on a place, warm and cold, each against its floor over the same data.
+    const auto surfaceRows = [&m, &all](const std::string& where, const Place& place) {
+        const auto run = [&m, machine = place.machine](std::vector<std::string> tail) {
+            return [&m, machine, tail] { return runProcess(m.korvelOn(machine, tail), m.work()); };
+        };
+        const auto floorOver = [&m, data = place.data](std::string mode) {
+            return [&m, data, mode] { return runProcess(m.floorOver(data, mode), m.work()); };
+        };
+        const auto cachedData = [&m, path = place.data.path](bool warm) { return [&m, path, warm] { m.settleCache(warm, path); }; };
+        const auto filledData = [&m, data = place.data](bool warm) {
+            return [&m, data, warm] {
+                m.fillData(data);
+                m.settleCache(warm, data.path);
+            };
+        };
+        // The data written whole once, so that no process meets a hole.
+        const auto written = [&m, place] {
+            place.made();
+            m.fillData(place.data);
+        };
+        for (const bool warm : {true, false}) {
+            const auto name = [&](const char* kind) { return kind + std::string(warm ? "" : ", cold") + where; };
+            all.push_back({name("nt"), "pread", Measure::PER_TRACK, 1.0, run({"lp", "bench", "nt"}), floorOver("read"),
+                           cachedData(warm), 1, written});
+            all.push_back({name("dt"), "pread+pwrite", Measure::PER_TRACK, 1.1, run({"lp", "bench", "dt"}),
+                           floorOver("read-write"), cachedData(warm), 1, written});
+            // The bytes a destructive test reads only to write back unchanged cost no more than
+            // reading each track once.
+            if (warm) {
+                all.push_back({name("dt against a read"), "pread", Measure::PER_TRACK, 1.3, run({"lp", "bench", "dt"}),
+                               floorOver("read"), cachedData(warm), 1, written});
+            }
+            // A format on a cold cache is held to aligned writes, a cylinder a call: what it costs
+            // to write zeros with no partial page to read first.
+            all.push_back({name("fm"), warm ? "pwrite of zeros" : "aligned zero writes", Measure::PER_TRACK, 1.0,
+                           run({"lp", "bench", "fm"}), floorOver(warm ? "write-zeros" : "aligned-zeros"), filledData(warm), 1,
+                           place.made});
+            all.push_back({name("ft"), warm ? "zeros, then pread+pwrite" : "aligned zeros, then pread+pwrite",
+                           Measure::PER_TRACK, 1.1, run({"lp", "bench", "ft"}),
+                           floorOver(warm ? "format-test" : "aligned-format-test"), filledData(warm), 1, place.made});
+        }
+    };
+    surfaceRows("", Place{m.machine(), m.ownData()});
+    // A fixed VHD's data begins the file, its footer follows; an HDI's follows its 4096-byte header.
+    surfaceRows(", fixed VHD in place", attached("vhd", 0));
+    surfaceRows(", HDI in place", attached("hdi", 4096));
     // The same runs on a dynamic VHD attached in place, every block allocated, held against them on
     // the raw image, both cached.
-    const std::string attachedVhd = m.root() + "/attached.vhd";
-    const std::string attachedMachine = m.root() + "/attached";
-    const auto attachOnce = [&m, attachedVhd, attachedMachine] {
-        if (std::filesystem::exists(attachedMachine)) return;
-        m.fillImage();
-        const std::string geometry = std::to_string(m.drive().cylinders) + "x" + std::to_string(m.drive().heads);
-        runProcess({KORVEL_MACHINE_BINARY, "export", m.machine(), attachedVhd, "--as", "vhd-dynamic"}, m.root());
-        runProcess({KORVEL_MACHINE_BINARY, "attach", attachedMachine, attachedVhd, "--geometry", geometry, "--interleave", "3"},
-                   m.root());
-    };
+    const Place dynamicVhd = attached("vhd-dynamic", 0);
     for (const char* kind : {"nt", "dt"}) {
         const std::vector<std::string> tail{"lp", "bench", kind};
         all.push_back({std::string(kind) + ", dynamic VHD in place", std::string("the same run on raw"), Measure::PER_TRACK, 1.3,
-                       [&m, attachedMachine, tail] { return runProcess(m.korvelOn(attachedMachine, tail), m.work()); },
+                       [&m, dynamicVhd, tail] { return runProcess(m.korvelOn(dynamicVhd.machine, tail), m.work()); },
                        program(tail),
-                       [&m, attachedVhd] {
+                       [&m, dynamicVhd] {
                            m.settleCache(true);
-                           m.settleCache(true, attachedVhd);
+                           m.settleCache(true, dynamicVhd.data.path);
                        },
-                       1, [&m, attachOnce] {
+                       1, [&m, dynamicVhd] {
                            m.fillImage();
-                           attachOnce();
+                           dynamicVhd.made();
                        }});
     }
     // Drive images in and out against cp of the same file, into a new file on the same file
     // system, then a sync of the copy (import and export sync what they write before naming it),
     // the source cached and nothing dirty before each process.
-    const std::string geometry = std::to_string(m.drive().cylinders) + "x" + std::to_string(m.drive().heads);
     const std::string vhd = m.root() + "/in.vhd";
     const std::string out = m.root() + "/out";
     const auto copied = [&m, vhd, out] {
@@ -349,6 +411,17 @@ std::vector<Row> rows(const BenchMachine& m, const BenchMachine& fresh, const Be
                    [&reformatted] { return runProcess(reformatted.korvel({}), reformatted.work()); }, trivial,
                    [&reformatted] { reformatted.settleCache(true); }, 1,
                    [&reformatted] { runProcess(reformatted.korvel({"lp", "bench", "il", "4", "fm"}), reformatted.work()); }});
+    all.push_back({"start-up, a long format log", "trivial C++ program", Measure::MILLISECONDS, 1.5,
+                   [&logged] { return runProcess(logged.korvel({}), logged.work()); }, trivial,
+                   [&logged] { logged.settleCache(true); }, 1, [&logged] {
+                       runProcess(logged.korvel({"lp", "part", "il", "4", "fm"}), logged.work());
+                       // One record a track of the part, none folded into the snapshot.
+                       const Drive& drive = logged.drive();
+                       const std::uint64_t records = std::uint64_t{drive.cylinders - logged.partStart()} * drive.heads;
+                       if (std::filesystem::file_size(logged.image() + ".format-log") != records * LOG_RECORD_BYTES) {
+                           throw std::runtime_error("the format log does not hold the part's records");
+                       }
+                   }});
     // Every run changes every track's format, turning the drive between interleaves 3 and 4, so
     // that each logs a pass and folds the log as it ends.
     const auto interleave = std::make_shared<unsigned>(3);
@@ -396,10 +469,11 @@ int main(int argc, char** argv) {
         const BenchMachine machine(drive);
         const BenchMachine fresh(drive);
         const BenchMachine reformatted(drive);
+        const BenchMachine logged(drive);
         std::printf("%u x %u drive, %u tracks, %.1f MB; medians of %u interleaved pairs\n", drive.cylinders, drive.heads,
                     drive.tracks(), static_cast<double>(drive.bytes()) / 1e6, pairs);
         std::printf("%-24s %16s   %-28s %16s %7s %6s\n", "run", "KORVEL", "floor", "", "ratio", "goal");
-        for (const Row& row : rows(machine, fresh, reformatted)) {
+        for (const Row& row : rows(machine, fresh, reformatted, logged)) {
             if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), row.name) == wanted.end()) continue;
             const Measured measured = measureRow(row, pairs);
             const double ratio = measured.program / measured.floor;
