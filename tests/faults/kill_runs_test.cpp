@@ -1,10 +1,14 @@
 // Kills at random moments of fm, dt and ft runs of the built program, with SIGKILL, SIGTERM and
 // SIGHUP (the last two first have the work owed written), and kills inside the rewrite of the
-// format-state snapshot. After each: korvel-machine show reads
-// the machine, every track's format is as before the run or as the run leaves it (never torn, never
-// lost; a track the run's test flags bad may also be as its format pass laid it down), and the next
-// run formats and verifies cleanly and finds exactly the drive's defects.
-// The environment's KORVEL_FAULT_TRIALS sets the kills per case (100, or 20 in a sanitizer build);
+// format-state snapshot; on the machine's own raw image and on a fixed VHD, a dynamic VHD (one
+// with every block allocated, and one of a single block, which stays so) and an HDI attached in
+// place, each run starting from random data. After each: korvel-machine show reads the machine and check finds it clean; qemu-img
+// and libvhdi read a VHD without an error and find the same data; every track's format and data
+// are as before the run or as the run leaves them (never torn, never lost; a track the run's test
+// flags bad may also be as its format pass laid it down); and the next run formats and verifies
+// cleanly and finds exactly the drive's defects.
+// The environment's KORVEL_FAULT_TRIALS sets the kills per case (by default 100 on the own image,
+// or 20 in a sanitizer build, and a dozen on an attached file, whose readers take their time);
 // each case prints its figures.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -20,13 +24,17 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "faults/drive_state.h"
+#include "faults/fault_trials.h"
 #include "platform/host/image_file.h"
+#include "support/file_tree.h"
+#include "support/image_readers.h"
 #include "support/korvel_process.h"
 
 namespace korvel {
@@ -41,6 +49,7 @@ const char* const ERROR_ROWS[] = {"1  5  ", "3  60 ", "2  100"};
 // A run that neither the kill runs nor this file's other runs use: interleave 2, every track good.
 const std::vector<std::string> RECOVERY_TAIL = {"il", "2", "fm"};
 const char* const RECOVERY_KEYS = "F5 F1 F6 SNAP ESC F8";
+constexpr std::size_t HDI_HEADER_BYTES = 4096;
 
 enum class Moment { RANDOM, SNAPSHOT_REWRITE };
 
@@ -54,12 +63,26 @@ struct Drive {
 constexpr Drive TYPE_1{"1", {306, 4, 17}};
 constexpr Drive TYPE_4{"4", {940, 8, 17}};
 
+// Where the drive's data lies: the machine's own raw image, or a file of another container that
+// korvel-machine export made from it and attach took in place.
+struct Container {
+    const char* name;      // what a case's name starts with
+    const char* exportAs;  // export's --as; nullptr: the machine's own image
+    bool sparse;           // data in its first track alone: a dynamic VHD of one block, which no run grows
+};
+constexpr Container OWN_IMAGE{"", nullptr, false};
+constexpr Container FIXED_VHD{"fixed_vhd_", "vhd", false};
+constexpr Container DYNAMIC_VHD{"dynamic_vhd_", "vhd-dynamic", false};
+constexpr Container SPARSE_DYNAMIC_VHD{"sparse_dynamic_vhd_", "vhd-dynamic", true};
+constexpr Container HDI{"hdi_", "hdi", false};
+
 struct KillCase {
-    const char* name;
+    std::string name;
     Drive drive;
     std::vector<std::string> tail;
     int signal;
     Moment moment;
+    Container container;
 };
 
 void PrintTo(const KillCase& kind, std::ostream* out) { *out << kind.name; }
@@ -68,33 +91,27 @@ void PrintTo(const KillCase& kind, std::ostream* out) { *out << kind.name; }
 #define KORVEL_FAULT_TRIALS 100
 #endif
 
-unsigned trialsPerCase() {
+unsigned trialsPerCase(const Container& container) {
     const char* asked = std::getenv("KORVEL_FAULT_TRIALS");
-    return asked != nullptr && std::atoi(asked) > 0 ? static_cast<unsigned>(std::atoi(asked)) : KORVEL_FAULT_TRIALS;
+    if (asked != nullptr && std::atoi(asked) > 0) return static_cast<unsigned>(std::atoi(asked));
+    return container.exportAs == nullptr ? KORVEL_FAULT_TRIALS : faultTrials(12, 100);
 }
-
-std::vector<pc::TrackFormat> tracksOf(const std::string& imagePath, const pc::DiskGeometry& geometry,
-                                      std::string& problem) {
-    const auto opened = ImageFile::open(imagePath, geometry);
-    if (!opened) {
-        problem = opened.problem().text();
-        return {};
-    }
-    const auto& image = *opened;
-    std::vector<pc::TrackFormat> tracks;
-    for (std::uint32_t t = 0; t < geometry.tracks(); ++t) tracks.push_back(image->track(t));
-    return tracks;
-}
-
 
 // A machine with the drive's three defects, drive C: with config.txt, and runs on it.
 class KillMachine : public ::testing::Test {
 protected:
-    void make(const Drive& drive) {
+    // `withData`: random data in the image, put back before each run (else the zeros runs leave).
+    void make(const Drive& drive, const Container& container, bool withData) {
+        geometry_ = drive.geometry;
+        container_ = container;
         const std::string defects = scratch_.write("defects.txt", DEFECTS);
-        machine_ = std::make_unique<TemporaryMachine>(
-            std::vector<std::string>{"--drive0", drive.type, "--defects0", defects});
-        image_ = machine_->path() + "/drive0.img";
+        own_ = std::make_unique<TemporaryMachine>(std::vector<std::string>{"--drive0", drive.type, "--defects0", defects});
+        machine_ = own_->path();
+        image_ = machine_ + "/drive0.img";
+        stateBase_ = image_;
+        if (withData) fillWithData();
+        if (container.exportAs != nullptr) attachExported();
+        if (withData) pristine_ = fileBytes(image_);
         driveC_ = scratch_.path() + "/c";
         // Five formats of one verify each for ft, the built-in values for the rest.
         std::ifstream sample(std::string(KORVEL_SOURCE_DIR) + "/share/config.txt");
@@ -106,14 +123,87 @@ protected:
         scratch_.write("keys.txt", "F8");
     }
 
+    // Random data in every track of the own image, or in the first alone for a sparse file: a
+    // dynamic VHD made from it has every block, or one.
+    void fillWithData() const {
+        std::ofstream data(image_, std::ios::binary | std::ios::in | std::ios::out);
+        std::mt19937 random(3);
+        std::string track(pc::TRACK_BYTES, '\0');
+        for (std::uint32_t t = 0; t < (container_.sparse ? 1 : geometry_.tracks()); ++t) {
+            for (char& byte : track) byte = static_cast<char>(random());
+            data.write(track.data(), static_cast<std::streamsize>(track.size()));
+        }
+    }
+
+    // The own image's data exported to a file, which a new machine takes in place with the same
+    // defects.
+    void attachExported() {
+        const std::string file = scratch_.path() + "/drive." + container_.exportAs;
+        const std::string attached = scratch_.path() + "/attached";
+        const std::string geometry = std::to_string(geometry_.cylinders) + "x" + std::to_string(geometry_.heads);
+        for (const std::vector<std::string>& words :
+             {std::vector<std::string>{"export", machine_, file, "--as", container_.exportAs},
+              std::vector<std::string>{"attach", attached, file, "--geometry", geometry, "--interleave", "2"}}) {
+            std::vector<std::string> command{KORVEL_MACHINE_BINARY};
+            command.insert(command.end(), words.begin(), words.end());
+            const ProcessResult made = runProcess(command, scratch_.path());
+            ASSERT_EQ(made.exitStatus, 0) << words[0] << ": " << made.standardError;
+        }
+        scratch_.write("attached/drive0-defects.txt", DEFECTS);
+        machine_ = attached;
+        image_ = file;
+        stateBase_ = attached + "/drive0-attached";
+        if (container_.exportAs == HDI.exportAs) hdiHeader_ = fileBytes(file).substr(0, HDI_HEADER_BYTES);
+    }
+
+    bool vhd() const { return container_.exportAs != nullptr && container_.exportAs != HDI.exportAs; }
+
+    // The drive as it stands: each track's format from the format state, and the data as readers
+    // other than korvel read it: qemu-img and libvhdi (which must agree) for a VHD, the bytes
+    // after the header, which stays as it was, for an HDI. Or nothing, and the reason.
+    std::optional<DriveState> current(std::string& problem) const {
+        const auto opened = container_.exportAs == nullptr
+                                ? ImageFile::open(image_, geometry_, host::ImageAccess::READ_ONLY)
+                                : ImageFile::openAttached(image_, stateBase_, geometry_, host::ImageAccess::READ_ONLY);
+        if (!opened) {
+            problem = opened.problem().text();
+            return std::nullopt;
+        }
+        DriveState drive;
+        for (std::uint32_t t = 0; t < geometry_.tracks(); ++t) drive.tracks.push_back((*opened)->track(t));
+        if (!vhd()) {
+            drive.data = fileBytes(image_);
+            if (!hdiHeader_.empty()) {
+                if (drive.data.compare(0, HDI_HEADER_BYTES, hdiHeader_) != 0) {
+                    problem = "the HDI header changed";
+                    return std::nullopt;
+                }
+                drive.data.erase(0, HDI_HEADER_BYTES);
+            }
+            return drive;
+        }
+        const auto read = readWithQemuImg(image_, scratch_.path());
+        if (!read || !read->problem.empty()) {
+            problem = read ? "qemu-img: " + read->problem : "qemu-img is not installed";
+            return std::nullopt;
+        }
+        std::string skip;
+        if (const auto libvhdi = readWithLibvhdi(image_, scratch_.path(), skip)) {
+            if (!libvhdi->problem.empty()) problem = "libvhdi: " + libvhdi->problem;
+            if (libvhdi->problem.empty() && libvhdi->data != read->data) problem = "libvhdi and qemu-img read different data";
+            if (!problem.empty()) return std::nullopt;
+        }
+        drive.data = read->data;
+        return drive;
+    }
+
     // Starts `korvel --headless --machine M --keys F8 -- TAIL` in drive C:, its output discarded,
     // under the command `under` when one is given (its program first). A traced run checks no
     // leaks: LeakSanitizer cannot work under ptrace and would end every sanitizer build's run with 1.
     pid_t start(const std::vector<std::string>& tail, const std::vector<std::string>& under = {}) const {
         std::vector<std::string> arguments = under;
         for (const std::string& word : {std::string(KORVEL_BINARY), std::string("--headless"), std::string("--machine"),
-                                        machine_->path(), std::string("--keys"), scratch_.path() + "/keys.txt",
-                                        std::string("--")}) {
+                                        machine_, std::string("--keys"), scratch_.path() + "/keys.txt", std::string("--")}) {
             arguments.push_back(word);
         }
         arguments.insert(arguments.end(), tail.begin(), tail.end());
@@ -127,7 +217,7 @@ protected:
 
     // The next run: formats at interleave 2 and verifies. Empty when all is well, else what failed.
     std::string recover() const {
-        const KorvelRun run = runKorvel({.machine = machine_->path(), .keys = RECOVERY_KEYS, .tail = RECOVERY_TAIL,
+        const KorvelRun run = runKorvel({.machine = machine_, .keys = RECOVERY_KEYS, .tail = RECOVERY_TAIL,
                                          .workingDirectory = driveC_});
         if (run.signal != 0) return std::string("the next run was ended by ") + strsignal(run.signal);
         if (run.exitStatus != 0) return "the next run ended with " + std::to_string(run.exitStatus) + ": " + run.standardError;
@@ -148,71 +238,94 @@ protected:
         const std::string held = "/proc/" + std::to_string(child) + "/fd";
         for (const auto& fd : std::filesystem::directory_iterator(held, ignored)) {
             const std::string target = std::filesystem::read_symlink(fd.path(), ignored).string();
-            if (target.rfind(machine_->path() + "/", 0) != 0) continue;
+            if (target.rfind(machine_ + "/", 0) != 0) continue;
             if (target.ends_with(" (deleted)") || target.find("/.korvel-") != std::string::npos) return true;
         }
         return false;
     }
 
-    // After a kill: korvel-machine show reads the machine, every track is as `before` or as
-    // `after`, and the next run formats and verifies cleanly, leaving the tracks as `before`.
-    // Empty when all holds, else what did not.
-    std::string checkAfterKill(const pc::DiskGeometry& geometry, const std::vector<pc::TrackFormat>& before,
-                               const std::vector<pc::TrackFormat>& after) const {
-        const ProcessResult shown = runProcess({KORVEL_MACHINE_BINARY, "show", machine_->path()}, machine_->path());
+    // After a kill: korvel-machine show reads the machine and check finds it clean, every track is
+    // as `before` or as `after`, and the next run formats and verifies cleanly, leaving the drive as
+    // `before`. Empty when all holds, else what did not.
+    std::string checkAfterKill(const DriveState& before, const DriveState& after) const {
+        const ProcessResult shown = runProcess({KORVEL_MACHINE_BINARY, "show", machine_}, machine_);
         if (shown.exitStatus != 0) return "korvel-machine show: " + shown.standardError;
+        const ProcessResult checked = runProcess({KORVEL_MACHINE_BINARY, "check", machine_}, machine_);
+        if (checked.exitStatus != 0) return "korvel-machine check: " + checked.standardOutput + checked.standardError;
         std::string problem;
-        const auto tracks = tracksOf(image_, geometry, problem);
-        if (tracks.size() != geometry.tracks()) return problem;
-        for (std::uint32_t t = 0; t < geometry.tracks(); ++t) {
-            if (tracks[t] != before[t] && tracks[t] != after[t] && tracks[t] != withoutBadFlags(after[t])) {
-                return "track " + std::to_string(t) + " is neither as before nor as after";
-            }
-        }
+        const auto now = current(problem);
+        if (!now) return problem;
+        if (std::string torn = tracksBeforeOrAfter(before, after, *now, geometry_); !torn.empty()) return torn;
         if (std::string failed = recover(); !failed.empty()) return failed;
-        if (tracksOf(image_, geometry, problem) != before) return "the next format left other tracks";
+        const auto next = current(problem);
+        if (!next) return problem;
+        if (next->tracks != recovered_.tracks || next->data != recovered_.data) return "the next format left other tracks";
         return {};
     }
 
+    // The image file's data put back as it was made (the format state stays): each run starts
+    // from the same data, not the zeros the run before it left.
+    void restoreData() const {
+        if (!pristine_.empty()) std::ofstream(image_, std::ios::binary | std::ios::trunc) << pristine_;
+    }
+
     TemporaryDirectory scratch_;
-    std::unique_ptr<TemporaryMachine> machine_;
+    std::unique_ptr<TemporaryMachine> own_;
+    pc::DiskGeometry geometry_{};
+    Container container_ = OWN_IMAGE;
+    std::string machine_;
     std::string image_;
+    std::string stateBase_;
+    std::string hdiHeader_;
+    std::string pristine_;  // the image file as it was made, with its data
+    DriveState recovered_;  // the drive as the next run leaves it
     std::string driveC_;
 };
 
 class KillRuns : public KillMachine, public ::testing::WithParamInterface<KillCase> {
 protected:
-    void SetUp() override { make(GetParam().drive); }
+    // Kills inside the snapshot's rewrite are about the format state alone: the data stays zeros.
+    void SetUp() override { make(GetParam().drive, GetParam().container, GetParam().moment == Moment::RANDOM); }
 };
 
 TEST_P(KillRuns, EveryTrackIsAsBeforeOrAfterAndTheNextRunIsClean) {
     const KillCase& kind = GetParam();
-    const pc::DiskGeometry& geometry = kind.drive.geometry;
+    if (vhd() && hostProgram("qemu-img").empty()) GTEST_SKIP() << "qemu-img is not installed (Debian qemu-utils); it reads the VHD";
     std::string problem;
     ASSERT_EQ(recover(), "");
-    const auto before = tracksOf(image_, geometry, problem);
-    ASSERT_EQ(before.size(), geometry.tracks()) << problem;
+    const auto recovered = current(problem);
+    ASSERT_TRUE(recovered) << problem;
+    recovered_ = *recovered;
+    restoreData();
+    const auto before = current(problem);
+    ASSERT_TRUE(before) << problem;
     // The run uncut, for what it leaves and how long it takes: the quickest of three, so that one
     // slow run on a busy machine does not put most of the kills after the runs' end.
     int status = 0;
     auto window = Clock::duration::max();
     for (int uncut = 0; uncut < 3; ++uncut) {
+        restoreData();
         const auto started = Clock::now();
         ASSERT_EQ(::waitpid(start(kind.tail), &status, 0) > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
         window = std::min(window, Clock::now() - started);
     }
-    const auto after = tracksOf(image_, geometry, problem);
-    ASSERT_EQ(after.size(), geometry.tracks()) << problem;
-    ASSERT_NE(before, after) << "the run changes no track: nothing to tear";
+    // Its test patterns never reach the file, and zeros allocate nothing: a sparse file stays so.
+    if (kind.container.sparse) {
+        EXPECT_EQ(fileBytes(image_).size(), pristine_.size()) << "the run allocated blocks";
+    }
+    const auto after = current(problem);
+    ASSERT_TRUE(after) << problem;
+    ASSERT_NE(before->tracks, after->tracks) << "the run changes no track: nothing to tear";
     ASSERT_EQ(recover(), "");
 
     std::mt19937_64 random(std::random_device{}());
-    const unsigned wanted = trialsPerCase();
+    const unsigned wanted = trialsPerCase(kind.container);
     unsigned kills = 0;
     unsigned runs = 0;
     unsigned insideRewrite = 0;  // kills sent while a new snapshot was being written
     while (kills < wanted && runs < 4 * wanted) {
         ++runs;
+        restoreData();
         const auto trialStarted = Clock::now();
         const pid_t child = start(kind.tail);
         bool signalled = false;
@@ -244,9 +357,9 @@ TEST_P(KillRuns, EveryTrackIsAsBeforeOrAfterAndTheNextRunIsClean) {
         kills += killed;
         if (killed && duringRewrite) ++insideRewrite;
 
-        ASSERT_EQ(checkAfterKill(geometry, before, after), "") << "run " << runs;
+        ASSERT_EQ(checkAfterKill(*before, *after), "") << "run " << runs;
     }
-    std::printf("%s: %u kills by %s in %u runs (%u inside the snapshot rewrite), 0 failures\n", kind.name, kills,
+    std::printf("%s: %u kills by %s in %u runs (%u inside the snapshot rewrite), 0 failures\n", kind.name.c_str(), kills,
                 strsignal(kind.signal), runs, insideRewrite);
     EXPECT_EQ(kills, wanted) << "the runs ended before the kill too often";
     if (kind.moment == Moment::SNAPSHOT_REWRITE) {
@@ -258,36 +371,57 @@ const std::vector<std::string> FM = {"il", "4", "fm"};
 const std::vector<std::string> DT = {"dt"};
 const std::vector<std::string> FT = {"il", "5", "np", "1", "ft"};
 
-INSTANTIATE_TEST_SUITE_P(, KillRuns,
-                         ::testing::Values(KillCase{"fm_kill", TYPE_1, FM, SIGKILL, Moment::RANDOM},
-                                           KillCase{"fm_term", TYPE_1, FM, SIGTERM, Moment::RANDOM},
-                                           KillCase{"dt_kill", TYPE_1, DT, SIGKILL, Moment::RANDOM},
-                                           KillCase{"dt_term", TYPE_1, DT, SIGTERM, Moment::RANDOM},
-                                           KillCase{"ft_kill", TYPE_1, FT, SIGKILL, Moment::RANDOM},
-                                           KillCase{"ft_term", TYPE_1, FT, SIGTERM, Moment::RANDOM},
-                                           KillCase{"fm_hup", TYPE_1, FM, SIGHUP, Moment::RANDOM},
-                                           KillCase{"ft_hup", TYPE_1, FT, SIGHUP, Moment::RANDOM},
-                                           KillCase{"ft_kill_in_rewrite", TYPE_4, FT, SIGKILL, Moment::SNAPSHOT_REWRITE},
-                                           KillCase{"ft_term_in_rewrite", TYPE_4, FT, SIGTERM, Moment::SNAPSHOT_REWRITE}),
-                         [](const ::testing::TestParamInfo<KillCase>& info) { return std::string(info.param.name); });
+// Every run and way of ending it on the own image, and on each container attached in place a
+// run of each kind, each way of ending one among them.
+std::vector<KillCase> killCases() {
+    std::vector<KillCase> cases = {
+        {"fm_kill", TYPE_1, FM, SIGKILL, Moment::RANDOM, OWN_IMAGE},
+        {"fm_term", TYPE_1, FM, SIGTERM, Moment::RANDOM, OWN_IMAGE},
+        {"dt_kill", TYPE_1, DT, SIGKILL, Moment::RANDOM, OWN_IMAGE},
+        {"dt_term", TYPE_1, DT, SIGTERM, Moment::RANDOM, OWN_IMAGE},
+        {"ft_kill", TYPE_1, FT, SIGKILL, Moment::RANDOM, OWN_IMAGE},
+        {"ft_term", TYPE_1, FT, SIGTERM, Moment::RANDOM, OWN_IMAGE},
+        {"fm_hup", TYPE_1, FM, SIGHUP, Moment::RANDOM, OWN_IMAGE},
+        {"ft_hup", TYPE_1, FT, SIGHUP, Moment::RANDOM, OWN_IMAGE},
+        {"ft_kill_in_rewrite", TYPE_4, FT, SIGKILL, Moment::SNAPSHOT_REWRITE, OWN_IMAGE},
+        {"ft_term_in_rewrite", TYPE_4, FT, SIGTERM, Moment::SNAPSHOT_REWRITE, OWN_IMAGE},
+    };
+    const KillCase attachedRuns[] = {
+        {"fm_kill", TYPE_1, FM, SIGKILL, Moment::RANDOM, OWN_IMAGE},
+        {"dt_kill", TYPE_1, DT, SIGKILL, Moment::RANDOM, OWN_IMAGE},
+        {"dt_term", TYPE_1, DT, SIGTERM, Moment::RANDOM, OWN_IMAGE},
+        {"ft_hup", TYPE_1, FT, SIGHUP, Moment::RANDOM, OWN_IMAGE},
+    };
+    for (const Container& container : {FIXED_VHD, DYNAMIC_VHD, SPARSE_DYNAMIC_VHD, HDI}) {
+        for (KillCase run : attachedRuns) {
+            run.name = container.name + run.name;
+            run.container = container;
+            cases.push_back(run);
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(, KillRuns, ::testing::ValuesIn(killCases()),
+                         [](const ::testing::TestParamInfo<KillCase>& info) { return info.param.name; });
 
 // The rewrite of the snapshot step by step: a run of five formats, stopped by the signal at each
 // fsync, rename and ftruncate it makes, in turn (strace injects the signal as the call is made).
 // Each run starts from the same format state and log, so that it makes the same calls.
 class KillAtEachStep : public KillMachine, public ::testing::WithParamInterface<int> {
 protected:
-    void SetUp() override { make(TYPE_4); }
+    void SetUp() override { make(TYPE_4, OWN_IMAGE, false); }
 };
 
 TEST_P(KillAtEachStep, OfTheSnapshotRewriteLeavesAMachineThatRuns) {
     const int signal = GetParam();
     const std::string strace = "/usr/bin/strace";
     if (::access(strace.c_str(), X_OK) != 0) GTEST_SKIP() << "no strace to stop a run at a chosen call";
-    const pc::DiskGeometry& geometry = TYPE_4.geometry;
     std::string problem;
     ASSERT_EQ(recover(), "");
-    const auto before = tracksOf(image_, geometry, problem);
-    ASSERT_EQ(before.size(), geometry.tracks()) << problem;
+    const auto before = current(problem);
+    ASSERT_TRUE(before) << problem;
+    recovered_ = *before;
     const std::string state = ImageFile::statePath(image_);
     const std::string log = ImageFile::logPath(image_);
     const std::string saved = scratch_.path() + "/saved";
@@ -306,8 +440,8 @@ TEST_P(KillAtEachStep, OfTheSnapshotRewriteLeavesAMachineThatRuns) {
     int status = 0;
     ASSERT_GT(::waitpid(start(FT, traced), &status, 0), 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the traced run failed (status " << status << ")";
-    const auto after = tracksOf(image_, geometry, problem);
-    ASSERT_EQ(after.size(), geometry.tracks()) << problem;
+    const auto after = current(problem);
+    ASSERT_TRUE(after) << problem;
     std::vector<std::string> steps;
     std::ifstream lines(trace);
     for (std::string line; std::getline(lines, line);) {
@@ -329,7 +463,7 @@ TEST_P(KillAtEachStep, OfTheSnapshotRewriteLeavesAMachineThatRuns) {
                             &status, 0),
                   0);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
-        ASSERT_EQ(checkAfterKill(geometry, before, after), "");
+        ASSERT_EQ(checkAfterKill(*before, *after), "");
     }
     std::printf("%s at each of the %zu steps of the rewrite, 0 failures\n", strsignal(signal), steps.size());
 }
