@@ -5,7 +5,10 @@
 // or as the undisturbed run leaves it, and a run that leaves anything but the undisturbed result
 // says so: a failure text on the screen, or the tool's exit status and message. A run that says
 // nothing must look to the user exactly like the undisturbed one. Hidden ".korvel-" temporaries
-// are not the user's files: a failed clean-up may leave them.
+// are not the user's files: a failed clean-up may leave them. fm, ft and dt run on the machine's
+// own image and on each container attached in place; after a failed one the drive is judged as
+// after a crash (crash_check.h): every track as before or after, check clean, a VHD read the same
+// by qemu-img and libvhdi.
 // By default a spread of calls, one error each; KORVEL_FAULT_FULL=1 injects every error at every
 // call. Each operation prints its figures.
 #include <gtest/gtest.h>
@@ -21,9 +24,11 @@
 #include <string>
 #include <vector>
 
+#include "faults/crash_check.h"
 #include "faults/fault_trials.h"
 #include "faults/fault_workspace.h"
 #include "support/file_tree.h"
+#include "support/image_readers.h"
 #include "support/korvel_process.h"
 
 namespace korvel {
@@ -38,6 +43,9 @@ const std::vector<std::string> CALLS = {"open",    "openat",    "read",  "pread6
 // LeakSanitizer cannot work under ptrace, and ends a sanitizer build's run with status 1 there.
 const char* const UNDER_PTRACE = "ASAN_OPTIONS=detect_leaks=0";
 const std::vector<std::string> ERRORS = {"EIO", "ENOSPC", "EMFILE", "EACCES"};
+// A small drive for the operations on files; AT type 1 (the smallest) for the runs on the drive.
+constexpr pc::DiskGeometry SMALL{20, 2, 17};
+constexpr pc::DiskGeometry TYPE_1{306, 4, 17};
 
 // What the program shows when a file operation fails.
 const char* const FAILURE_TEXTS[] = {"DRIVE ACCESS ERROR",         "INSUFFICIENT STORAGE SPACE",
@@ -46,13 +54,15 @@ const char* const FAILURE_TEXTS[] = {"DRIVE ACCESS ERROR",         "INSUFFICIENT
 
 // One file operation, on the workspace of fault_workspace.h.
 struct Operation {
-    const char* name;
+    std::string name;
     std::vector<std::string> removed;                         // files of the workspace taken away first
     std::vector<std::pair<std::string, std::string>> placed;  // files (name, bytes) put there first
     std::vector<std::string> tail;                            // the program: its command tail ...
     std::string keys;                                         // ... and key script
     std::vector<std::string> tool;                            // or korvel-machine's words, "@" the workspace
     std::vector<std::string> watched;                         // where the calls are injected ("" everywhere)
+    bool formats = false;                                     // the run changes the drive's tracks
+    DriveContainer container = OWN_IMAGE;                     // where the drive keeps its data
 };
 
 void PrintTo(const Operation& operation, std::ostream* out) { *out << operation.name; }
@@ -128,9 +138,13 @@ class ErrorInjection : public ::testing::TestWithParam<Operation> {
 protected:
     void SetUp() override {
         if (::access(STRACE.c_str(), X_OK) != 0) GTEST_SKIP() << "no strace to inject errors";
+        if (GetParam().container.vhd() && hostProgram("qemu-img").empty()) {
+            GTEST_SKIP() << "qemu-img is not installed (Debian qemu-utils); it makes and reads the VHDs";
+        }
         work_ = scratch_.path() + "/work";
         original_ = scratch_.path() + "/original";
-        ASSERT_EQ(makeFaultWorkspace(original_, 20, 2), "");
+        geometry_ = GetParam().formats ? TYPE_1 : SMALL;
+        ASSERT_EQ(makeFaultWorkspace(original_, geometry_.cylinders, geometry_.heads, GetParam().container), "");
         for (const std::string& name : GetParam().removed) fs::remove(original_ + "/" + name);
         for (const auto& [name, bytes] : GetParam().placed) {
             std::ofstream(original_ + "/" + name, std::ios::binary) << bytes;
@@ -201,6 +215,7 @@ protected:
             }
             return {};
         }
+        if (driveCheck_) return driveCheck_->judge(now);
         if (const auto broken = neitherBeforeNorAfter(before_, clean_, now)) return *broken;
         return {};
     }
@@ -212,6 +227,8 @@ protected:
     FileTree before_;
     FileTree clean_;
     Outcome cleanRun_;
+    pc::DiskGeometry geometry_;
+    std::optional<CrashCheck> driveCheck_;  // for a run that formats
 };
 
 TEST_P(ErrorInjection, LeavesEachFileOldOrNewAndSaysSoWhenNotNew) {
@@ -227,6 +244,11 @@ TEST_P(ErrorInjection, LeavesEachFileOldOrNewAndSaysSoWhenNotNew) {
     ASSERT_EQ(cleanRun_.process.exitStatus, 0) << cleanRun_.process.standardError;
     ASSERT_EQ(cleanRun_.screenError, "");
     clean_ = userFiles(work_);
+    if (operation.formats) {
+        fs::create_directories(scratch_.path() + "/check");
+        driveCheck_.emplace(before_, clean_, true, operation.container, geometry_, scratch_.path() + "/check");
+        ASSERT_EQ(driveCheck_->problem(), "");
+    }
 
     // Each call on the operation's files, as the system call's ordinal number in the run.
     std::map<std::string, std::vector<unsigned>> targets;
@@ -283,7 +305,7 @@ TEST_P(ErrorInjection, LeavesEachFileOldOrNewAndSaysSoWhenNotNew) {
             ADD_FAILURE() << operation.name << ", " << injected << ": " << problem << "\n  the call: " << injectedCall << (shown.empty() ? "" : "\n  the last screen:" + shown);
         }
     }
-    std::printf("%s: %zu runs (%zu calls on its files of %zu kinds), %u failures\n", operation.name, trials.size(),
+    std::printf("%s: %zu runs (%zu calls on its files of %zu kinds), %u failures\n", operation.name.c_str(), trials.size(),
                 [&] {
                     std::size_t calls = 0;
                     for (const auto& [call, ordinals] : targets) calls += ordinals.size();
@@ -298,9 +320,8 @@ TEST_P(ErrorInjection, LeavesEachFileOldOrNewAndSaysSoWhenNotNew) {
 const std::vector<std::string> PROGRAM_FILES = {"c", "m/b"};
 const std::vector<std::string> EVERY_FILE = {""};
 
-INSTANTIATE_TEST_SUITE_P(
-    , ErrorInjection,
-    ::testing::Values(
+std::vector<Operation> operations() {
+    std::vector<Operation> all{
         Operation{"save_btk_over_a_file", {}, {}, {}, "RET F2 F1 \"2,9\" RET ESC F4 F4 \"keep\" RET F1 SNAP SPACE ESC F8", {}, PROGRAM_FILES},
         Operation{"save_btk_new_file", {"c/KEEP.BTK"}, {}, {}, "RET F4 F4 \"keep\" RET F1 SNAP F2 F1 \"MN\" RET \"SN\" RET SNAP SPACE ESC F8", {},
                   PROGRAM_FILES},
@@ -318,8 +339,23 @@ INSTANTIATE_TEST_SUITE_P(
         Operation{"tool_init", {}, {}, {}, "", {"init", "@/new", "--drive0", "20x2"}, EVERY_FILE},
         Operation{"tool_import", {}, {}, {}, "", {"import", "@/m", "@/disk.img", "--geometry", "20x2", "--interleave", "2"}, EVERY_FILE},
         Operation{"tool_export", {}, {}, {}, "", {"export", "@/m", "@/out.img"}, EVERY_FILE},
-        Operation{"tool_map", {}, {}, {}, "", {"map", "@/m", "@/map.svg"}, EVERY_FILE}),
-    [](const ::testing::TestParamInfo<Operation>& info) { return std::string(info.param.name); });
+        Operation{"tool_map", {}, {}, {}, "", {"map", "@/m", "@/map.svg"}, EVERY_FILE}};
+    // The runs that change the drive's tracks, on its own image and on each container attached in
+    // place (but the sparse dynamic VHD: a drive this small is one block, allocated).
+    std::vector<DriveContainer> containers{OWN_IMAGE};
+    for (const DriveContainer& container : ATTACHED_CONTAINERS) {
+        if (!container.sparse) containers.push_back(container);
+    }
+    for (const DriveContainer& container : containers) {
+        for (const WorkspaceOperation& run : CUT_OPERATIONS) {
+            if (run.formats) all.push_back({testName({run, container}), {}, {}, run.tail, run.keys, {}, EVERY_FILE, true, container});
+        }
+    }
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(, ErrorInjection, ::testing::ValuesIn(operations()),
+                         [](const ::testing::TestParamInfo<Operation>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace korvel

@@ -156,8 +156,10 @@ std::uint64_t DynamicVhdDriver::dataAt(const Piece& piece) const {
 const std::vector<std::uint8_t>& DynamicVhdDriver::bitmap(std::uint32_t block) {
     std::vector<std::uint8_t>& bits = bitmaps_[block];
     if (bits.empty()) {
-        bits.resize(bitmapBytes_);
-        file_.readAt(std::uint64_t{table_[block]} * SECTOR, bits);
+        // Kept only once read whole: a failed read leaves it to be read again.
+        std::vector<std::uint8_t> read(bitmapBytes_);
+        file_.readAt(std::uint64_t{table_[block]} * SECTOR, read);
+        bits = std::move(read);
     }
     return bits;
 }
@@ -291,7 +293,13 @@ void DynamicVhdDriver::zero(std::uint64_t offset, std::uint64_t length) {
 bool DynamicVhdDriver::knownZero(std::uint64_t offset, std::uint64_t length) {
     bool zero = true;
     forEachPiece(offset, length, [&](const Piece& piece) {
-        zero = zero && (table_[piece.block] == VhdDynamicHeader::UNUSED || bitsAre(piece, false));
+        if (!zero || table_[piece.block] == VhdDynamicHeader::UNUSED) return;
+        // A bitmap that cannot be read leaves the range not known; the read that needs it says why.
+        try {
+            zero = bitsAre(piece, false);
+        } catch (const pc::DiskImageError&) {
+            zero = false;
+        }
     });
     return zero;
 }
