@@ -51,6 +51,10 @@ Outcome<Done> writeDescription(const std::string& directory, const pc::MachineDe
 Outcome<ImportedDrive> attachDrive(const std::vector<std::string>& words) {
     auto found = KORVEL_TRY(readImageDrive(words, "attach", "the image file to attach"));
     if (found.source->inUse()) return Diagnostic{"", 0, found.imagePath + ": is in use by another program"};
+    // Other programs take an HDI's geometry from its header: in place, the drive keeps it.
+    if (const auto disagreement = hdiGeometryDisagreement(found.source->layout(), found.drive.geometry)) {
+        return Diagnostic{"", 0, found.imagePath + ": " + *disagreement + " (attach it without --geometry)"};
+    }
     // Let go: the format state is made under the file's own lock, for writing.
     found.source.reset();
     const std::string& directory = found.directory;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "command_words.h"
+#include "drive_import.h"
 #include "platform/host/host_file.h"
 #include "platform/host/image_drivers.h"
 #include "platform/host/image_file.h"
@@ -55,7 +56,10 @@ public:
             problems.push_back(image_ + ": holds " + std::to_string(bytes) + " bytes of drive data, not the " +
                                std::to_string(geometry_.imageBytes()) + " of its geometry " + geometryText());
         }
-        return host::containerName(opened->layout().kind);
+        // An HDI header's geometry is the drive's for every program that reads the file.
+        const host::ContainerLayout& layout = opened->layout();
+        if (const auto disagreement = hdiGeometryDisagreement(layout, geometry_)) problems.push_back(image_ + ": " + *disagreement);
+        return host::containerName(layout.kind);
     }
 
     void snapshot() {

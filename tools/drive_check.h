@@ -1,8 +1,8 @@
 // `korvel-machine check DIR [--drive N]`: whether each drive's image, its container and its format
 // state agree: the container well formed (a dynamic VHD's table and bitmaps within the file, its
-// footers matching), the image of the drive's size, the snapshot readable and its tracks in range,
-// and every record of the format log intact and in range (but a last one cut short, which a kill
-// leaves and the program drops). It only reads.
+// footers matching, an HDI header of the drive's geometry), the image of the drive's size, the
+// snapshot readable and its tracks in range, and every record of the format log intact and in
+// range (but a last one cut short, which a kill leaves and the program drops). It only reads.
 #pragma once
 
 #include <string>

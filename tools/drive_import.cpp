@@ -198,6 +198,16 @@ Outcome<ImageDrive> readImageDrive(const std::vector<std::string>& words, const 
     return ImageDrive{read.positional[0], imagePath, index, std::move(source), drive, geometryWarnings(alone)};
 }
 
+std::optional<std::string> hdiGeometryDisagreement(const host::ContainerLayout& layout, const pc::DiskGeometry& geometry) {
+    if (layout.kind != host::ContainerKind::HDI || !layout.geometry) return std::nullopt;
+    const host::StatedGeometry& stated = *layout.geometry;
+    if (stated.cylinders == geometry.cylinders && stated.heads == geometry.heads && stated.sectorsPerTrack == geometry.sectorsPerTrack) {
+        return std::nullopt;
+    }
+    return "its HDI header gives the geometry " + statedText(stated) + ", not the drive's " +
+           statedText({geometry.cylinders, geometry.heads, geometry.sectorsPerTrack});
+}
+
 bool isNewMachine(const std::string& directory) {
     std::error_code code;
     return !fs::exists(directory, code) || (fs::is_directory(directory, code) && fs::is_empty(directory, code));

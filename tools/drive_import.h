@@ -36,6 +36,9 @@ struct ImageDrive {
     std::vector<std::string> warnings;
 };
 Outcome<ImageDrive> readImageDrive(const std::vector<std::string>& words, const char* verb, const char* fileRole);
+// What an HDI header says against a drive of another geometry ("its HDI header gives the geometry
+// 410 x 6 x 17, not the drive's 615 x 4 x 17"), or nothing when it agrees or is no HDI's.
+std::optional<std::string> hdiGeometryDisagreement(const host::ContainerLayout& layout, const pc::DiskGeometry& geometry);
 // Whether DIR is to be made (missing or an empty directory) rather than changed.
 bool isNewMachine(const std::string& directory);
 // An existing machine loaded to change its drive `index` (held, so that no run works meanwhile).

@@ -297,6 +297,8 @@ TEST(AttachInPlace, RefusalsNameTheProblemEndWithStatusTwoAndChangeNothing) {
     const std::string raw = temporary.write("d.img", driveData());
     const std::string qcow2 = temporary.write("d.qcow2", std::string("QFI\xFB\x00\x00\x00\x03", 8) + std::string(DRIVE_BYTES, '\0'));
     const std::string busy = temporary.write("busy.img", std::string(DRIVE_BYTES, '\0'));
+    const std::string hdi = temporary.path() + "/d.hdi";
+    ASSERT_EQ(tool({"export", existing.path(), hdi, "--as", "hdi"}, "/").exitStatus, 0);
     TemporaryMachine attached;
     ASSERT_EQ(tool({"attach", attached.path(), raw, "--drive", "1", "--geometry", "615x4"}, "/").exitStatus, 0);
     const int held = ::open(busy.c_str(), O_RDONLY);
@@ -316,6 +318,8 @@ TEST(AttachInPlace, RefusalsNameTheProblemEndWithStatusTwoAndChangeNothing) {
         {{"attach", fresh, temporary.path(), "--geometry", "615x4"}, "is a directory"},
         {{"attach", fresh, busy, "--geometry", "615x4"}, "busy.img: is in use by another program"},
         {{"attach", fresh, raw, "--geometry", "615x4", "--interleave", "17"}, "interleave 17 is out of range (1 to 16)"},
+        {{"attach", fresh, hdi, "--geometry", "410x6"},
+         "d.hdi: its HDI header gives the geometry 615 x 4 x 17, not the drive's 410 x 6 x 17 (attach it without --geometry)"},
         {{"attach", fresh, raw, "--geometry", "615x4", "--drive", "2"}, "drive 2 is out of range (0 or 1)"},
         {{"attach", fresh}, "attach needs the image file to attach"},
         {{"attach", fresh, existing.path() + "/drive0.img", "--geometry", "615x4"}, "is in a machine directory"},
