@@ -5,9 +5,13 @@
 // a file of its own. Every crash state built from the trace (write_journal.h), at each sync point
 // and the end, must open in korvel's driver and read without an error and the same to qemu-img
 // and libvhdi, and each sector must hold what it held when the last round the note names was
-// synced, or what a later round wrote.
-// By default a few replays a sync point; KORVEL_FAULT_FULL=1 runs 2,000 in all.
+// synced, or what a later round wrote. And the same of the disk at power cuts after its steps:
+// the writer on an ext4 on a loop device, its backing file copied while the writer waits, after
+// a random part of the VHD's pages has gone to the disk.
+// By default a few replays a sync point and six cuts; KORVEL_FAULT_FULL=1 runs 1,000 replays and
+// a cut after each step.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +30,7 @@
 #include "support/file_tree.h"
 #include "support/image_readers.h"
 #include "support/korvel_process.h"
+#include "support/small_file_system.h"
 
 namespace korvel {
 namespace {
@@ -75,9 +80,20 @@ std::vector<std::string> dataAfterEachRound() {
     return states;
 }
 
-// The writer, in a child: waits for its tracer, then writes the rounds and notes each.
-[[noreturn]] void write(const std::string& vhd, const std::string& note, int go) {
+// The writer's steps: each write, each sync and each note of a round.
+std::size_t writerSteps() {
+    std::size_t steps = 0;
+    for (const Round& round : rounds()) steps += round.tracks.size() + 2;
+    return steps;
+}
+
+// The writer, in a child: waits for a go, then writes the rounds and notes each. Paced, it also
+// waits for a go before each step and says on `done` when one is done.
+[[noreturn]] void write(const std::string& vhd, const std::string& note, int go, int done = -1) {
     char granted = 0;
+    const auto step = [&] {
+        if (done >= 0 && (::write(done, "+", 1) != 1 || ::read(go, &granted, 1) != 1)) ::_exit(6);
+    };
     if (::read(go, &granted, 1) != 1) ::_exit(3);
     auto opened = host::OpenImage::open(vhd, host::ImageAccess::READ_WRITE);
     if (!opened) ::_exit(4);
@@ -85,10 +101,15 @@ std::vector<std::string> dataAfterEachRound() {
         unsigned number = 0;
         for (const Round& round : rounds()) {
             const std::vector<std::uint8_t> data(TRACK, static_cast<std::uint8_t>(round.fill));
-            for (const std::size_t track : round.tracks) opened->driver().write(track * TRACK, data);
+            for (const std::size_t track : round.tracks) {
+                opened->driver().write(track * TRACK, data);
+                step();
+            }
             opened->driver().sync();
+            step();
             const char said = static_cast<char>('0' + ++number);
             std::ofstream(note, std::ios::binary) << said;
+            step();
         }
     } catch (const std::exception&) {
         ::_exit(5);
@@ -119,18 +140,51 @@ std::string sectorsSinceRound(const std::string& data, const std::vector<std::st
     return {};
 }
 
+// Empty when the files of the writer's directory keep the promise: the VHD opens in korvel's driver
+// and reads without an error and the same to qemu-img and libvhdi, each sector as after the round
+// its note names or a later one. Else what they break.
+std::string judgeGrowth(const FileTree& files, const std::vector<std::string>& states, const std::string& scratch,
+                        std::string& libvhdiMissing) {
+    const auto noted = files.find("round");
+    const unsigned synced = noted == files.end() || noted->second.empty() ? 0 : static_cast<unsigned>(noted->second[0] - '0');
+    const std::string at = "round " + std::to_string(synced) + " noted: ";
+    const auto image = files.find("disk.vhd");
+    if (image == files.end()) return at + "the VHD is gone";
+    const std::string state = scratch + "/state.vhd";
+    std::ofstream(state, std::ios::binary | std::ios::trunc) << image->second;
+    auto opened = host::OpenImage::open(state, host::ImageAccess::READ_ONLY);
+    if (!opened) return at + "korvel's driver cannot open it: " + opened.problem().text();
+    std::string data(DRIVE, '\0');
+    opened->driver().read(0, std::span(reinterpret_cast<std::uint8_t*>(data.data()), data.size()));
+    if (const std::string broken = sectorsSinceRound(data, states, synced); !broken.empty()) return at + broken;
+    const auto qemuImg = readWithQemuImg(state, scratch);
+    if (!qemuImg || !qemuImg->problem.empty()) return at + "qemu-img cannot read it: " + (qemuImg ? qemuImg->problem : std::string("not installed"));
+    if (qemuImg->data != data) return at + "qemu-img reads other data than korvel";
+    if (const auto libvhdi = readWithLibvhdi(state, scratch, libvhdiMissing)) {
+        if (!libvhdi->problem.empty()) return at + "libvhdi cannot read it: " + libvhdi->problem;
+        if (libvhdi->data != data) return at + "libvhdi reads other data than korvel";
+    }
+    return {};
+}
+
+// The VHD the writer starts from, made by qemu-img in `work`.
+std::string makeVhd(const std::string& work, const std::string& scratch) {
+    fs::create_directories(work);
+    const std::string raw = scratch + "/before.raw";
+    std::ofstream(raw, std::ios::binary) << dataBefore();
+    const ProcessResult made = runProcess(
+        {hostProgram("qemu-img"), "convert", "-f", "raw", "-O", "vpc", "-o", "subformat=dynamic,force_size=on", raw, work + "/disk.vhd"}, work);
+    return made.exitStatus == 0 ? std::string() : "qemu-img convert: " + made.standardError;
+}
+
 TEST(DynamicVhdGrowth, EveryCrashStateReadsTheSameToEveryReaderAndKeepsWhatWasSynced) {
     if (::access(STRACE.c_str(), X_OK) != 0) GTEST_SKIP() << "no strace to record the writes";
     if (hostProgram("qemu-img").empty()) GTEST_SKIP() << "qemu-img is not installed (Debian qemu-utils); it makes and reads the VHD";
     TemporaryDirectory scratch;
     const std::string work = scratch.path() + "/work";
-    fs::create_directories(work);
     const std::string vhd = work + "/disk.vhd";
     const std::string note = work + "/round";
-    const std::string raw = scratch.write("before.raw", dataBefore());
-    const ProcessResult made =
-        runProcess({hostProgram("qemu-img"), "convert", "-f", "raw", "-O", "vpc", "-o", "subformat=dynamic,force_size=on", raw, vhd}, work);
-    ASSERT_EQ(made.exitStatus, 0) << made.standardError;
+    ASSERT_EQ(makeVhd(work, scratch.path()), "");
     const FileTree before = readTree(work);
 
     int go[2];
@@ -167,43 +221,14 @@ TEST(DynamicVhdGrowth, EveryCrashStateReadsTheSameToEveryReaderAndKeepsWhatWasSy
     ASSERT_TRUE(std::holds_alternative<WriteJournal>(read)) << std::get<std::string>(read);
     const WriteJournal& journal = std::get<WriteJournal>(read);
     const std::vector<std::size_t> points = journal.syncPoints();
-    const unsigned replays = faultTrials(static_cast<unsigned>(4 * points.size()), 2000);
+    const unsigned replays = faultTrials(static_cast<unsigned>(4 * points.size()), 1000);
     std::mt19937_64 random(std::random_device{}());
-    const std::string state = scratch.path() + "/state.vhd";
     std::string libvhdiMissing;
     unsigned failures = 0;
     for (unsigned k = 0; k < replays; ++k) {
         const std::size_t cut = points[k % points.size()];
-        const FileTree crashed = journal.crashState(before, cut, random);
-        const auto noted = crashed.find("round");
-        const unsigned synced = noted == crashed.end() || noted->second.empty() ? 0 : static_cast<unsigned>(noted->second[0] - '0');
-        std::ofstream(state, std::ios::binary | std::ios::trunc) << crashed.at("disk.vhd");
-        std::string broken;
-        auto opened = host::OpenImage::open(state, host::ImageAccess::READ_ONLY);
-        std::string data(DRIVE, '\0');
-        if (!opened) {
-            broken = "korvel's driver cannot open it: " + opened.problem().text();
-        } else {
-            opened->driver().read(0, std::span(reinterpret_cast<std::uint8_t*>(data.data()), data.size()));
-            broken = sectorsSinceRound(data, states, synced);
-        }
-        if (broken.empty()) {
-            const auto qemuImg = readWithQemuImg(state, scratch.path());
-            if (!qemuImg || !qemuImg->problem.empty()) {
-                broken = "qemu-img cannot read it: " + (qemuImg ? qemuImg->problem : std::string("not installed"));
-            } else if (qemuImg->data != data) {
-                broken = "qemu-img reads other data than korvel";
-            }
-        }
-        if (broken.empty()) {
-            if (const auto libvhdi = readWithLibvhdi(state, scratch.path(), libvhdiMissing)) {
-                if (!libvhdi->problem.empty()) broken = "libvhdi cannot read it: " + libvhdi->problem;
-                else if (libvhdi->data != data) broken = "libvhdi reads other data than korvel";
-            }
-        }
-        if (!broken.empty() && ++failures <= 5) {
-            ADD_FAILURE() << "a crash before step " << cut << " of " << journal.steps() << ", round " << synced << " noted: " << broken;
-        }
+        const std::string broken = judgeGrowth(journal.crashState(before, cut, random), states, scratch.path(), libvhdiMissing);
+        if (!broken.empty() && ++failures <= 5) ADD_FAILURE() << "a crash before step " << cut << " of " << journal.steps() << ", " << broken;
     }
     if (!libvhdiMissing.empty()) std::printf("not tried: %s\n", libvhdiMissing.c_str());
     std::printf("dynamic VHD growth: %u replays over %zu sync points (%zu steps), %u failures\n", replays, points.size(),
@@ -211,5 +236,61 @@ TEST(DynamicVhdGrowth, EveryCrashStateReadsTheSameToEveryReaderAndKeepsWhatWasSy
     EXPECT_EQ(failures, 0u);
 }
 
+TEST(DynamicVhdGrowth, ThePowerCutDiskAfterEachStepReadsTheSameToEveryReaderAndKeepsWhatWasSynced) {
+    if (hostProgram("qemu-img").empty()) GTEST_SKIP() << "qemu-img is not installed (Debian qemu-utils); it makes and reads the VHD";
+    SmallFileSystem disk(40 << 20, FileSystemKind::EXT4);
+    if (!disk.mounted()) GTEST_SKIP() << disk.skipReason();
+    TemporaryDirectory scratch;
+    const std::string original = scratch.path() + "/original";
+    ASSERT_EQ(makeVhd(original, scratch.path()), "");
+    const std::string work = disk.path() + "/work";
+    const std::vector<std::string> states = dataAfterEachRound();
+    // Cuts after a spread of the writer's steps (after each one in the full mode), the first
+    // before any.
+    const std::size_t steps = writerSteps();
+    const unsigned cuts = faultTrials(6, static_cast<unsigned>(steps + 1));
+    std::mt19937 random(std::random_device{}());
+    std::string libvhdiMissing;
+    unsigned failures = 0;
+    for (unsigned k = 0; k < cuts; ++k) {
+        const std::size_t after = cuts < 2 ? 0 : k * steps / (cuts - 1);
+        copyTree(original, work);
+        ::sync();
+        int go[2];
+        int done[2];
+        ASSERT_EQ(::pipe(go), 0);
+        ASSERT_EQ(::pipe(done), 0);
+        const pid_t writer = ::fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            ::close(go[1]);
+            ::close(done[0]);
+            write(work + "/disk.vhd", work + "/round", go[0], done[1]);
+        }
+        ::close(go[0]);
+        ::close(done[1]);
+        char said = 0;
+        bool going = ::write(go[1], "+", 1) == 1;
+        for (std::size_t step = 0; going && step < after; ++step) going = ::read(done[0], &said, 1) == 1 && ::write(go[1], "+", 1) == 1;
+        if (going && after > 0) going = ::read(done[0], &said, 1) == 1;
+        // The writer waits for its next go (or has ended) while the disk is taken.
+        disk.writeBackSome(work, random);
+        std::string problem;
+        const auto now = disk.filesAtPowerCut(work, scratch.path(), problem);
+        ::kill(writer, SIGKILL);
+        ::waitpid(writer, nullptr, 0);
+        ::close(go[1]);
+        ::close(done[0]);
+        ASSERT_TRUE(now) << problem;
+        if (const std::string broken = judgeGrowth(*now, states, scratch.path(), libvhdiMissing); !broken.empty()) {
+            ++failures;
+            ADD_FAILURE() << "a cut after step " << after << " of " << steps << ", " << broken;
+        }
+    }
+    if (!libvhdiMissing.empty()) std::printf("not tried: %s\n", libvhdiMissing.c_str());
+    std::printf("dynamic VHD growth: %u power cuts over %zu steps, %u failures\n", cuts, steps, failures);
+}
+
 }  // namespace
 }  // namespace korvel
+

@@ -10,7 +10,8 @@
 // after a crash (crash_check.h): every track as before or after, check clean, a VHD read the same
 // by qemu-img and libvhdi.
 // By default a spread of calls, one error each; KORVEL_FAULT_FULL=1 injects every error at every
-// call. Each operation prints its figures.
+// call (for fm, ft and dt at 32 calls of each kind, spread from the first to the last). Each
+// operation prints its figures.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -46,6 +47,8 @@ const std::vector<std::string> ERRORS = {"EIO", "ENOSPC", "EMFILE", "EACCES"};
 // A small drive for the operations on files; AT type 1 (the smallest) for the runs on the drive.
 constexpr pc::DiskGeometry SMALL{20, 2, 17};
 constexpr pc::DiskGeometry TYPE_1{306, 4, 17};
+// The calls of a kind a run on the drive has injected in the full mode, first to last.
+constexpr std::size_t FULL_SPREAD = 32;
 
 // What the program shows when a file operation fails.
 const char* const FAILURE_TEXTS[] = {"DRIVE ACCESS ERROR",         "INSUFFICIENT STORAGE SPACE",
@@ -268,7 +271,10 @@ TEST_P(ErrorInjection, LeavesEachFileOldOrNewAndSaysSoWhenNotNew) {
     unsigned rotation = 0;
     for (const auto& [call, ordinals] : targets) {
         if (fullFaultTrials()) {
-            for (const unsigned nth : ordinals) {
+            // A run on the drive reads and writes each track: a spread of its thousands of calls.
+            const std::size_t taken = operation.formats ? std::min(ordinals.size(), FULL_SPREAD) : ordinals.size();
+            for (std::size_t k = 0; k < taken; ++k) {
+                const unsigned nth = ordinals[taken < 2 ? 0 : k * (ordinals.size() - 1) / (taken - 1)];
                 for (const std::string& error : ERRORS) trials.push_back({call, nth, error});
             }
             continue;

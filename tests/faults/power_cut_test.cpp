@@ -1,10 +1,12 @@
 // Power cuts during fm, ft, dt, a SAVE, the drive log's write-back, an export over a file and an
 // import into the machine: the workspace lives on an ext4 on a loop device, and at spread moments
 // of the operation (and after its end) the process is held while the loop device's backing file
-// is copied: what the file system had sent to its disk. The copy, checked by e2fsck and mounted,
-// must keep what crash_check.h promises: every file old or new, machine.txt naming files of its
-// own generation, every track as before or after, its format and data together, check clean and
-// the readers of a VHD agreeing. fm, ft and dt also run on each container attached in place.
+// is copied: what the file system had sent to its disk, after a random part of the workspace's
+// pages has gone there as the kernel's writeback might send them. The copy, checked by e2fsck
+// and mounted, must keep what crash_check.h promises: every file old or new, machine.txt naming
+// files of its own generation, every track as before or after, its format and data together,
+// check clean and the readers of a VHD agreeing. fm, ft and dt also run on each container
+// attached in place.
 // Needs root and loop devices, else skips. Three cuts an operation by default; KORVEL_FAULT_FULL=1
 // runs 20. Each operation prints its figures.
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,13 +40,6 @@ using Clock = std::chrono::steady_clock;
 constexpr pc::DiskGeometry TYPE_1{306, 4, 17};
 
 
-std::string e2fsck() {
-    for (const char* candidate : {"/usr/sbin/e2fsck", "/sbin/e2fsck"}) {
-        if (::access(candidate, X_OK) == 0) return candidate;
-    }
-    return {};
-}
-
 class PowerCut : public ::testing::TestWithParam<ContainerOperation> {};
 
 TEST_P(PowerCut, TheDiskAtEachCutHoldsOldOrNew) {
@@ -54,8 +50,6 @@ TEST_P(PowerCut, TheDiskAtEachCutHoldsOldOrNew) {
     }
     SmallFileSystem disk(80 << 20, FileSystemKind::EXT4);
     if (!disk.mounted()) GTEST_SKIP() << disk.skipReason();
-    const std::string checker = e2fsck();
-    if (checker.empty()) GTEST_SKIP() << "no e2fsck to check a cut disk (e2fsprogs)";
     TemporaryDirectory scratch;
     const std::string original = scratch.path() + "/original";
     ASSERT_EQ(makeFaultWorkspace(original, TYPE_1.cylinders, TYPE_1.heads, container), "");
@@ -81,9 +75,7 @@ TEST_P(PowerCut, TheDiskAtEachCutHoldsOldOrNew) {
     if (!check.readerMissing().empty()) std::printf("not tried: %s\n", check.readerMissing().c_str());
 
     const unsigned cuts = faultTrials(3, 20);
-    const std::string copy = scratch.path() + "/cut.img";
-    const std::string mounted = scratch.path() + "/cut";
-    fs::create_directories(mounted);
+    std::mt19937 random(std::random_device{}());
     unsigned afterTheEnd = 0;
     unsigned failures = 0;
     for (unsigned k = 0; k < cuts; ++k) {
@@ -97,21 +89,17 @@ TEST_P(PowerCut, TheDiskAtEachCutHoldsOldOrNew) {
         status = 0;
         ASSERT_GT(::waitpid(child, &status, WUNTRACED), 0);
         const bool held = WIFSTOPPED(status);
-        fs::copy_file(disk.backingFile(), copy, fs::copy_options::overwrite_existing);
+        disk.writeBackSome(work, random);
+        std::string problem;
+        const auto now = disk.filesAtPowerCut(work, scratch.path(), problem);
         if (held) {
             ::kill(child, SIGCONT);
             ::waitpid(child, &status, 0);
         }
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "cut " << k << ": status " << status;
         afterTheEnd += !held;
-
-        const ProcessResult checked = runProcess({checker, "-f", "-y", copy}, scratch.path());
-        ASSERT_TRUE(checked.exitStatus >= 0 && checked.exitStatus < 4) << "e2fsck: " << checked.standardOutput << checked.standardError;
-        const ProcessResult mount = runProcess({"/bin/mount", "-o", "loop", copy, mounted}, scratch.path());
-        ASSERT_EQ(mount.exitStatus, 0) << mount.standardError;
-        const FileTree now = readTree(mounted + "/work");
-        ::umount2(mounted.c_str(), 0);
-        if (const std::string broken = check.judge(now); !broken.empty()) {
+        ASSERT_TRUE(now) << problem;
+        if (const std::string broken = check.judge(*now); !broken.empty()) {
             ++failures;
             ADD_FAILURE() << testName(GetParam()) << ", cut " << k << " at " << std::chrono::duration<double>(moment).count() << " s of "
                           << std::chrono::duration<double>(window).count() << " s: " << broken;

@@ -72,4 +72,51 @@ bool SmallFileSystem::makeReadOnly() const {
     return ::mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
 }
 
+void SmallFileSystem::writeBackSome(const std::string& directory, std::mt19937& random) const {
+    constexpr off_t PIECE = 64 << 10;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(directory, ignored)) {
+        if (!entry.is_regular_file(ignored)) continue;
+        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        const off_t size = ::lseek(fd, 0, SEEK_END);
+        for (off_t at = 0; at < size; at += PIECE) {
+            if (random() % 2 == 0) {
+                ::sync_file_range(fd, at, PIECE, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+            }
+        }
+        ::close(fd);
+    }
+}
+
+std::optional<FileTree> SmallFileSystem::filesAtPowerCut(const std::string& directory, const std::string& scratch,
+                                                         std::string& problem) const {
+    std::string checker;
+    for (const char* candidate : {"/usr/sbin/e2fsck", "/sbin/e2fsck"}) {
+        if (::access(candidate, X_OK) == 0) checker = candidate;
+    }
+    if (checker.empty()) {
+        problem = "no e2fsck to check a cut disk (e2fsprogs)";
+        return std::nullopt;
+    }
+    const std::string copy = scratch + "/cut.img";
+    const std::string mountPoint = scratch + "/cut";
+    std::filesystem::create_directories(mountPoint);
+    std::filesystem::copy_file(backingFile_, copy, std::filesystem::copy_options::overwrite_existing);
+    const ProcessResult checked = runProcess({checker, "-f", "-y", copy}, scratch);
+    if (checked.exitStatus < 0 || checked.exitStatus >= 4) {
+        problem = "e2fsck: " + checked.standardOutput + checked.standardError;
+        return std::nullopt;
+    }
+    const ProcessResult mount = runProcess({"/bin/mount", "-o", "loop", copy, mountPoint}, scratch);
+    if (mount.exitStatus != 0) {
+        problem = "mount: " + mount.standardError;
+        return std::nullopt;
+    }
+    const std::string inside = std::filesystem::relative(directory, path_).string();
+    FileTree files = readTree(mountPoint + "/" + inside);
+    ::umount2(mountPoint.c_str(), 0);
+    return files;
+}
+
 }  // namespace korvel

@@ -10,8 +10,11 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <random>
 #include <string>
 
+#include "support/file_tree.h"
 #include "support/korvel_process.h"
 
 namespace korvel {
@@ -35,6 +38,13 @@ public:
     void release() const;
     // Mounts it again read-only: every write is refused, root's too.
     bool makeReadOnly() const;
+    // Sends a random part of the pages of each file under `directory` to the disk, as the kernel's
+    // writeback may at any moment before a power cut, in an order of its own.
+    void writeBackSome(const std::string& directory, std::mt19937& random) const;
+    // The files under `directory` of an ext4 as a power cut now would leave them: what it has sent
+    // to its disk, copied into `scratch`, repaired by e2fsck and mounted there. Nothing, with the
+    // reason in `problem`, where that cannot be done.
+    std::optional<FileTree> filesAtPowerCut(const std::string& directory, const std::string& scratch, std::string& problem) const;
 
 private:
     TemporaryDirectory directory_;
