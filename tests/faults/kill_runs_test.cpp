@@ -12,6 +12,7 @@
 // each case prints its figures.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -33,6 +34,7 @@
 #include "faults/drive_state.h"
 #include "faults/fault_trials.h"
 #include "platform/host/image_file.h"
+#include "platform/host/screen_record.h"
 #include "support/file_tree.h"
 #include "support/image_readers.h"
 #include "support/korvel_process.h"
@@ -197,15 +199,20 @@ protected:
         return drive;
     }
 
-    // Starts `korvel --headless --machine M --keys F8 -- TAIL` in drive C:, its output discarded,
+    // Starts `korvel --headless --machine M --keys KEYS [OPTIONS] -- TAIL` in drive C: (the keys
+    // F8 unless a test writes others), its output discarded,
     // under the command `under` when one is given (its program first). A traced run checks no
     // leaks: LeakSanitizer cannot work under ptrace and would end every sanitizer build's run with 1.
-    pid_t start(const std::vector<std::string>& tail, const std::vector<std::string>& under = {}) const {
+    // `options` go before the `--`.
+    pid_t start(const std::vector<std::string>& tail, const std::vector<std::string>& under = {},
+                const std::vector<std::string>& options = {}) const {
         std::vector<std::string> arguments = under;
         for (const std::string& word : {std::string(KORVEL_BINARY), std::string("--headless"), std::string("--machine"),
-                                        machine_, std::string("--keys"), scratch_.path() + "/keys.txt", std::string("--")}) {
+                                        machine_, std::string("--keys"), scratch_.path() + "/keys.txt"}) {
             arguments.push_back(word);
         }
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.push_back("--");
         arguments.insert(arguments.end(), tail.begin(), tail.end());
         std::vector<std::string> environment;
         if (!under.empty()) {
@@ -404,6 +411,116 @@ std::vector<KillCase> killCases() {
 
 INSTANTIATE_TEST_SUITE_P(, KillRuns, ::testing::ValuesIn(killCases()),
                          [](const ::testing::TestParamInfo<KillCase>& info) { return info.param.name; });
+
+// The signals that ask the program to stop, sent in the middle of an ft on a dynamic VHD and an HDI
+// attached in place once the run's screen has said where it is (a screen recorded at a random
+// poll, the run paced so that it goes on meanwhile): the process ends by the signal, every track
+// the screen said formatted has the run's format over zeros on the HDI (its zeros written, then its
+// record),
+// check finds the machine clean, the readers read the file, every track is as before or after,
+// and the next run is clean.
+// On a dynamic VHD the handler keeps only the records whose zeros a sync already made last: it
+// cannot write zeros through a driver whose writes may allocate, so the work of up to the last
+// sync's second may be lost there (every track still as before or after).
+struct StopCase {
+    std::string name;
+    Container container;
+    int signal;
+    bool keepsShownWork;
+};
+
+void PrintTo(const StopCase& stop, std::ostream* out) { *out << stop.name; }
+
+class StopSignals : public KillMachine, public ::testing::WithParamInterface<StopCase> {
+protected:
+    void SetUp() override { make(TYPE_1, GetParam().container, true); }
+};
+
+// The tracks a format pass has done by what its screen shows: all of them once the pass counter's
+// FMT is past 1, else those before its CURRENT LOCATION (CYL and HEAD). Nothing when it shows none.
+std::optional<std::uint32_t> tracksShownDone(const host::ScreenRecord& screen, const pc::DiskGeometry& geometry) {
+    const auto number = [&](unsigned column, unsigned length) -> std::optional<unsigned> {
+        const std::string text = screen.text(16, column, length);
+        if (text.find_first_of("0123456789") == std::string::npos) return std::nullopt;
+        return static_cast<unsigned>(std::stoul(text));
+    };
+    const auto cylinder = number(20, 8), head = number(28, 5), pass = number(42, 7);
+    if (!cylinder || !head || !pass) return std::nullopt;
+    return *pass > 1 ? geometry.tracks() : *cylinder * geometry.heads + *head;
+}
+
+TEST_P(StopSignals, EndTheRunWithWhatItsScreenSaidDoneOnTheDisk) {
+    const StopCase& stop = GetParam();
+    if (vhd() && hostProgram("qemu-img").empty()) GTEST_SKIP() << "qemu-img is not installed (Debian qemu-utils); it reads the VHD";
+    const rlimit noCore{0, 0};  // SIGQUIT's end writes no core file
+    ASSERT_EQ(::setrlimit(RLIMIT_CORE, &noCore), 0);
+    std::string problem;
+    ASSERT_EQ(recover(), "");
+    const auto recovered = current(problem);
+    ASSERT_TRUE(recovered) << problem;
+    recovered_ = *recovered;
+    restoreData();
+    const auto before = current(problem);
+    ASSERT_TRUE(before) << problem;
+    int status = 0;
+    ASSERT_EQ(::waitpid(start(FT), &status, 0) > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+    const auto after = current(problem);
+    ASSERT_TRUE(after) << problem;
+    ASSERT_NE(before->tracks, after->tracks) << "the run changes no track";
+    ASSERT_TRUE(after->data == std::string(after->data.size(), '\0')) << "the run leaves data other than zeros";
+    ASSERT_EQ(recover(), "");
+
+    std::mt19937 random(std::random_device{}());
+    const std::string screens = scratch_.path() + "/screens.txt";
+    const unsigned trials = faultTrials(2, 12);
+    for (unsigned trial = 0; trial < trials; ++trial) {
+        restoreData();
+        const unsigned poll = std::uniform_int_distribution<unsigned>(20, geometry_.tracks() - 200)(random);
+        SCOPED_TRACE("the screen at poll " + std::to_string(poll));
+        scratch_.write("keys.txt", "SNAP:" + std::to_string(poll) + " F8");
+        std::filesystem::remove(screens);
+        const pid_t child = start(FT, {}, {"--pace", "200", "--screen", screens});
+        std::string recorded;  // whole once its last line "--" is there
+        bool running = true;
+        while ((running = ::waitpid(child, &status, WNOHANG) == 0) && (recorded = fileBytes(screens)).find("\n--\n") == std::string::npos) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(running) << "the run ended before the signal (status " << status << ")";
+        ASSERT_EQ(::kill(child, stop.signal), 0);
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == stop.signal) << "status " << status;
+
+        const auto parsed = host::parseScreenRecords(recorded);
+        ASSERT_TRUE(parsed && !parsed->empty()) << recorded;
+        const auto shown = tracksShownDone(parsed->front(), geometry_);
+        ASSERT_TRUE(shown) << "no place on the screen: " << parsed->front().row(16);
+        const auto now = current(problem);
+        ASSERT_TRUE(now) << problem;
+        for (std::uint32_t t = 0; stop.keepsShownWork && t < *shown; ++t) {
+            ASSERT_TRUE(now->tracks[t] == after->tracks[t] || now->tracks[t] == withoutBadFlags(after->tracks[t]))
+                << "track " << t << ", of the " << *shown << " the screen said formatted, lost the run's format";
+            ASSERT_TRUE(now->data.compare(std::size_t{t} * pc::TRACK_BYTES, pc::TRACK_BYTES, after->data,
+                                          std::size_t{t} * pc::TRACK_BYTES, pc::TRACK_BYTES) == 0)
+                << "track " << t << " holds data other than the run's zeros";
+        }
+        ASSERT_EQ(checkAfterKill(*before, *after), "");
+        std::printf("%s: stopped with %u of %u tracks shown formatted\n", stop.name.c_str(), *shown, geometry_.tracks());
+    }
+}
+
+std::vector<StopCase> stopCases() {
+    std::vector<StopCase> cases;
+    for (const Container& container : {DYNAMIC_VHD, HDI}) {
+        for (const auto& [name, signal] : {std::pair{"int", SIGINT}, std::pair{"term", SIGTERM}, std::pair{"hup", SIGHUP},
+                                           std::pair{"quit", SIGQUIT}}) {
+            cases.push_back({container.name + std::string(name), container, signal, container.exportAs == HDI.exportAs});
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(, StopSignals, ::testing::ValuesIn(stopCases()),
+                         [](const ::testing::TestParamInfo<StopCase>& info) { return info.param.name; });
 
 // The rewrite of the snapshot step by step: a run of five formats, stopped by the signal at each
 // fsync, rename and ftruncate it makes, in turn (strace injects the signal as the call is made).
