@@ -270,6 +270,21 @@ protected:
         return {};
     }
 
+    // The drive as the next run leaves it (recovered_), then with its data put back: as it is
+    // before each run. Empty when all went well, else what did not.
+    std::string prepareBefore(DriveState& before) {
+        if (std::string failed = recover(); !failed.empty()) return failed;
+        std::string problem;
+        const auto recovered = current(problem);
+        if (!recovered) return problem;
+        recovered_ = *recovered;
+        restoreData();
+        const auto read = current(problem);
+        if (!read) return problem;
+        before = *read;
+        return {};
+    }
+
     // The image file's data put back as it was made (the format state stays): each run starts
     // from the same data, not the zeros the run before it left.
     void restoreData() const {
@@ -299,13 +314,8 @@ TEST_P(KillRuns, EveryTrackIsAsBeforeOrAfterAndTheNextRunIsClean) {
     const KillCase& kind = GetParam();
     if (vhd() && hostProgram("qemu-img").empty()) GTEST_SKIP() << "qemu-img is not installed (Debian qemu-utils); it reads the VHD";
     std::string problem;
-    ASSERT_EQ(recover(), "");
-    const auto recovered = current(problem);
-    ASSERT_TRUE(recovered) << problem;
-    recovered_ = *recovered;
-    restoreData();
-    const auto before = current(problem);
-    ASSERT_TRUE(before) << problem;
+    DriveState before;
+    ASSERT_EQ(prepareBefore(before), "");
     // The run uncut, for what it leaves and how long it takes: the quickest of three, so that one
     // slow run on a busy machine does not put most of the kills after the runs' end.
     int status = 0;
@@ -322,7 +332,7 @@ TEST_P(KillRuns, EveryTrackIsAsBeforeOrAfterAndTheNextRunIsClean) {
     }
     const auto after = current(problem);
     ASSERT_TRUE(after) << problem;
-    ASSERT_NE(before->tracks, after->tracks) << "the run changes no track: nothing to tear";
+    ASSERT_NE(before.tracks, after->tracks) << "the run changes no track: nothing to tear";
     ASSERT_EQ(recover(), "");
 
     std::mt19937_64 random(std::random_device{}());
@@ -364,7 +374,7 @@ TEST_P(KillRuns, EveryTrackIsAsBeforeOrAfterAndTheNextRunIsClean) {
         kills += killed;
         if (killed && duringRewrite) ++insideRewrite;
 
-        ASSERT_EQ(checkAfterKill(*before, *after), "") << "run " << runs;
+        ASSERT_EQ(checkAfterKill(before, *after), "") << "run " << runs;
     }
     std::printf("%s: %u kills by %s in %u runs (%u inside the snapshot rewrite), 0 failures\n", kind.name.c_str(), kills,
                 strsignal(kind.signal), runs, insideRewrite);
@@ -415,18 +425,13 @@ INSTANTIATE_TEST_SUITE_P(, KillRuns, ::testing::ValuesIn(killCases()),
 // The signals that ask the program to stop, sent in the middle of an ft on a dynamic VHD and an HDI
 // attached in place once the run's screen has said where it is (a screen recorded at a random
 // poll, the run paced so that it goes on meanwhile): the process ends by the signal, every track
-// the screen said formatted has the run's format over zeros on the HDI (its zeros written, then its
-// record),
+// the screen said formatted has the run's format over zeros (its zeros written, then its record),
 // check finds the machine clean, the readers read the file, every track is as before or after,
 // and the next run is clean.
-// On a dynamic VHD the handler keeps only the records whose zeros a sync already made last: it
-// cannot write zeros through a driver whose writes may allocate, so the work of up to the last
-// sync's second may be lost there (every track still as before or after).
 struct StopCase {
     std::string name;
     Container container;
     int signal;
-    bool keepsShownWork;
 };
 
 void PrintTo(const StopCase& stop, std::ostream* out) { *out << stop.name; }
@@ -455,18 +460,13 @@ TEST_P(StopSignals, EndTheRunWithWhatItsScreenSaidDoneOnTheDisk) {
     const rlimit noCore{0, 0};  // SIGQUIT's end writes no core file
     ASSERT_EQ(::setrlimit(RLIMIT_CORE, &noCore), 0);
     std::string problem;
-    ASSERT_EQ(recover(), "");
-    const auto recovered = current(problem);
-    ASSERT_TRUE(recovered) << problem;
-    recovered_ = *recovered;
-    restoreData();
-    const auto before = current(problem);
-    ASSERT_TRUE(before) << problem;
+    DriveState before;
+    ASSERT_EQ(prepareBefore(before), "");
     int status = 0;
     ASSERT_EQ(::waitpid(start(FT), &status, 0) > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
     const auto after = current(problem);
     ASSERT_TRUE(after) << problem;
-    ASSERT_NE(before->tracks, after->tracks) << "the run changes no track";
+    ASSERT_NE(before.tracks, after->tracks) << "the run changes no track";
     ASSERT_TRUE(after->data == std::string(after->data.size(), '\0')) << "the run leaves data other than zeros";
     ASSERT_EQ(recover(), "");
 
@@ -496,14 +496,14 @@ TEST_P(StopSignals, EndTheRunWithWhatItsScreenSaidDoneOnTheDisk) {
         ASSERT_TRUE(shown) << "no place on the screen: " << parsed->front().row(16);
         const auto now = current(problem);
         ASSERT_TRUE(now) << problem;
-        for (std::uint32_t t = 0; stop.keepsShownWork && t < *shown; ++t) {
+        for (std::uint32_t t = 0; t < *shown; ++t) {
             ASSERT_TRUE(now->tracks[t] == after->tracks[t] || now->tracks[t] == withoutBadFlags(after->tracks[t]))
                 << "track " << t << ", of the " << *shown << " the screen said formatted, lost the run's format";
             ASSERT_TRUE(now->data.compare(std::size_t{t} * pc::TRACK_BYTES, pc::TRACK_BYTES, after->data,
                                           std::size_t{t} * pc::TRACK_BYTES, pc::TRACK_BYTES) == 0)
                 << "track " << t << " holds data other than the run's zeros";
         }
-        ASSERT_EQ(checkAfterKill(*before, *after), "");
+        ASSERT_EQ(checkAfterKill(before, *after), "");
         std::printf("%s: stopped with %u of %u tracks shown formatted\n", stop.name.c_str(), *shown, geometry_.tracks());
     }
 }
@@ -513,7 +513,7 @@ std::vector<StopCase> stopCases() {
     for (const Container& container : {DYNAMIC_VHD, HDI}) {
         for (const auto& [name, signal] : {std::pair{"int", SIGINT}, std::pair{"term", SIGTERM}, std::pair{"hup", SIGHUP},
                                            std::pair{"quit", SIGQUIT}}) {
-            cases.push_back({container.name + std::string(name), container, signal, container.exportAs == HDI.exportAs});
+            cases.push_back({container.name + std::string(name), container, signal});
         }
     }
     return cases;

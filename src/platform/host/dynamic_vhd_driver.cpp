@@ -1,9 +1,13 @@
 #include "platform/host/dynamic_vhd_driver.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 
+#include "platform/host/host_file.h"
 #include "platform/pc/disk_image.h"
 
 namespace korvel::host {
@@ -288,6 +292,30 @@ void DynamicVhdDriver::zero(std::uint64_t offset, std::uint64_t length) {
             done += run;
         }
     });
+}
+
+int DynamicVhdDriver::zeroOnStop(std::uint64_t offset, std::uint64_t length) noexcept {
+    if (offset % SECTOR != 0 || length % SECTOR != 0 || offset > dataBytes_ || length > dataBytes_ - offset) return EINVAL;
+    const auto zeros = zeroBytes();
+    for (std::uint64_t done = 0; done < length;) {
+        const std::uint64_t at = offset + done;
+        const std::uint64_t within = at % blockBytes_;
+        const std::uint64_t piece = std::min<std::uint64_t>(length - done, blockBytes_ - within);
+        const std::uint32_t entry = table_[static_cast<std::size_t>(at / blockBytes_)];
+        for (std::uint64_t put = 0; entry != VhdDynamicHeader::UNUSED && put < piece;) {
+            const auto bytes = static_cast<std::size_t>(std::min<std::uint64_t>(piece - put, zeros.size()));
+            const auto to = static_cast<off_t>(std::uint64_t{entry} * SECTOR + bitmapBytes_ + within + put);
+            const ssize_t wrote = retryInterrupted([&] { return ::pwrite(file_.descriptor(), zeros.data(), bytes, to); });
+            if (wrote <= 0) return wrote < 0 ? errno : ENOSPC;
+            put += static_cast<std::uint64_t>(wrote);
+        }
+        done += piece;
+    }
+    return 0;
+}
+
+int DynamicVhdDriver::syncOnStop() noexcept {
+    return retryInterrupted([&] { return ::fdatasync(file_.descriptor()); }) == 0 ? 0 : errno;
 }
 
 bool DynamicVhdDriver::knownZero(std::uint64_t offset, std::uint64_t length) {

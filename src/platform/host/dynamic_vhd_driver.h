@@ -40,6 +40,10 @@ public:
     void zero(std::uint64_t offset, std::uint64_t length) override;
     bool knownZero(std::uint64_t offset, std::uint64_t length) override;
     void sync() override;
+    // Zeros written into the blocks allocated (their bitmaps left as they are: a sector whose bit
+    // is clear reads as zeros already); table entries and bitmaps held back stay so.
+    int zeroOnStop(std::uint64_t offset, std::uint64_t length) noexcept override;
+    int syncOnStop() noexcept override;
     ~DynamicVhdDriver() override;
 
     std::uint32_t blockBytes() const { return blockBytes_; }

@@ -138,9 +138,9 @@ void ImageFile::finishStop() noexcept {
 void ImageFile::keepOwedWork() noexcept {
     // The zeros first and synced, then the records they make good, then the log synced. Where the
     // zeros fail, only the records whose zeros were already synced go; so too for a container
-    // whose writes may allocate (a dynamic VHD), which a handler cannot write safely.
+    // whose driver cannot zero from a handler.
     std::uint64_t failedAt = 0;
-    if (flatFd_ >= 0 && putZeros(zerosFrom_, zerosTo_, failedAt) == 0) {
+    if (putZerosOnStop(failedAt) == 0) {
         zerosFrom_ = zerosTo_;
         order_.writtenUpTo(zerosTo_, true);
         syncImage();
@@ -340,6 +340,14 @@ void ImageFile::zeroData(std::uint64_t offset, std::uint64_t length) {
     if (zerosTo_ - zerosFrom_ >= ZERO_BATCH_BYTES) writeZerosUpTo(zerosTo_ / ZERO_BATCH_BYTES * ZERO_BATCH_BYTES);
 }
 
+int ImageFile::putZerosOnStop(std::uint64_t& failedAt) noexcept {
+    if (flatFd_ >= 0) return putZeros(zerosFrom_, zerosTo_, failedAt);
+    if (zerosFrom_ >= zerosTo_) return 0;
+    if (const int error = data_->zeroOnStop(zerosFrom_, zerosTo_ - zerosFrom_); error != 0) return error;
+    noteUnsynced();
+    return 0;
+}
+
 int ImageFile::putZeros(std::uint64_t from, std::uint64_t to, std::uint64_t& failedAt) noexcept {
     // A piece a call, from one block: the kernel copies a piece given in smaller parts more slowly
     // (by about a tenth for parts of 64 KiB).
@@ -406,7 +414,11 @@ void ImageFile::logWhatLasts() {
 
 int ImageFile::syncImage() noexcept {
     if (!order_.dataUnsynced()) return 0;
-    if (retryInterrupted([&] { return ::fdatasync(flatFd_); }) != 0) return errno;
+    if (flatFd_ < 0) {
+        if (const int error = data_->syncOnStop(); error != 0) return error;
+    } else if (retryInterrupted([&] { return ::fdatasync(flatFd_); }) != 0) {
+        return errno;
+    }
     order_.dataSynced();
     return 0;
 }

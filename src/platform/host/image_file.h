@@ -129,10 +129,12 @@ private:
     // The stop signal's work, in a handler or as the call it waited for returns; then the end.
     void keepOwedWork() noexcept;
     [[noreturn]] void finishStop() noexcept;
-    // The calls under the two above, for data lying flat in the file (a raw, fixed VHD or HDI
-    // image): nothing allocated, nothing thrown; the errno of a failure, or 0. `failedAt` is where
-    // a zero write failed.
+    // The calls under the two above: nothing allocated, nothing thrown; the errno of a failure, or
+    // 0. putZeros for data lying flat in the file (a raw, fixed VHD or HDI image), `failedAt`
+    // where a zero write failed; putZerosOnStop the zeros held back, through the driver where they
+    // do not lie flat; syncImage the data of either.
     int putZeros(std::uint64_t from, std::uint64_t to, std::uint64_t& failedAt) noexcept;
+    int putZerosOnStop(std::uint64_t& failedAt) noexcept;
     int syncImage() noexcept;
     // Whether every sector slot of a range is known to hold zeros; marks a range as such or not.
     bool knownZero(std::uint64_t offset, std::uint64_t length) const;

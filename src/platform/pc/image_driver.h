@@ -4,6 +4,7 @@
 // inside size(). A failure of the host is a DiskImageError naming the file and the problem.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <span>
 
@@ -24,6 +25,11 @@ public:
     virtual bool knownZero(std::uint64_t offset, std::uint64_t length) = 0;
     // Puts everything written so far on the medium.
     virtual void sync() = 0;
+    // For the handler of a signal that stops the process, called between the other calls: zero()
+    // and sync() with no allocation and no exception. 0, or the host's error (ENOTSUP where the
+    // container cannot).
+    virtual int zeroOnStop(std::uint64_t /*offset*/, std::uint64_t /*length*/) noexcept { return ENOTSUP; }
+    virtual int syncOnStop() noexcept { return ENOTSUP; }
 };
 
 }  // namespace korvel::pc

@@ -4,9 +4,11 @@
 // whose format has returned; a signal at a random moment (inside an image call, between calls, or
 // once the child waits with its work still owed) ends it. Afterwards the tracks formatted are
 // exactly a prefix of the drive, at least the ones counted and at most one more, each reading
-// zeros, and the rest are as they were.
+// zeros, and the rest are as they were. On the machine's own raw image and on a dynamic VHD
+// attached in place, whose zeros go through its driver.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/host/dynamic_vhd_driver.h"
 #include "platform/host/image_file.h"
 #include "platform/host/stop_signals.h"
 #include "support/korvel_process.h"
@@ -40,22 +43,38 @@ pc::TrackFormat oldFormat(std::uint32_t index) {
     return pc::TrackFormat::interleaved(index / DRIVE.heads, index % DRIVE.heads, 17, 3);
 }
 
-TEST(ImageFileStopSignal, KeepsEveryTrackFormattedBeforeIt) {
+class ImageFileStopSignal : public ::testing::TestWithParam<bool> {};  // whether on a dynamic VHD
+
+TEST_P(ImageFileStopSignal, KeepsEveryTrackFormattedBeforeIt) {
+    const bool dynamicVhd = GetParam();
     TemporaryDirectory directory;
-    const std::string path = directory.path() + "/drive.img";
+    const std::string path = directory.path() + (dynamicVhd ? "/drive.vhd" : "/drive.img");
+    const std::string stateBase = dynamicVhd ? directory.path() + "/drive-attached" : path;
     const std::string saved = directory.path() + "/saved";
-    {
+    if (dynamicVhd) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        {
+            const auto driver = host::DynamicVhdDriver::create(host::DriverFile(fd, path), DRIVE, 0, {});
+            driver->write(0, std::vector<std::uint8_t>(DRIVE.imageBytes(), OLD_BYTE));
+            driver->sync();
+        }
+        ::close(fd);
+        auto attached = ImageFile::attach(path, stateBase, DRIVE, 3);
+        ASSERT_TRUE(attached) << attached.problem().text();
+    } else {
         auto created = ImageFile::create(path, DRIVE, 3);
         ASSERT_TRUE(created) << created.problem().text();
         (*created)->writeData(0, std::vector<std::uint8_t>(DRIVE.imageBytes(), OLD_BYTE));
     }
+    const auto open = [&] { return dynamicVhd ? ImageFile::openAttached(path, stateBase, DRIVE) : ImageFile::open(path, DRIVE); };
     fs::create_directory(saved);
     fs::copy_file(path, saved + "/image");
-    fs::copy_file(ImageFile::statePath(path), saved + "/state");
+    fs::copy_file(ImageFile::statePath(stateBase), saved + "/state");
     const auto restore = [&] {
         fs::copy_file(saved + "/image", path, fs::copy_options::overwrite_existing);
-        fs::copy_file(saved + "/state", ImageFile::statePath(path), fs::copy_options::overwrite_existing);
-        fs::remove(ImageFile::logPath(path));
+        fs::copy_file(saved + "/state", ImageFile::statePath(stateBase), fs::copy_options::overwrite_existing);
+        fs::remove(ImageFile::logPath(stateBase));
     };
     auto* formatted = static_cast<std::atomic<std::uint32_t>*>(
         ::mmap(nullptr, sizeof(std::atomic<std::uint32_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
@@ -65,7 +84,7 @@ TEST(ImageFileStopSignal, KeepsEveryTrackFormattedBeforeIt) {
         formatted->store(0);
         const pid_t child = ::fork();
         if (child != 0) return child;
-        auto image = ImageFile::open(path, DRIVE).value_or(nullptr);
+        auto image = open().value_or(nullptr);
         if (!image) ::_exit(1);
         const host::StopSignalGuard stops;
         for (std::uint32_t index = 0; index < DRIVE.tracks(); ++index) {
@@ -99,7 +118,7 @@ TEST(ImageFileStopSignal, KeepsEveryTrackFormattedBeforeIt) {
             ASSERT_EQ(::waitpid(child, &status, 0), child);
             ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
             const std::uint32_t counted = formatted->load();
-            auto image = ImageFile::open(path, DRIVE);
+            auto image = open();
             ASSERT_TRUE(image) << image.problem().text();
             std::uint32_t kept = 0;
             while (kept < DRIVE.tracks() && (*image)->track(kept) == newFormat(kept)) ++kept;
@@ -123,6 +142,9 @@ TEST(ImageFileStopSignal, KeepsEveryTrackFormattedBeforeIt) {
     }
     ::munmap(formatted, sizeof(std::atomic<std::uint32_t>));
 }
+
+INSTANTIATE_TEST_SUITE_P(, ImageFileStopSignal, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "dynamic_vhd" : "raw_image"; });
 
 }  // namespace
 }  // namespace korvel
