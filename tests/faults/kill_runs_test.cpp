@@ -27,6 +27,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +39,7 @@
 #include "support/file_tree.h"
 #include "support/image_readers.h"
 #include "support/korvel_process.h"
+#include "support/tmux_session.h"
 
 namespace korvel {
 namespace {
@@ -423,8 +425,8 @@ INSTANTIATE_TEST_SUITE_P(, KillRuns, ::testing::ValuesIn(killCases()),
                          [](const ::testing::TestParamInfo<KillCase>& info) { return info.param.name; });
 
 // The signals that ask the program to stop, sent in the middle of an ft on a dynamic VHD and an HDI
-// attached in place once the run's screen has said where it is (a screen recorded at a random
-// poll, the run paced so that it goes on meanwhile): the process ends by the signal, every track
+// attached in place once the run's screen has said where it is (headless, a screen recorded at a
+// random poll; in tmux, the pane read at a random moment; the run paced so that it goes on): the process ends by the signal, every track
 // the screen said formatted has the run's format over zeros (its zeros written, then its record),
 // check finds the machine clean, the readers read the file, every track is as before or after,
 // and the next run is clean.
@@ -432,6 +434,7 @@ struct StopCase {
     std::string name;
     Container container;
     int signal;
+    bool inTmux;  // in a terminal, its screen read from the pane; else headless
 };
 
 void PrintTo(const StopCase& stop, std::ostream* out) { *out << stop.name; }
@@ -441,11 +444,12 @@ protected:
     void SetUp() override { make(TYPE_1, GetParam().container, true); }
 };
 
-// The tracks a format pass has done by what its screen shows: all of them once the pass counter's
-// FMT is past 1, else those before its CURRENT LOCATION (CYL and HEAD). Nothing when it shows none.
-std::optional<std::uint32_t> tracksShownDone(const host::ScreenRecord& screen, const pc::DiskGeometry& geometry) {
-    const auto number = [&](unsigned column, unsigned length) -> std::optional<unsigned> {
-        const std::string text = screen.text(16, column, length);
+// The tracks a format pass has done by what its screen's row 16 shows: all of them once the pass
+// counter's FMT is past 1, else those before its CURRENT LOCATION (CYL and HEAD). Nothing when it
+// shows none.
+std::optional<std::uint32_t> tracksShownDone(const std::string& row, const pc::DiskGeometry& geometry) {
+    const auto number = [&](std::size_t column, std::size_t length) -> std::optional<unsigned> {
+        const std::string text = column < row.size() ? row.substr(column, length) : std::string();
         if (text.find_first_of("0123456789") == std::string::npos) return std::nullopt;
         return static_cast<unsigned>(std::stoul(text));
     };
@@ -454,9 +458,19 @@ std::optional<std::uint32_t> tracksShownDone(const host::ScreenRecord& screen, c
     return *pass > 1 ? geometry.tracks() : *cylinder * geometry.heads + *head;
 }
 
+// A row of a tmux pane's text.
+std::string paneRow(const TmuxSession& pane, unsigned row) {
+    std::istringstream lines(pane.capture());
+    std::string line;
+    for (unsigned at = 0; at <= row && std::getline(lines, line); ++at) {
+    }
+    return line;
+}
+
 TEST_P(StopSignals, EndTheRunWithWhatItsScreenSaidDoneOnTheDisk) {
     const StopCase& stop = GetParam();
     if (vhd() && hostProgram("qemu-img").empty()) GTEST_SKIP() << "qemu-img is not installed (Debian qemu-utils); it reads the VHD";
+    if (stop.inTmux && ::access("/usr/bin/tmux", X_OK) != 0) GTEST_SKIP() << "no tmux";
     const rlimit noCore{0, 0};  // SIGQUIT's end writes no core file
     ASSERT_EQ(::setrlimit(RLIMIT_CORE, &noCore), 0);
     std::string problem;
@@ -472,28 +486,42 @@ TEST_P(StopSignals, EndTheRunWithWhatItsScreenSaidDoneOnTheDisk) {
 
     std::mt19937 random(std::random_device{}());
     const std::string screens = scratch_.path() + "/screens.txt";
-    const unsigned trials = faultTrials(2, 12);
+    const unsigned trials = faultTrials(stop.inTmux ? 1 : 2, 12);
     for (unsigned trial = 0; trial < trials; ++trial) {
         restoreData();
-        const unsigned poll = std::uniform_int_distribution<unsigned>(20, geometry_.tracks() - 200)(random);
-        SCOPED_TRACE("the screen at poll " + std::to_string(poll));
-        scratch_.write("keys.txt", "SNAP:" + std::to_string(poll) + " F8");
-        std::filesystem::remove(screens);
-        const pid_t child = start(FT, {}, {"--pace", "200", "--screen", screens});
-        std::string recorded;  // whole once its last line "--" is there
-        bool running = true;
-        while ((running = ::waitpid(child, &status, WNOHANG) == 0) && (recorded = fileBytes(screens)).find("\n--\n") == std::string::npos) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::string row;  // the screen's row of CURRENT LOCATION when the signal was sent
+        if (stop.inTmux) {
+            KorvelInTmux korvel(machine_, FT, "screen", {"--pace", "200"});
+            const auto pid = korvel.pane().childProcess();
+            ASSERT_TRUE(pid.has_value());
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(200, 2000)(random)));
+            for (int look = 0; look < 2000 && !tracksShownDone(row = paneRow(korvel.pane(), 16), geometry_); ++look) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            ASSERT_EQ(::kill(*pid, stop.signal), 0);
+            ASSERT_EQ(korvel.exitStatus(), 128 + stop.signal);
+        } else {
+            const unsigned poll = std::uniform_int_distribution<unsigned>(20, geometry_.tracks() - 200)(random);
+            SCOPED_TRACE("the screen at poll " + std::to_string(poll));
+            scratch_.write("keys.txt", "SNAP:" + std::to_string(poll) + " F8");
+            std::filesystem::remove(screens);
+            const pid_t child = start(FT, {}, {"--pace", "200", "--screen", screens});
+            std::string recorded;  // whole once its last line "--" is there
+            bool running = true;
+            while ((running = ::waitpid(child, &status, WNOHANG) == 0) &&
+                   (recorded = fileBytes(screens)).find("\n--\n") == std::string::npos) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ASSERT_TRUE(running) << "the run ended before the signal (status " << status << ")";
+            ASSERT_EQ(::kill(child, stop.signal), 0);
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == stop.signal) << "status " << status;
+            const auto parsed = host::parseScreenRecords(recorded);
+            ASSERT_TRUE(parsed && !parsed->empty()) << recorded;
+            row = parsed->front().row(16);
         }
-        ASSERT_TRUE(running) << "the run ended before the signal (status " << status << ")";
-        ASSERT_EQ(::kill(child, stop.signal), 0);
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == stop.signal) << "status " << status;
-
-        const auto parsed = host::parseScreenRecords(recorded);
-        ASSERT_TRUE(parsed && !parsed->empty()) << recorded;
-        const auto shown = tracksShownDone(parsed->front(), geometry_);
-        ASSERT_TRUE(shown) << "no place on the screen: " << parsed->front().row(16);
+        const auto shown = tracksShownDone(row, geometry_);
+        ASSERT_TRUE(shown) << "no place on the screen: " << row;
         const auto now = current(problem);
         ASSERT_TRUE(now) << problem;
         for (std::uint32_t t = 0; t < *shown; ++t) {
@@ -513,7 +541,8 @@ std::vector<StopCase> stopCases() {
     for (const Container& container : {DYNAMIC_VHD, HDI}) {
         for (const auto& [name, signal] : {std::pair{"int", SIGINT}, std::pair{"term", SIGTERM}, std::pair{"hup", SIGHUP},
                                            std::pair{"quit", SIGQUIT}}) {
-            cases.push_back({container.name + std::string(name), container, signal});
+            cases.push_back({container.name + std::string(name), container, signal, false});
+            cases.push_back({container.name + std::string(name) + "_tmux", container, signal, true});
         }
     }
     return cases;
