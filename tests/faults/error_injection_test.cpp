@@ -9,9 +9,9 @@
 // own image and on each container attached in place; after a failed one the drive is judged as
 // after a crash (crash_check.h): every track as before or after, check clean, a VHD read the same
 // by qemu-img and libvhdi.
-// By default a spread of calls, one error each; KORVEL_FAULT_FULL=1 injects every error at every
-// call (for fm, ft and dt at 32 calls of each kind, spread from the first to the last). Each
-// operation prints its figures.
+// By default a spread of calls, one error each (for fm, ft and dt a third of it in a sanitizer
+// build); KORVEL_FAULT_FULL=1 injects every error at every call (for fm, ft and dt at 32 calls of
+// each kind, spread from the first to the last). Each operation prints its figures.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -279,8 +279,10 @@ TEST_P(ErrorInjection, LeavesEachFileOldOrNewAndSaysSoWhenNotNew) {
             }
             continue;
         }
-        // The first, a middle and the last call, each with the next error in turn.
+        // The first, a middle and the last call, each with the next error in turn (a run on the
+        // drive, its middle call only in the light mode).
         std::vector<unsigned> spread{ordinals.front(), ordinals[ordinals.size() / 2], ordinals.back()};
+        if (operation.formats && lightFaultTrials()) spread = {ordinals[ordinals.size() / 2]};
         spread.erase(std::unique(spread.begin(), spread.end()), spread.end());
         for (const unsigned nth : spread) trials.push_back({call, nth, ERRORS[rotation++ % ERRORS.size()]});
     }

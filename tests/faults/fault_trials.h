@@ -13,15 +13,20 @@ inline bool fullFaultTrials() {
     return asked != nullptr && std::strcmp(asked, "1") == 0;
 }
 
-// `full` trials in the full mode, else `quick` (a quarter of it, at least one, in a sanitizer
-// build, whose runs take many times longer).
+// Whether the default is the lighter one of a sanitizer build, whose runs take many times longer.
+inline bool lightFaultTrials() {
+#ifdef KORVEL_FAULT_LIGHT
+    return !fullFaultTrials();
+#else
+    return false;
+#endif
+}
+
+// `full` trials in the full mode, else `quick` (a quarter of it, at least one, in the light one).
 inline unsigned faultTrials(unsigned quick, unsigned full) {
     if (fullFaultTrials()) return full;
-#ifdef KORVEL_FAULT_LIGHT
-    return quick / 4 > 0 ? quick / 4 : 1;
-#else
+    if (lightFaultTrials()) return quick / 4 > 0 ? quick / 4 : 1;
     return quick;
-#endif
 }
 
 }  // namespace korvel
