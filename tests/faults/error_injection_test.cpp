@@ -349,11 +349,9 @@ std::vector<Operation> operations() {
         Operation{"tool_export", {}, {}, {}, "", {"export", "@/m", "@/out.img"}, EVERY_FILE},
         Operation{"tool_map", {}, {}, {}, "", {"map", "@/m", "@/map.svg"}, EVERY_FILE}};
     // The runs that change the drive's tracks, on its own image and on each container attached in
-    // place (but the sparse dynamic VHD: a drive this small is one block, allocated).
+    // place.
     std::vector<DriveContainer> containers{OWN_IMAGE};
-    for (const DriveContainer& container : ATTACHED_CONTAINERS) {
-        if (!container.sparse) containers.push_back(container);
-    }
+    containers.insert(containers.end(), ATTACHED_CONTAINERS.begin(), ATTACHED_CONTAINERS.end());
     for (const DriveContainer& container : containers) {
         for (const WorkspaceOperation& run : CUT_OPERATIONS) {
             if (run.formats) all.push_back({testName({run, container}), {}, {}, run.tail, run.keys, {}, EVERY_FILE, true, container});
