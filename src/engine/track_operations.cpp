@@ -31,6 +31,20 @@ bool formatsFailingTrack(TestKind kind) { return runKind(kind).destructive; }
 
 bool verifies(TestKind kind) { return runKind(kind).trackTest == TrackTest::VERIFY; }
 
+// Reads the track into `buffer` and writes it back: 0 when it passes, otherwise the failing
+// surface-error status. Here, inlined in testTrack: a track's read returns through one call fewer.
+std::uint8_t readWriteTrack(DriveContext& d, TrackBuffer& buffer, std::uint16_t cylinder, std::uint8_t head) {
+    const std::uint8_t sectors = trackSectorCount(d.drive);
+    const DiskAddress at = trackAddress(cylinder, head);
+    const std::uint8_t readStatus = d.disk.readSectors(d.drive.biosDrive, at, sectors, trackData(buffer, sectors));
+    if (isSurfaceError(readStatus)) return readStatus;
+    // A read that failed otherwise (time-out, controller failure) left the buffer without the
+    // track's data: the track counts as good and is not written back, so no data is lost.
+    if (readStatus != disk_status::OK) return disk_status::OK;
+    const std::uint8_t writeStatus = d.disk.writeBackSectors(d.drive.biosDrive, at, sectors, trackData(buffer, sectors));
+    return isSurfaceError(writeStatus) ? writeStatus : disk_status::OK;
+}
+
 }  // namespace
 
 bool isSurfaceError(std::uint8_t status) {
@@ -60,18 +74,6 @@ void markTrackBad(DriveContext& d, std::uint16_t cylinder, std::uint8_t head) {
 
 std::uint8_t verifyTrack(DriveContext& d, std::uint16_t cylinder, std::uint8_t head) {
     return d.disk.verifySectors(d.drive.biosDrive, trackAddress(cylinder, head), trackSectorCount(d.drive));
-}
-
-std::uint8_t readWriteTrack(DriveContext& d, TrackBuffer& buffer, std::uint16_t cylinder, std::uint8_t head) {
-    const std::uint8_t sectors = trackSectorCount(d.drive);
-    const DiskAddress at = trackAddress(cylinder, head);
-    const std::uint8_t readStatus = d.disk.readSectors(d.drive.biosDrive, at, sectors, trackData(buffer, sectors));
-    if (isSurfaceError(readStatus)) return readStatus;
-    // A read that failed otherwise (time-out, controller failure) left the buffer without the
-    // track's data: the track counts as good and is not written back, so no data is lost.
-    if (readStatus != disk_status::OK) return disk_status::OK;
-    const std::uint8_t writeStatus = d.disk.writeBackSectors(d.drive.biosDrive, at, sectors, trackData(buffer, sectors));
-    return isSurfaceError(writeStatus) ? writeStatus : disk_status::OK;
 }
 
 bool testTrack(Program& p, TestKind kind, RunPhase phase, std::uint16_t verifyPass,

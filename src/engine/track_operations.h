@@ -19,9 +19,6 @@ std::uint8_t formatTrack(DriveContext& d, std::uint16_t cylinder, std::uint8_t h
 void markTrackBad(DriveContext& d, std::uint16_t cylinder, std::uint8_t head);
 // Verifies every sector of the track; returns the status.
 std::uint8_t verifyTrack(DriveContext& d, std::uint16_t cylinder, std::uint8_t head);
-// Reads the track into `buffer` and writes it back: 0 when it passes, otherwise the failing
-// surface-error status.
-std::uint8_t readWriteTrack(DriveContext& d, TrackBuffer& buffer, std::uint16_t cylinder, std::uint8_t head);
 
 // Does with the track what the kind and phase ask; true when it was appended to the
 // ErrorTrackList. A failure also becomes the run's lastStatus.

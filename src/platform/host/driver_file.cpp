@@ -44,8 +44,15 @@ std::uint64_t DriverFile::bytes() const {
     return static_cast<std::uint64_t>(status.st_size);
 }
 
-void DriverFile::readAt(std::uint64_t offset, std::span<std::uint8_t> into) const {
-    check(readWhole(fd_, offset, into, path_));
+void DriverFile::readRest(std::uint64_t offset, std::span<std::uint8_t> into, ssize_t got) const {
+    if (got < 0 && errno == EINTR) return check(readWhole(fd_, offset, into, path_));
+    if (got < 0) throw pc::DiskImageError(path_ + ": cannot read: " + std::strerror(errno));
+    if (got == 0) {
+        throw pc::DiskImageError(path_ + ": cannot read: it ends at byte " + std::to_string(offset) + " of " +
+                                 std::to_string(offset + into.size()));
+    }
+    const auto done = static_cast<std::size_t>(got);
+    check(readWhole(fd_, offset + done, into.subspan(done), path_));
 }
 
 void DriverFile::writeAt(std::uint64_t offset, std::span<const std::uint8_t> from) const {

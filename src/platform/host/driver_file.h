@@ -3,6 +3,8 @@
 // file and the host's reason.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -16,7 +18,13 @@ public:
     int descriptor() const { return fd_; }
     const std::string& path() const { return path_; }
     std::uint64_t bytes() const;
-    void readAt(std::uint64_t offset, std::span<std::uint8_t> into) const;
+    // A whole read is one pread made here, in the caller: a pass's read of each track then returns
+    // through as few calls as may be (each return after a system call is mispredicted).
+    void readAt(std::uint64_t offset, std::span<std::uint8_t> into) const {
+        if (into.empty()) return;
+        const ssize_t got = ::pread(fd_, into.data(), into.size(), static_cast<off_t>(offset));
+        if (got != static_cast<ssize_t>(into.size())) readRest(offset, into, got);
+    }
     void writeAt(std::uint64_t offset, std::span<const std::uint8_t> from) const;
     // Makes the file `bytes` long; what it gains reads as zeros.
     void resize(std::uint64_t bytes) const;
@@ -25,6 +33,9 @@ public:
     void sync() const;
 
 private:
+    // After a first pread of `into` that moved `got` (or failed): the rest, as readWhole goes on.
+    void readRest(std::uint64_t offset, std::span<std::uint8_t> into, ssize_t got) const;
+
     int fd_;
     std::string path_;
 };

@@ -145,12 +145,12 @@ std::uint8_t FixedDiskBios::syncDrive(std::uint8_t drive) {
 
 std::uint8_t FixedDiskBios::readSectors(std::uint8_t drive, DiskAddress at, std::uint8_t count,
                                         std::span<std::uint8_t> buffer) {
-    return transfer(Transfer::READ, drive, at, count, buffer, {});
+    return transfer({Transfer::READ, drive, at, count}, buffer, {});
 }
 
 std::uint8_t FixedDiskBios::writeSectors(std::uint8_t drive, DiskAddress at, std::uint8_t count,
                                          std::span<const std::uint8_t> buffer) {
-    return transfer(Transfer::WRITE, drive, at, count, {}, buffer);
+    return transfer({Transfer::WRITE, drive, at, count}, {}, buffer);
 }
 
 std::uint8_t FixedDiskBios::writeBackSectors(std::uint8_t drive, DiskAddress at, std::uint8_t count,
@@ -158,11 +158,11 @@ std::uint8_t FixedDiskBios::writeBackSectors(std::uint8_t drive, DiskAddress at,
     const bool asRead = lastRead_ && lastRead_->drive == drive && lastRead_->at.cylinderByte == at.cylinderByte &&
                         lastRead_->at.sectorByte == at.sectorByte && lastRead_->at.head == at.head &&
                         lastRead_->count == count && lastRead_->buffer == buffer.data();
-    return transfer(Transfer::WRITE, drive, at, count, {}, buffer, asRead);
+    return transfer({Transfer::WRITE, drive, at, count, asRead}, {}, buffer);
 }
 
 std::uint8_t FixedDiskBios::verifySectors(std::uint8_t drive, DiskAddress at, std::uint8_t count) {
-    return transfer(Transfer::VERIFY, drive, at, count, {}, {});
+    return transfer({Transfer::VERIFY, drive, at, count}, {}, {});
 }
 
 bool FixedDiskBios::intermittentStrikes(Unit& unit, std::size_t defect, unsigned cylinder, unsigned head,
@@ -270,8 +270,12 @@ std::uint8_t FixedDiskBios::sectorStatus(Unit& unit, const TrackView& track, Tra
     return disk_status::OK;
 }
 
-std::uint8_t FixedDiskBios::transfer(Transfer kind, std::uint8_t drive, DiskAddress at, std::uint8_t count,
-                                     std::span<std::uint8_t> into, std::span<const std::uint8_t> from, bool writeBack) {
+std::uint8_t FixedDiskBios::transfer(TransferCall asked, std::span<std::uint8_t> into, std::span<const std::uint8_t> from) {
+    const Transfer kind = asked.kind;
+    const std::uint8_t drive = asked.drive;
+    const DiskAddress at = asked.at;
+    const std::uint8_t count = asked.count;
+    const bool writeBack = asked.writeBack;
     lastRead_.reset();
     const std::uint8_t function = kind == Transfer::READ    ? disk_function::READ
                                   : kind == Transfer::WRITE ? disk_function::WRITE
@@ -299,7 +303,8 @@ std::uint8_t FixedDiskBios::transfer(Transfer kind, std::uint8_t drive, DiskAddr
     std::uint64_t runOffset = 0;
     std::size_t runStart = 0;
     std::size_t runBytes = 0;
-    const auto flush = [&] {
+    // Inlined: a track's read returns through no call of its own.
+    const auto flush = [&]() __attribute__((always_inline)) {
         if (runBytes == 0) return;
         if (kind == Transfer::READ) image.readData(runOffset, into.subspan(runStart, runBytes));
         if (kind == Transfer::WRITE && writeBack) image.writeBackData(runOffset, from.subspan(runStart, runBytes));

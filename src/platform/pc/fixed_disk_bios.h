@@ -158,9 +158,17 @@ private:
     // The refusal of the call's drive into `call`, or its table: how transfers and formats begin.
     std::optional<Table> startCall(DiskCall& call, Unit*& unit);
     std::uint8_t program(std::uint8_t drive, Unit& unit);
-    // `writeBack`: a write of what the last call read into the same buffer (writeBackSectors).
-    std::uint8_t transfer(Transfer kind, std::uint8_t drive, DiskAddress at, std::uint8_t count,
-                          std::span<std::uint8_t> into, std::span<const std::uint8_t> from, bool writeBack = false);
+    // What a read, write or verify call asks, in one register: with the buffers, every argument of
+    // transfer() is then passed in registers, so that the calls hand over to it with a jump and a
+    // track's read returns through one call fewer.
+    struct TransferCall {
+        Transfer kind;
+        std::uint8_t drive;
+        DiskAddress at;
+        std::uint8_t count;
+        bool writeBack = false;  // a write of what the last call read into the same buffer (writeBackSectors)
+    };
+    std::uint8_t transfer(TransferCall asked, std::span<std::uint8_t> into, std::span<const std::uint8_t> from);
     // The unit's view of a track, worked out again unless it is the one it holds and its format
     // is still the same (the drive's defects never change).
     const TrackView& viewOf(Unit& unit, unsigned cylinder, unsigned head);
