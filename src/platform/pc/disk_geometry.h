@@ -30,12 +30,22 @@ struct DiskGeometry {
     friend constexpr bool operator==(DiskGeometry, DiskGeometry) = default;
 };
 
+// Both inline: an optional returned from a call goes through memory, where loading it whole
+// waits for the stores of its parts (on every track of a run).
+
 // The track's number in CHS order, or nullopt when the drive has no such cylinder or head.
-std::optional<std::uint32_t> trackIndex(const DiskGeometry& geometry, unsigned cylinder, unsigned head);
+inline std::optional<std::uint32_t> trackIndex(const DiskGeometry& geometry, unsigned cylinder, unsigned head) {
+    if (cylinder >= geometry.cylinders || head >= geometry.heads) return std::nullopt;
+    return static_cast<std::uint32_t>(cylinder) * geometry.heads + head;
+}
 
 // The byte offset of sector `sector` (numbered from 1) of a track in the raw image:
 // ((c x heads + h) x 17 + s - 1) x 512; nullopt when the drive has no such sector.
-std::optional<std::uint64_t> sectorOffset(const DiskGeometry& geometry, unsigned cylinder, unsigned head,
-                                          unsigned sector);
+inline std::optional<std::uint64_t> sectorOffset(const DiskGeometry& geometry, unsigned cylinder, unsigned head,
+                                                 unsigned sector) {
+    const auto track = trackIndex(geometry, cylinder, head);
+    if (!track || sector == 0 || sector - 1 >= geometry.sectorsPerTrack) return std::nullopt;
+    return (std::uint64_t{*track} * IMAGE_SECTOR_SLOTS + (sector - 1)) * SECTOR_BYTES;
+}
 
 }  // namespace korvel::pc

@@ -4,11 +4,28 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "platform/pc/disk_geometry.h"
 
 namespace korvel::pc {
+
+// Whether two blocks of BYTES (a multiple of 8) are the same: word by word and inline, where a
+// library compare would be a call, on every track a run works on.
+template <std::size_t BYTES>
+bool sameWords(const void* a, const void* b) {
+    static_assert(BYTES % 8 == 0);
+    std::uint64_t differ = 0;
+    for (std::size_t at = 0; at < BYTES; at += sizeof differ) {
+        std::uint64_t left = 0;
+        std::uint64_t right = 0;
+        std::memcpy(&left, static_cast<const std::uint8_t*>(a) + at, sizeof left);
+        std::memcpy(&right, static_cast<const std::uint8_t*>(b) + at, sizeof right);
+        differ |= left ^ right;
+    }
+    return differ == 0;
+}
 
 // One sector's ID field and its flag, as a format call wrote it.
 struct SectorId {
@@ -46,14 +63,15 @@ public:
         return SectorId{readLittleEndian16(std::span(at, ID_BYTES)), at[2], at[3], at[4]};
     }
     // Where a call on this cylinder and head finds each sector number (0 to 63, the 6 bits of a
-    // call's sector field): the first ID that names it with them.
-    struct SectorPlaces {
-        std::array<std::int8_t, 64> positions;  // that ID's rotational position, or -1
-        std::uint64_t good = 0;                 // bit s: sector s's ID is not flagged bad
-    };
-    SectorPlaces places(unsigned cylinder, unsigned head) const;
+    // call's sector field): the rotational position of the first ID that names it with them, or -1.
+    using SectorPositions = std::array<std::int8_t, 64>;
+    // Writes them into `positions` (where they are kept: a copy would wait for the byte stores
+    // just made) and returns bit s set where sector s's ID is not flagged bad.
+    std::uint64_t places(unsigned cylinder, unsigned head, SectorPositions& positions) const;
     const std::array<std::uint8_t, SIZE>& bytes() const { return bytes_; }
-    friend bool operator==(const TrackFormat&, const TrackFormat&) = default;
+    friend bool operator==(const TrackFormat& a, const TrackFormat& b) {
+        return sameWords<SIZE>(a.bytes_.data(), b.bytes_.data());
+    }
 
 private:
     std::array<std::uint8_t, SIZE> bytes_{};

@@ -179,13 +179,24 @@ const FixedDiskBios::TrackView& FixedDiskBios::viewOf(Unit& unit, unsigned cylin
         (!view.index || *view.format == view.formatSeen)) {
         return view;
     }
-    view = TrackView{};
+    // Field by field, not `view = TrackView{}`: that is a string store of the whole view on every
+    // track, slow to start. The format seen and the positions count only with an index.
     view.known = true;
     view.cylinder = cylinder;
     view.head = head;
+    view.dataOffset = 0;
+    view.seekFails = false;
+    view.format = nullptr;
+    view.firstDefect = 0;
+    view.endDefect = 0;
+    view.clean = 0;
     const DiskImage& image = *unit.drive.image;
     view.index = trackIndex(image.geometry(), cylinder, head);
-    if (!view.index) return view;
+    if (!view.index) {
+        view.formatSeen = TrackFormat{};
+        view.positions = {};
+        return view;
+    }
     view.format = &image.track(*view.index);
     // Runs take the tracks in turn: the next one's format comes into the cache while this one is
     // worked on (the image's reads and writes in between would leave it to be fetched).
@@ -196,8 +207,7 @@ const FixedDiskBios::TrackView& FixedDiskBios::viewOf(Unit& unit, unsigned cylin
     }
     view.formatSeen = *view.format;
     view.dataOffset = sectorOffset(image.geometry(), cylinder, head, 1).value_or(0);
-    const TrackFormat::SectorPlaces places = view.format->places(cylinder, head);
-    view.positions = places.positions;
+    const std::uint64_t good = view.format->places(cylinder, head, view.positions);
     // Most drives have no defects to look up: then nothing fails the seek and the track has none.
     if (const auto& defects = unit.drive.defects; !defects.empty()) {
         view.seekFails = std::binary_search(defects.begin(), defects.end(),
@@ -210,8 +220,10 @@ const FixedDiskBios::TrackView& FixedDiskBios::viewOf(Unit& unit, unsigned cylin
     if (view.seekFails || view.firstDefect != view.endDefect) return view;
     // Sectors 1 to the drive's last.
     const std::uint64_t onTrack = ((std::uint64_t{1} << image.geometry().sectorsPerTrack) - 1) << 1;
-    view.clean = places.good & onTrack;
-    if (shortcuts_ && view.clean != 0 && unit.timedPositions != view.positions) {
+    view.clean = good & onTrack;
+    const bool timed = unit.timedPositions &&
+                       sameWords<sizeof view.positions>(unit.timedPositions->data(), view.positions.data());
+    if (shortcuts_ && view.clean != 0 && !timed) {
         unit.runTimes = unit.timing.runTimes(view.positions);
         unit.timedPositions = view.positions;
     }

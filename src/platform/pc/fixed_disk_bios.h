@@ -118,7 +118,8 @@ public:
     void takeShortcuts(bool on) { shortcuts_ = on; }
 
 private:
-    // What the controller finds on one track, worked out once for all the sectors of a call on it.
+    // What the controller finds on one track, worked out once for all the sectors of a call on it
+    // (viewOf sets each field anew).
     struct TrackView {
         bool known = false;  // worked out at all
         unsigned cylinder = 0;
@@ -128,7 +129,7 @@ private:
         bool seekFails = false;
         const TrackFormat* format = nullptr;
         TrackFormat formatSeen;                 // the format it was worked out from
-        std::array<std::int8_t, 64> positions;  // sector number -> rotational position, or -1
+        TrackFormat::SectorPositions positions;  // sector number -> rotational position, or -1
         std::size_t firstDefect = 0;            // the track's defects in the sorted list
         std::size_t endDefect = 0;
         // Bit s: sector s is found, not formatted bad and free of defects, so every transfer of
@@ -145,7 +146,7 @@ private:
         // The run times of the last track with clean sectors, and where its sectors lie: tracks
         // laid out alike (a drive formatted at one interleave) share them.
         DriveTiming::RunTimes runTimes;
-        std::optional<std::array<std::int8_t, 64>> timedPositions;
+        std::optional<TrackFormat::SectorPositions> timedPositions;
     };
     enum class Transfer : std::uint8_t { READ, WRITE, VERIFY };
     using Table = FixedDiskParameterTable;
