@@ -107,8 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return 0;
         }
         const auto opened = std::move(*outcome);
-        pc::TrackFormat::SectorPositions positions{};
-        for (std::uint32_t t = 0; t < geometry.tracks(); ++t) (void)opened->track(t).places(0, 0, positions);
+        for (std::uint32_t t = 0; t < geometry.tracks(); ++t) (void)opened->track(t).places(0, 0);
         opened->setTrack(geometry.tracks() - 1, pc::TrackFormat{});
         opened->setTrack(0, formatted);
     }

@@ -81,7 +81,6 @@ ImageFile::ImageFile(std::string path, std::string stateBase, const pc::DiskGeom
       state_(std::move(stateBase)),
       zeroSlots_(std::size_t{geometry.tracks()} * pc::IMAGE_SECTOR_SLOTS, false) {
     if (const auto* flat = dynamic_cast<const RawImageDriver*>(data_.get())) {
-        flatFile_ = &flat->file();
         flatFd_ = flat->file().descriptor();
         flatAt_ = flat->dataOffset();
     }
@@ -259,12 +258,7 @@ void ImageFile::readData(std::uint64_t offset, std::span<std::uint8_t> into) {
     const bool followsOn = lastReadInto_ != nullptr && offset == lastReadAt_ + lastReadBytes_ &&
                            into.data() == lastReadInto_ + lastReadBytes_;
     lastReadInto_ = nullptr;
-    // Flat data is read here, with no call to the driver: a track's read returns through one call fewer.
-    if (flatFile_ != nullptr) {
-        flatFile_->readAt(flatAt_ + offset, into);
-    } else {
-        data_->read(offset, into);
-    }
+    data_->read(offset, into);
     if (followsOn) {
         lastReadBytes_ += into.size();
     } else {

@@ -21,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/driver_file.h"
 #include "platform/host/format_record_order.h"
 #include "platform/host/format_state_files.h"
 #include "platform/pc/disk_format_state.h"
@@ -150,9 +149,8 @@ private:
     int imageFd_;
     std::unique_ptr<pc::ImageDriver> data_;
     const char* containerName_;
-    // Data lying in one stretch of the file from `flatAt_` (none, -1: another layout): reads, zeros
-    // and syncs then go straight to the file, which a stop signal's handler can do too.
-    const DriverFile* flatFile_ = nullptr;
+    // Data lying in one stretch of the file from `flatAt_` (-1: another layout): zeros and syncs
+    // then go straight to the file, which a stop signal's handler can do too.
     int flatFd_ = -1;
     std::uint64_t flatAt_ = 0;
     FormatStateFiles state_;

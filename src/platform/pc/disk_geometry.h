@@ -31,7 +31,7 @@ struct DiskGeometry {
 };
 
 // Both inline: an optional returned from a call goes through memory, where loading it whole
-// waits for the stores of its parts (on every track of a run).
+// waits for the stores of its parts, on every track of a run (measured: 1.2% of a dt).
 
 // The track's number in CHS order, or nullopt when the drive has no such cylinder or head.
 inline std::optional<std::uint32_t> trackIndex(const DiskGeometry& geometry, unsigned cylinder, unsigned head) {

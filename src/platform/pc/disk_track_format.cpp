@@ -37,9 +37,10 @@ TrackFormat TrackFormat::fromBytes(std::span<const std::uint8_t, SIZE> bytes) {
     return track;
 }
 
-std::uint64_t TrackFormat::places(unsigned cylinder, unsigned head, SectorPositions& positions) const {
-    std::memset(positions.data(), -1, positions.size());  // in a few wide stores
-    if (!isFormatted()) return 0;
+TrackFormat::SectorPlaces TrackFormat::places(unsigned cylinder, unsigned head) const {
+    SectorPlaces found;
+    std::memset(found.positions.data(), -1, found.positions.size());  // in a few wide stores
+    if (!isFormatted()) return found;
     // Straight from the ID bytes, the cylinder and head of each compared at once: this runs for
     // every track a run reads or writes.
     const std::uint32_t place = (cylinder & 0xFFFF) | (std::uint32_t{head & 0xFF} << 16);
@@ -49,11 +50,12 @@ std::uint64_t TrackFormat::places(unsigned cylinder, unsigned head, SectorPositi
         const unsigned sector = at[3];
         const std::uint32_t idPlace = readLittleEndian32(std::span(at, 4)) & 0xFFFFFF;
         // The controller takes the first ID that matches as the head passes over it.
-        if (idPlace != place || sector >= positions.size() || positions[sector] >= 0) continue;
-        positions[sector] = static_cast<std::int8_t>(position);
+        if (idPlace != place || sector >= found.positions.size() || found.positions[sector] >= 0) continue;
+        found.positions[sector] = static_cast<std::int8_t>(position);
         if (!format_flag::isBad(at[4])) good |= std::uint64_t{1} << sector;
     }
-    return good;
+    found.good = good;
+    return found;
 }
 
 }  // namespace korvel::pc

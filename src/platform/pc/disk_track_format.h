@@ -12,7 +12,7 @@
 namespace korvel::pc {
 
 // Whether two blocks of BYTES (a multiple of 8) are the same: word by word and inline, where a
-// library compare would be a call, on every track a run works on.
+// library compare would be a call, on every track a run works on (measured: 1% of a dt).
 template <std::size_t BYTES>
 bool sameWords(const void* a, const void* b) {
     static_assert(BYTES % 8 == 0);
@@ -63,11 +63,12 @@ public:
         return SectorId{readLittleEndian16(std::span(at, ID_BYTES)), at[2], at[3], at[4]};
     }
     // Where a call on this cylinder and head finds each sector number (0 to 63, the 6 bits of a
-    // call's sector field): the rotational position of the first ID that names it with them, or -1.
-    using SectorPositions = std::array<std::int8_t, 64>;
-    // Writes them into `positions` (where they are kept: a copy would wait for the byte stores
-    // just made) and returns bit s set where sector s's ID is not flagged bad.
-    std::uint64_t places(unsigned cylinder, unsigned head, SectorPositions& positions) const;
+    // call's sector field): the first ID that names it with them.
+    struct SectorPlaces {
+        std::array<std::int8_t, 64> positions;  // that ID's rotational position, or -1
+        std::uint64_t good = 0;                 // bit s: sector s's ID is not flagged bad
+    };
+    SectorPlaces places(unsigned cylinder, unsigned head) const;
     const std::array<std::uint8_t, SIZE>& bytes() const { return bytes_; }
     friend bool operator==(const TrackFormat& a, const TrackFormat& b) {
         return sameWords<SIZE>(a.bytes_.data(), b.bytes_.data());
