@@ -73,4 +73,8 @@ bool DriverFile::holeAt(std::uint64_t offset, std::uint64_t length) const {
 
 void DriverFile::sync() const { check(syncFile(fd_, path_)); }
 
+int DriverFile::syncOnStop() const noexcept {
+    return retryInterrupted([&] { return ::fdatasync(fd_); }) == 0 ? 0 : errno;
+}
+
 }  // namespace korvel::host

@@ -31,6 +31,8 @@ public:
     // Whether the range lies in a hole of the file (or past its end): it reads as zeros unwritten.
     bool holeAt(std::uint64_t offset, std::uint64_t length) const;
     void sync() const;
+    // An fdatasync for a stop signal's handler: no allocation, no exception; 0 or the host's errno.
+    int syncOnStop() const noexcept;
 
 private:
     // After a first pread of `into` that moved `got` (or failed): the rest, as readWhole goes on.

@@ -314,10 +314,6 @@ int DynamicVhdDriver::zeroOnStop(std::uint64_t offset, std::uint64_t length) noe
     return 0;
 }
 
-int DynamicVhdDriver::syncOnStop() noexcept {
-    return retryInterrupted([&] { return ::fdatasync(file_.descriptor()); }) == 0 ? 0 : errno;
-}
-
 bool DynamicVhdDriver::knownZero(std::uint64_t offset, std::uint64_t length) {
     bool zero = true;
     forEachPiece(offset, length, [&](const Piece& piece) {

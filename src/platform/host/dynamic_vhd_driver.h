@@ -43,7 +43,7 @@ public:
     // Zeros written into the blocks allocated (their bitmaps left as they are: a sector whose bit
     // is clear reads as zeros already); table entries and bitmaps held back stay so.
     int zeroOnStop(std::uint64_t offset, std::uint64_t length) noexcept override;
-    int syncOnStop() noexcept override;
+    int syncOnStop() noexcept override { return file_.syncOnStop(); }
     ~DynamicVhdDriver() override;
 
     std::uint32_t blockBytes() const { return blockBytes_; }

@@ -414,11 +414,7 @@ void ImageFile::logWhatLasts() {
 
 int ImageFile::syncImage() noexcept {
     if (!order_.dataUnsynced()) return 0;
-    if (flatFd_ < 0) {
-        if (const int error = data_->syncOnStop(); error != 0) return error;
-    } else if (retryInterrupted([&] { return ::fdatasync(flatFd_); }) != 0) {
-        return errno;
-    }
+    if (const int error = data_->syncOnStop(); error != 0) return error;
     order_.dataSynced();
     return 0;
 }

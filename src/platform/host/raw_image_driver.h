@@ -22,6 +22,7 @@ public:
     void zero(std::uint64_t offset, std::uint64_t length) override;
     bool knownZero(std::uint64_t offset, std::uint64_t length) override;
     void sync() override { file_.sync(); }
+    int syncOnStop() noexcept override { return file_.syncOnStop(); }
 
     // Where the data lies, for a copy that the file system can make without moving it.
     const DriverFile& file() const { return file_; }
